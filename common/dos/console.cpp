@@ -1,0 +1,67 @@
+#include "console.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "break.h"
+#include "host_file_system.h"
+
+namespace tandem::dos {
+
+Status StandardOutput::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) {
+        continue;
+      }
+      return dosErrorFromErrno(errno, HostCall::Write);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+bool StandardOutput::isTerminal() const {
+  return ::isatty(STDOUT_FILENO) == 1;
+}
+
+void Console::write(std::string_view text, std::source_location site) {
+  checkBreak();
+  if (const Status status = sink_.write(text); !status.ok()) {
+    runtimeError(status.code(), site);
+  }
+}
+
+void Console::writeLine(std::string_view text, std::source_location site) {
+  std::string line(text);
+  line += "\r\n";
+  write(line, site);
+}
+
+void Console::writeField(std::string_view text, int width, std::source_location site) {
+  std::string field;
+  if (width > 0 && static_cast<std::size_t>(width) > text.size()) {
+    field.assign(static_cast<std::size_t>(width) - text.size(), ' ');
+  }
+  field += text;
+  write(field, site);
+}
+
+void Console::writeField(std::int64_t value, int width, std::source_location site) {
+  writeField(std::to_string(value), width, site);
+}
+
+void Console::clearScreen(std::source_location site) {
+  if (sink_.isTerminal()) {
+    write("\x1b[2J\x1b[H", site);
+  }
+}
+
+void Console::writeFinal(std::string_view text) {
+  (void)sink_.write(text);
+}
+
+}  // namespace tandem::dos

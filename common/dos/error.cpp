@@ -1,0 +1,39 @@
+#include "error.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace tandem::dos {
+
+ErrorAddress errorAddress(const std::source_location& site) {
+  std::string_view file = site.file_name();
+  if (const auto slash = file.find_last_of("/\\"); slash != std::string_view::npos) {
+    file.remove_prefix(slash + 1);
+  }
+  // FNV-1a over the base name, folded to 16 bits.
+  std::uint32_t hash = 2166136261U;
+  for (const char c : file) {
+    hash ^= static_cast<std::uint8_t>(c);
+    hash *= 16777619U;
+  }
+  return ErrorAddress{static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF)),
+                      static_cast<std::uint16_t>(site.line() & 0xFFFF)};
+}
+
+std::string runtimeErrorReport(int code, ErrorAddress address) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Runtime error %d at %04X:%04X\r\n", code, address.segment,
+                address.offset);
+  return text;
+}
+
+void endProgram(int code) {
+  throw ProgramExit{code, false, 0, 0};
+}
+
+void runtimeError(int code, std::source_location site) {
+  const ErrorAddress address = errorAddress(site);
+  throw ProgramExit{code, true, address.segment, address.offset};
+}
+
+}  // namespace tandem::dos

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "error.h"
+
+namespace tandem::dos {
+
+// DOS open modes: 0 asks for read access only, 2 for reading and writing.
+enum class OpenMode : std::uint8_t { Read = 0, ReadWrite = 2 };
+
+using Handle = int;
+
+// The DOS file services the programs use, on DOS paths: "\PRODOOR\USERS" starts at the root of
+// the current drive, "EXITINFO.BBS" is in the current directory, and names are matched without
+// regard to case. Every call answers with the DOS error code of its failure; nothing here ends
+// the run. This is the seam that tests replace to make any call fail.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens an existing file.
+  virtual Status open(std::string_view path, OpenMode mode, Handle& handle) = 0;
+  // Creates a file for reading and writing, truncating an existing one.
+  virtual Status create(std::string_view path, Handle& handle) = 0;
+  // Reads up to bytes.size() bytes; fewer (got) only at the end of the file.
+  virtual Status read(Handle handle, std::span<std::uint8_t> bytes, std::size_t& got) = 0;
+  // Writes bytes; put tells how many reached the file.
+  virtual Status write(Handle handle, std::span<const std::uint8_t> bytes, std::size_t& put) = 0;
+  // Positions at a byte offset from the start.
+  virtual Status seek(Handle handle, std::int64_t offset) = 0;
+  virtual Status position(Handle handle, std::int64_t& offset) = 0;
+  virtual Status size(Handle handle, std::int64_t& bytes) = 0;
+  // Cuts the file at the current position.
+  virtual Status truncate(Handle handle) = 0;
+  virtual Status close(Handle handle) = 0;
+  virtual Status makeDirectory(std::string_view path) = 0;
+};
+
+}  // namespace tandem::dos

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "file_system.h"
+
+namespace tandem::dos {
+
+// Which host call failed, for the errno to DOS error table.
+enum class HostCall : std::uint8_t { Open, Create, MakeDirectory, Read, Write, Other };
+
+// The DOS error code for errno after a failed host call.
+DosError dosErrorFromErrno(int error, HostCall call);
+
+// Compares two names without regard to the case of ASCII letters.
+bool sameNameIgnoringCase(std::string_view a, std::string_view b);
+
+// A DOS name never holds a path separator, a drive colon or NUL, and is never "." or "..".
+bool isValidDosName(std::string_view name);
+
+// The DOS drive on the host file system. The root of the current drive is a host directory
+// (TANDEM_DRIVE, else the host root) and the current directory is the process's own, unless
+// given. A name that is not present as spelled is found by a case-insensitive match, the first in
+// byte order; a file created where a case-variant exists reuses that entry. The read-only
+// attribute is the owner write bit, honoured also when running as root.
+class HostFileSystem final : public FileSystem {
+ public:
+  HostFileSystem(std::string driveRoot, std::string currentDirectory);
+  // The drive of the TANDEM_DRIVE setting and the process's working directory.
+  static HostFileSystem fromEnvironment();
+
+  Status open(std::string_view path, OpenMode mode, Handle& handle) override;
+  Status create(std::string_view path, Handle& handle) override;
+  Status read(Handle handle, std::span<std::uint8_t> bytes, std::size_t& got) override;
+  Status write(Handle handle, std::span<const std::uint8_t> bytes, std::size_t& put) override;
+  Status seek(Handle handle, std::int64_t offset) override;
+  Status position(Handle handle, std::int64_t& offset) override;
+  Status size(Handle handle, std::int64_t& bytes) override;
+  Status truncate(Handle handle) override;
+  Status close(Handle handle) override;
+  Status makeDirectory(std::string_view path) override;
+
+  // The host path a DOS path names. With mustExist the last component has to be present;
+  // otherwise a missing last component is spelled as given. Middle components must be present
+  // directories (PathNotFound otherwise); a missing last component is FileNotFound.
+  Status resolve(std::string_view path, bool mustExist, std::string& hostPath) const;
+
+ private:
+  std::string driveRoot_;
+  std::string currentDirectory_;
+};
+
+}  // namespace tandem::dos

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "clock.h"
+#include "console.h"
+#include "file_system.h"
+#include "host_file_system.h"
+
+namespace tandem::dos {
+
+// What a program's steps run on: the DOS file services, the line console and the clock.
+struct Machine {
+  FileSystem& files;
+  Console& console;
+  Clock& clock;
+};
+
+// The real machine: the drive of TANDEM_DRIVE, standard output and the host's clock.
+class HostMachine {
+ public:
+  HostMachine();
+  HostMachine(const HostMachine&) = delete;
+  HostMachine& operator=(const HostMachine&) = delete;
+
+  [[nodiscard]] Machine machine() { return Machine{files_, console_, clock_}; }
+  [[nodiscard]] Console& console() { return console_; }
+
+ private:
+  HostFileSystem files_;
+  StandardOutput output_;
+  Console console_;
+  HostClock clock_;
+};
+
+// Runs a program's body and gives its exit code: 0 when the body returns, the program's own code
+// when it ends itself, 255 after Ctrl-Break, and after a run-time error the report written on the
+// console and the error number's low 8 bits.
+int runProgram(Console& console, const std::function<void()>& body);
+
+// A setting of the DOS machine, from the environment; empty when unset.
+std::optional<std::string> setting(std::string_view name);
+
+}  // namespace tandem::dos

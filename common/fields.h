@@ -1,0 +1,167 @@
+#pragma once
+
+// Field codecs for fixed-layout records. Every call names the offset and the byte order, and
+// the offset is a template argument so that a field reaching past the end of its record is a
+// compile error: a record's decoder or encoder reads like its layout table.
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "short_string.h"
+
+namespace tandem {
+
+template <std::size_t Size>
+using RecordBytes = std::array<std::uint8_t, Size>;
+
+template <std::size_t Size>
+class FieldReader {
+ public:
+  explicit FieldReader(std::span<const std::uint8_t, Size> bytes) : bytes_(bytes) {}
+
+  template <std::size_t Off>
+  [[nodiscard]] std::uint8_t u8() const {
+    static_assert(Off + 1 <= Size);
+    return bytes_[Off];
+  }
+  template <std::size_t Off>
+  [[nodiscard]] std::uint16_t u16le() const {
+    static_assert(Off + 2 <= Size);
+    return static_cast<std::uint16_t>(bytes_[Off] | (bytes_[Off + 1] << 8));
+  }
+  template <std::size_t Off>
+  [[nodiscard]] std::int16_t i16le() const {
+    return static_cast<std::int16_t>(u16le<Off>());
+  }
+  template <std::size_t Off>
+  [[nodiscard]] std::uint32_t u32le() const {
+    static_assert(Off + 4 <= Size);
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      v |= static_cast<std::uint32_t>(bytes_[Off + i]) << (8 * i);
+    }
+    return v;
+  }
+  template <std::size_t Off>
+  [[nodiscard]] std::int32_t i32le() const {
+    return static_cast<std::int32_t>(u32le<Off>());
+  }
+  template <std::size_t Off>
+  [[nodiscard]] float f32le() const {
+    return std::bit_cast<float>(u32le<Off>());
+  }
+  template <std::size_t Off>
+  [[nodiscard]] double f64le() const {
+    static_assert(Off + 8 <= Size);
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      v |= static_cast<std::uint64_t>(bytes_[Off + i]) << (8 * i);
+    }
+    return std::bit_cast<double>(v);
+  }
+
+  // A length byte at Off followed by Capacity character bytes. A length byte beyond the
+  // capacity is taken as the capacity, so the read never leaves the field.
+  template <std::size_t Off, std::size_t Capacity>
+  [[nodiscard]] ShortString<Capacity> shortString() const {
+    static_assert(Off + 1 + Capacity <= Size);
+    const std::size_t length = std::min<std::size_t>(bytes_[Off], Capacity);
+    return ShortString<Capacity>(chars(Off + 1, length));
+  }
+
+  // Width characters with no length byte.
+  template <std::size_t Off, std::size_t Width>
+  [[nodiscard]] std::array<char, Width> fixedText() const {
+    static_assert(Off + Width <= Size);
+    std::array<char, Width> text{};
+    std::copy_n(bytes_.begin() + Off, Width, text.begin());
+    return text;
+  }
+
+ private:
+  [[nodiscard]] std::string_view chars(std::size_t off, std::size_t length) const {
+    return std::string_view(reinterpret_cast<const char*>(bytes_.data() + off), length);
+  }
+
+  std::span<const std::uint8_t, Size> bytes_;
+};
+
+template <std::size_t Size>
+class FieldWriter {
+ public:
+  explicit FieldWriter(std::span<std::uint8_t, Size> bytes) : bytes_(bytes) {}
+
+  template <std::size_t Off>
+  void u8(std::uint8_t v) {
+    static_assert(Off + 1 <= Size);
+    bytes_[Off] = v;
+  }
+  template <std::size_t Off>
+  void u16le(std::uint16_t v) {
+    static_assert(Off + 2 <= Size);
+    bytes_[Off] = static_cast<std::uint8_t>(v & 0xFF);
+    bytes_[Off + 1] = static_cast<std::uint8_t>(v >> 8);
+  }
+  template <std::size_t Off>
+  void i16le(std::int16_t v) {
+    u16le<Off>(static_cast<std::uint16_t>(v));
+  }
+  template <std::size_t Off>
+  void u32le(std::uint32_t v) {
+    static_assert(Off + 4 <= Size);
+    for (std::size_t i = 0; i < 4; ++i) {
+      bytes_[Off + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+  }
+  template <std::size_t Off>
+  void i32le(std::int32_t v) {
+    u32le<Off>(static_cast<std::uint32_t>(v));
+  }
+  template <std::size_t Off>
+  void f32le(float v) {
+    u32le<Off>(std::bit_cast<std::uint32_t>(v));
+  }
+  template <std::size_t Off>
+  void f64le(double v) {
+    static_assert(Off + 8 <= Size);
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    for (std::size_t i = 0; i < 8; ++i) {
+      bytes_[Off + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    }
+  }
+
+  // Width characters with no length byte: text cut at Width, or padded on the right with
+  // spaces to Width.
+  template <std::size_t Off, std::size_t Width>
+  void fixedText(std::string_view text) {
+    static_assert(Off + Width <= Size);
+    const std::size_t take = std::min(text.size(), Width);
+    std::copy_n(text.begin(), take, bytes_.begin() + Off);
+    std::fill_n(bytes_.begin() + Off + take, Width - take, std::uint8_t{' '});
+  }
+
+  // A length byte and Capacity character bytes, the unused ones zero.
+  template <std::size_t Off, std::size_t Capacity>
+  void shortString(const ShortString<Capacity>& text) {
+    static_assert(Off + 1 + Capacity <= Size);
+    bytes_[Off] = static_cast<std::uint8_t>(text.size());
+    std::fill_n(bytes_.begin() + Off + 1, Capacity, std::uint8_t{0});
+    std::copy_n(text.view().begin(), text.size(), bytes_.begin() + Off + 1);
+  }
+
+  template <std::size_t Off, std::size_t Count>
+  void fill(std::uint8_t value) {
+    static_assert(Off + Count <= Size);
+    std::fill_n(bytes_.begin() + Off, Count, value);
+  }
+
+ private:
+  std::span<std::uint8_t, Size> bytes_;
+};
+
+}  // namespace tandem

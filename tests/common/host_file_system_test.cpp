@@ -1,0 +1,246 @@
+#include "common/dos/host_file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <vector>
+
+#include "support/temp_drive.h"
+
+namespace tandem::dos {
+namespace {
+
+using testing::Bytes;
+using testing::TempDrive;
+
+TEST(DosErrorTableTest, ErrnoMapsToDosErrors) {
+  struct Case {
+    int error;
+    HostCall call;
+    DosError dos;
+  };
+  const std::vector<Case> cases = {
+      {ENOENT, HostCall::Open, DosError::FileNotFound},
+      {ENOTDIR, HostCall::Open, DosError::PathNotFound},
+      {EACCES, HostCall::Open, DosError::AccessDenied},
+      {EPERM, HostCall::Create, DosError::AccessDenied},
+      {EISDIR, HostCall::Open, DosError::AccessDenied},
+      {EEXIST, HostCall::MakeDirectory, DosError::AccessDenied},
+      {EBUSY, HostCall::Open, DosError::AccessDenied},
+      {ETXTBSY, HostCall::Create, DosError::AccessDenied},
+      {EMFILE, HostCall::Open, DosError::TooManyOpenFiles},
+      {ENFILE, HostCall::Create, DosError::TooManyOpenFiles},
+      {ENOSPC, HostCall::Write, DosError::DiskWriteError},
+      {EDQUOT, HostCall::Write, DosError::DiskWriteError},
+      {EFBIG, HostCall::Write, DosError::DiskWriteError},
+      {ENOSPC, HostCall::Create, DosError::AccessDenied},
+      {EROFS, HostCall::Create, DosError::WriteProtected},
+      {EROFS, HostCall::Write, DosError::WriteProtected},
+      {EROFS, HostCall::MakeDirectory, DosError::WriteProtected},
+      {ENXIO, HostCall::Open, DosError::DriveNotReady},
+      {ENODEV, HostCall::Read, DosError::DriveNotReady},
+      {ENOMEDIUM, HostCall::Write, DosError::DriveNotReady},
+      {ESTALE, HostCall::Other, DosError::DriveNotReady},
+      {EIO, HostCall::Write, DosError::WriteFault},
+      {EIO, HostCall::Read, DosError::ReadFault},
+      {EIO, HostCall::Other, DosError::GeneralFailure},
+      {EIO, HostCall::Open, DosError::GeneralFailure},
+      {ELOOP, HostCall::Open, DosError::AccessDenied},
+      {EINVAL, HostCall::Other, DosError::GeneralFailure},
+      {EBADF, HostCall::Read, DosError::GeneralFailure},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dosErrorFromErrno(c.error, c.call), c.dos)
+        << "errno " << c.error << " call " << static_cast<int>(c.call);
+  }
+}
+
+TEST(DosNameTest, NamesWithSeparatorsOrDotsNameNoFile) {
+  const std::vector<std::string_view> bad = {
+      "", ".", "..", "A/B", "A\\B", "C:", std::string_view("A\0B", 3)};
+  for (std::string_view name : bad) {
+    EXPECT_FALSE(isValidDosName(name)) << name;
+  }
+  for (std::string_view good : {"USERS", "PCBNDX.A", "pcbndx.j", "RA.LOG", "A B"}) {
+    EXPECT_TRUE(isValidDosName(good)) << good;
+  }
+  EXPECT_TRUE(sameNameIgnoringCase("PcbNdx.J", "PCBNDX.j"));
+  EXPECT_FALSE(sameNameIgnoringCase("USERS", "USER"));
+  // Only ASCII letters fold: bytes above 127 compare as they are.
+  EXPECT_FALSE(sameNameIgnoringCase("\x84", "\x94"));
+}
+
+class HostFileSystemTest : public ::testing::Test {
+ protected:
+  Status openFile(std::string_view path, OpenMode mode) {
+    Handle handle = -1;
+    const Status status = files.open(path, mode, handle);
+    if (status.ok()) {
+      EXPECT_TRUE(files.close(handle).ok());
+    }
+    return status;
+  }
+  Status createFile(std::string_view path, std::string_view text = "") {
+    Handle handle = -1;
+    const Status status = files.create(path, handle);
+    if (status.ok()) {
+      std::size_t put = 0;
+      const auto bytes = testing::bytesOf(text);
+      EXPECT_TRUE(files.write(handle, bytes, put).ok());
+      EXPECT_TRUE(files.close(handle).ok());
+    }
+    return status;
+  }
+
+  TempDrive drive;
+  HostFileSystem files = drive.fileSystem();
+};
+
+TEST_F(HostFileSystemTest, RootedPathsStartAtTheDriveAndOthersAtTheCurrentDirectory) {
+  drive.makeDirectory("PRODOOR");
+  ASSERT_TRUE(createFile("\\PRODOOR\\CALLER", "log").ok());
+  ASSERT_TRUE(createFile("RA.LOG", "ra").ok());
+  EXPECT_EQ(drive.readText("PRODOOR/CALLER"), "log");
+  EXPECT_EQ(drive.readText("RA/RA.LOG"), "ra");
+}
+
+TEST_F(HostFileSystemTest, DriveComesFromTheSetting) {
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/USERS", "x");
+  ::setenv("TANDEM_DRIVE", drive.root().c_str(), 1);
+  HostFileSystem fromSetting = HostFileSystem::fromEnvironment();
+  ::unsetenv("TANDEM_DRIVE");
+  Handle handle = -1;
+  ASSERT_TRUE(fromSetting.open("\\PRODOOR\\USERS", OpenMode::Read, handle).ok());
+  EXPECT_TRUE(fromSetting.close(handle).ok());
+}
+
+TEST_F(HostFileSystemTest, NamesAreFoundWithoutRegardToCase) {
+  drive.makeDirectory("prodoor");
+  drive.write("prodoor/pcbndx.j", "j");
+  EXPECT_TRUE(openFile("\\PRODOOR\\PCBNDX.J", OpenMode::ReadWrite).ok());
+  EXPECT_TRUE(openFile("\\ProDoor\\pcbndx.J", OpenMode::Read).ok());
+  std::string host;
+  ASSERT_TRUE(files.resolve("\\PRODOOR\\PCBNDX.J", true, host).ok());
+  EXPECT_EQ(host, drive.path("prodoor/pcbndx.j"));
+}
+
+TEST_F(HostFileSystemTest, ExactNameWinsThenTheFirstVariantInByteOrder) {
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/users", "lower");
+  drive.write("PRODOOR/Users", "mixed");
+  std::string host;
+  ASSERT_TRUE(files.resolve("\\PRODOOR\\USERS", true, host).ok());
+  EXPECT_EQ(host, drive.path("PRODOOR/Users"));  // "Users" < "users" in byte order
+  ASSERT_TRUE(files.resolve("\\PRODOOR\\users", true, host).ok());
+  EXPECT_EQ(host, drive.path("PRODOOR/users"));
+}
+
+TEST_F(HostFileSystemTest, CreateReusesAnExistingCaseVariant) {
+  drive.makeDirectory("prodoor");
+  drive.write("prodoor/users", "old contents");
+  ASSERT_TRUE(createFile("\\PRODOOR\\USERS", "new").ok());
+  EXPECT_EQ(drive.list("prodoor"), std::vector<std::string>{"users"});
+  EXPECT_EQ(drive.readText("prodoor/users"), "new");
+  // A name that is not there yet is made as the program spells it.
+  ASSERT_TRUE(createFile("\\PRODOOR\\PCBOARD.SYS").ok());
+  EXPECT_EQ(drive.list("prodoor"), (std::vector<std::string>{"PCBOARD.SYS", "users"}));
+}
+
+TEST_F(HostFileSystemTest, MissingFileIsTwoAndMissingPathIsThree) {
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/USERS", "x");
+  EXPECT_EQ(openFile("\\PRODOOR\\NOSUCH", OpenMode::Read).error(), DosError::FileNotFound);
+  EXPECT_EQ(openFile("\\NOSUCH\\USERS", OpenMode::Read).error(), DosError::PathNotFound);
+  EXPECT_EQ(openFile("\\PRODOOR\\USERS\\X", OpenMode::Read).error(), DosError::PathNotFound);
+  EXPECT_EQ(createFile("\\NOSUCH\\USERS").error(), DosError::PathNotFound);
+  EXPECT_FALSE(drive.exists("NOSUCH"));
+}
+
+TEST_F(HostFileSystemTest, ReadOnlyAttributeRefusesEveryWriteEvenToRoot) {
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/USERS", "keep");
+  drive.setReadOnly("PRODOOR/USERS");
+  EXPECT_EQ(openFile("\\PRODOOR\\USERS", OpenMode::ReadWrite).error(), DosError::AccessDenied);
+  EXPECT_EQ(createFile("\\PRODOOR\\USERS", "lost").error(), DosError::AccessDenied);
+  EXPECT_TRUE(openFile("\\PRODOOR\\USERS", OpenMode::Read).ok());
+  EXPECT_EQ(drive.readText("PRODOOR/USERS"), "keep");
+}
+
+TEST_F(HostFileSystemTest, DirectoryIsNeverAFile) {
+  drive.makeDirectory("PRODOOR/CALLER");
+  EXPECT_EQ(openFile("\\PRODOOR\\CALLER", OpenMode::Read).error(), DosError::AccessDenied);
+  EXPECT_EQ(openFile("\\PRODOOR\\CALLER", OpenMode::ReadWrite).error(), DosError::AccessDenied);
+  EXPECT_EQ(createFile("\\PRODOOR\\CALLER").error(), DosError::AccessDenied);
+}
+
+TEST_F(HostFileSystemTest, NamesFromOutsideInputCannotLeaveTheirDirectory) {
+  drive.makeDirectory("PRODOOR");
+  drive.write("SECRET", "x");
+  for (std::string_view path :
+       {"\\PRODOOR\\..\\SECRET", "\\PRODOOR\\PCBNDX./", "\\PRODOOR\\.", "\\PRODOOR\\A:B",
+        "\\\\SECRET", "\\PRODOOR\\PCBNDX./../../SECRET"}) {
+    EXPECT_EQ(openFile(path, OpenMode::Read).error(), DosError::PathNotFound) << path;
+    EXPECT_EQ(createFile(path).error(), DosError::PathNotFound) << path;
+  }
+  const std::string withNul("\\PRODOOR\\PCBNDX.\0", 17);
+  EXPECT_EQ(createFile(withNul).error(), DosError::PathNotFound);
+  EXPECT_EQ(drive.list("PRODOOR"), std::vector<std::string>{});
+  EXPECT_EQ(drive.readText("SECRET"), "x");
+}
+
+TEST_F(HostFileSystemTest, MakeDirectory) {
+  EXPECT_TRUE(files.makeDirectory("\\PRODOOR").ok());
+  EXPECT_TRUE(files.makeDirectory("\\prodoor\\MAIN").ok());
+  EXPECT_EQ(drive.list("PRODOOR"), std::vector<std::string>{"MAIN"});
+  EXPECT_EQ(files.makeDirectory("\\PRODOOR").error(), DosError::AccessDenied);
+  EXPECT_EQ(files.makeDirectory("\\Prodoor").error(), DosError::AccessDenied);
+  EXPECT_EQ(files.makeDirectory("\\NOSUCH\\MAIN").error(), DosError::PathNotFound);
+}
+
+TEST_F(HostFileSystemTest, SeekSizePositionAndTruncate) {
+  drive.write("RA/FILE", "0123456789");
+  Handle handle = -1;
+  ASSERT_TRUE(files.open("FILE", OpenMode::ReadWrite, handle).ok());
+  std::int64_t size = 0;
+  ASSERT_TRUE(files.size(handle, size).ok());
+  EXPECT_EQ(size, 10);
+  ASSERT_TRUE(files.seek(handle, 4).ok());
+  std::int64_t at = 0;
+  ASSERT_TRUE(files.position(handle, at).ok());
+  EXPECT_EQ(at, 4);
+  ASSERT_TRUE(files.truncate(handle).ok());
+  std::vector<std::uint8_t> buffer(8);
+  std::size_t got = 99;
+  ASSERT_TRUE(files.read(handle, buffer, got).ok());
+  EXPECT_EQ(got, 0U);
+  ASSERT_TRUE(files.close(handle).ok());
+  EXPECT_EQ(drive.readText("RA/FILE"), "0123");
+}
+
+// A size limit stands for a full disk: the write that passes it fails with 101.
+TEST_F(HostFileSystemTest, FullDiskIsADiskWriteError) {
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = old;
+  limited.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  Handle handle = -1;
+  Status status = files.create("BIG", handle);
+  std::size_t put = 0;
+  if (status.ok()) {
+    const std::vector<std::uint8_t> bytes(1500, 'x');
+    status = files.write(handle, bytes, put);
+    (void)files.close(handle);
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(status.error(), DosError::DiskWriteError);
+  EXPECT_EQ(put, 1000U);
+}
+
+}  // namespace
+}  // namespace tandem::dos

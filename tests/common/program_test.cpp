@@ -1,0 +1,120 @@
+#include "common/dos/program.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+
+#include "common/dos/break.h"
+#include "common/dos/console.h"
+#include "common/dos/error.h"
+
+namespace tandem::dos {
+namespace {
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    clearBreak();
+    setBreakEcho(nullptr);
+  }
+  CapturedOutput output;
+  Console console{output};
+};
+
+TEST_F(ProgramTest, BodyThatReturnsEndsWithZero) {
+  EXPECT_EQ(runProgram(console, [&] { console.writeLine("hello"); }), 0);
+  EXPECT_EQ(output.text(), "hello\r\n");
+}
+
+TEST_F(ProgramTest, OwnExitCodeEndsWithoutReport) {
+  EXPECT_EQ(runProgram(console,
+                       [&] {
+                         console.writeLine("bye");
+                         endProgram(20);
+                       }),
+            20);
+  EXPECT_EQ(output.text(), "bye\r\n");
+}
+
+TEST_F(ProgramTest, RuntimeErrorReportFollowsTheConsoleOnItsOpenLine) {
+  const int code = runProgram(console, [&] {
+    console.write("Processing EXITINFO.BBS... ");
+    must(Status(DosError::ReadPastEnd));
+  });
+  EXPECT_EQ(code, 100);
+  EXPECT_TRUE(std::regex_match(output.text(),
+                               std::regex("Processing EXITINFO\\.BBS\\.\\.\\. Runtime error 100 at "
+                                          "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+      << output.text();
+}
+
+TEST_F(ProgramTest, ExitCodeIsTheLowByteOfTheErrorNumber) {
+  EXPECT_EQ(runProgram(console, [] { runtimeError(162); }), 162);
+  EXPECT_EQ(runProgram(console, [] { runtimeError(0x105); }), 5);
+  EXPECT_EQ(runProgram(console, [] { runtimeError(DosError::AccessDenied); }), 5);
+}
+
+TEST_F(ProgramTest, ReportAddressNamesTheFailingCallAndIsStable) {
+  const auto first = errorAddress(std::source_location::current());
+  const auto second = errorAddress(std::source_location::current());
+  EXPECT_EQ(first.segment, second.segment);
+  EXPECT_EQ(second.offset, first.offset + 1);
+  EXPECT_EQ(runtimeErrorReport(2, ErrorAddress{0x1A2B, 0x00FF}),
+            "Runtime error 2 at 1A2B:00FF\r\n");
+
+  // The report of a must() names the line of that call.
+  runProgram(console, [] { must(Status(DosError::FileNotFound)); });
+  const unsigned line = std::source_location::current().line() - 1;
+  char expected[8];
+  std::snprintf(expected, sizeof expected, ":%04X\r\n", line);
+  EXPECT_NE(output.text().find(expected), std::string::npos) << output.text();
+}
+
+TEST_F(ProgramTest, BreakEndsWithTwoHundredFiftyFiveAndNoReport) {
+  const int code = runProgram(console, [&] {
+    console.writeLine("one");
+    std::raise(SIGINT);  // runProgram has put the break handler in place
+    console.writeLine("two");
+  });
+  EXPECT_EQ(code, BreakExitCode);
+  EXPECT_EQ(output.text(), "one\r\n");
+}
+
+TEST_F(ProgramTest, BreakEchoRunsOnceBeforeTheEnd) {
+  int echoes = 0;
+  const int code = runProgram(console, [&] {
+    setBreakEcho([&] {
+      ++echoes;
+      console.write("^C\r\n");  // may write: the flag is down while the echo runs
+    });
+    requestBreak();
+    checkBreak();
+  });
+  EXPECT_EQ(code, BreakExitCode);
+  EXPECT_EQ(echoes, 1);
+  EXPECT_EQ(output.text(), "^C\r\n");
+}
+
+// A console whose every write fails, as a full disk under redirected output does.
+class FailingOutput final : public ConsoleSink {
+ public:
+  Status write(std::string_view) override { return DosError::DiskWriteError; }
+  [[nodiscard]] bool isTerminal() const override { return false; }
+};
+
+TEST_F(ProgramTest, FailedConsoleWriteIsARuntimeError) {
+  FailingOutput failing;
+  Console broken(failing);
+  EXPECT_EQ(runProgram(broken, [&] { broken.writeLine("lost"); }), 101);
+}
+
+TEST_F(ProgramTest, SettingsComeFromTheEnvironment) {
+  ::setenv("TANDEM_TEST_SETTING", "value", 1);
+  EXPECT_EQ(setting("TANDEM_TEST_SETTING"), "value");
+  ::unsetenv("TANDEM_TEST_SETTING");
+  EXPECT_EQ(setting("TANDEM_TEST_SETTING"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tandem::dos

@@ -1,0 +1,120 @@
+#include "faulty_file_system.h"
+
+#include <algorithm>
+
+#include "common/dos/host_file_system.h"
+
+namespace tandem::testing {
+
+std::string FaultyFileSystem::pathOf(dos::Handle handle) const {
+  for (const auto& [open, path] : openFiles_) {
+    if (open == handle) {
+      return path;
+    }
+  }
+  return {};
+}
+
+std::optional<dos::DosError> FaultyFileSystem::enter(Op op, const std::string& path) {
+  const std::size_t number = calls_.size();
+  calls_.push_back(Call{op, path});
+  if (failAt_ && *failAt_ == number) {
+    failed_ = true;
+    return error_;
+  }
+  for (const Rule& rule : rules_) {
+    if (rule.op == op && dos::sameNameIgnoringCase(rule.path, path)) {
+      failed_ = true;
+      return rule.error;
+    }
+  }
+  return std::nullopt;
+}
+
+dos::Status FaultyFileSystem::open(std::string_view path, dos::OpenMode mode, dos::Handle& handle) {
+  if (auto error = enter(Op::Open, std::string(path))) {
+    return *error;
+  }
+  const dos::Status status = inner_.open(path, mode, handle);
+  if (status.ok()) {
+    openFiles_.emplace_back(handle, std::string(path));
+  }
+  return status;
+}
+
+dos::Status FaultyFileSystem::create(std::string_view path, dos::Handle& handle) {
+  if (auto error = enter(Op::Create, std::string(path))) {
+    return *error;
+  }
+  const dos::Status status = inner_.create(path, handle);
+  if (status.ok()) {
+    openFiles_.emplace_back(handle, std::string(path));
+  }
+  return status;
+}
+
+dos::Status FaultyFileSystem::read(dos::Handle handle, std::span<std::uint8_t> bytes,
+                                   std::size_t& got) {
+  got = 0;
+  if (auto error = enter(Op::Read, pathOf(handle))) {
+    return *error;
+  }
+  return inner_.read(handle, bytes, got);
+}
+
+dos::Status FaultyFileSystem::write(dos::Handle handle, std::span<const std::uint8_t> bytes,
+                                    std::size_t& put) {
+  put = 0;
+  if (auto error = enter(Op::Write, pathOf(handle))) {
+    return *error;
+  }
+  return inner_.write(handle, bytes, put);
+}
+
+dos::Status FaultyFileSystem::seek(dos::Handle handle, std::int64_t offset) {
+  if (auto error = enter(Op::Seek, pathOf(handle))) {
+    return *error;
+  }
+  return inner_.seek(handle, offset);
+}
+
+dos::Status FaultyFileSystem::position(dos::Handle handle, std::int64_t& offset) {
+  if (auto error = enter(Op::Position, pathOf(handle))) {
+    return *error;
+  }
+  return inner_.position(handle, offset);
+}
+
+dos::Status FaultyFileSystem::size(dos::Handle handle, std::int64_t& bytes) {
+  if (auto error = enter(Op::Size, pathOf(handle))) {
+    return *error;
+  }
+  return inner_.size(handle, bytes);
+}
+
+dos::Status FaultyFileSystem::truncate(dos::Handle handle) {
+  if (auto error = enter(Op::Truncate, pathOf(handle))) {
+    return *error;
+  }
+  return inner_.truncate(handle);
+}
+
+dos::Status FaultyFileSystem::close(dos::Handle handle) {
+  const std::string path = pathOf(handle);
+  std::erase_if(openFiles_, [&](const auto& open) { return open.first == handle; });
+  if (auto error = enter(Op::Close, path)) {
+    // The handle is released all the same, as DOS does when a close reports an error.
+    (void)inner_.close(handle);
+    return *error;
+  }
+  return inner_.close(handle);
+}
+
+dos::Status FaultyFileSystem::makeDirectory(std::string_view path) {
+  if (auto error = enter(Op::MakeDirectory, std::string(path))) {
+    return *error;
+  }
+  return inner_.makeDirectory(path);
+}
+
+}  // namespace tandem::testing

@@ -1,0 +1,99 @@
+#include "ra_records.h"
+
+#include <algorithm>
+
+#include "common/fields.h"
+
+namespace tandem::testing {
+
+namespace {
+template <std::size_t N>
+ShortString<N> charsOf(const std::array<char, N>& chars) {
+  return ShortString<N>(std::string_view(chars.data(), N));
+}
+}  // namespace
+
+Bytes exitInfoBytes(const ExitInfo& e, std::uint8_t filler) {
+  RecordBytes<ExitInfoRecordSize> record{};
+  record.fill(filler);
+  FieldWriter<ExitInfoRecordSize> w(record);
+  w.u16le<0>(e.ConnectSpeed);
+  w.shortString<241, 35>(e.UserName);
+  w.shortString<277, 25>(e.UserCity);
+  w.shortString<303, 15>(e.UserPassword);
+  w.shortString<319, 12>(e.DataPhone);
+  w.shortString<332, 12>(e.VoicePhone);
+  w.shortString<345, 5>(charsOf(e.LastCallTime));
+  w.shortString<351, 8>(e.LastCallDate);
+  w.u8<360>(e.UserFlags);
+  w.u16le<373>(e.SecurityLevel);
+  w.u16le<375>(e.TimesCalled);
+  w.u16le<377>(e.UploadCount);
+  w.u16le<379>(e.DownloadCount);
+  w.u16le<381>(e.UploadKb);
+  w.u16le<383>(e.DownloadKb);
+  w.i16le<385>(e.TodayDownloadKb);
+  w.u16le<387>(e.MinutesUsedToday);
+  w.u16le<389>(e.ScreenLines);
+  w.shortString<400, 5>(charsOf(e.EventStartTime));
+  w.u8<408>(e.EventForced);
+  w.shortString<420, 5>(e.LogonTime);
+  w.u16le<435>(e.MinutesAllowed);
+  w.u16le<451>(e.DownloadLimitKb);
+  return Bytes(record.begin(), record.end());
+}
+
+Bytes configRaBytes(const ConfigRa& c, std::uint8_t filler) {
+  RecordBytes<ConfigRaRecordSize> record{};
+  record.fill(filler);
+  FieldWriter<ConfigRaRecordSize> w(record);
+  w.u8<2>(c.ComPort);
+  w.i32le<3>(c.PortSpeed);
+  w.shortString<595, 5>(c.PageStart);
+  w.shortString<601, 5>(c.PageEnd);
+  w.shortString<1374, 40>(c.SysopName);
+  w.u8<1473>(c.Line5Switch);
+  return Bytes(record.begin(), record.end());
+}
+
+ExitInfo sampleCaller() {
+  ExitInfo e;
+  e.ConnectSpeed = 2400;
+  e.UserName = "Sample User";
+  e.UserCity = "Springfield, Il";
+  e.UserPassword = "Secret";
+  e.DataPhone = "217-555-0100";
+  e.VoicePhone = "217-555-0199";
+  e.LastCallTime = {'1', '9', ':', '4', '5'};
+  e.LastCallDate = "03-06-90";
+  e.UserFlags = 0x08;
+  e.SecurityLevel = 20;
+  e.TimesCalled = 12;
+  e.UploadCount = 3;
+  e.DownloadCount = 7;
+  e.UploadKb = 150;
+  e.DownloadKb = 420;
+  e.TodayDownloadKb = 35;
+  e.MinutesUsedToday = 14;
+  e.ScreenLines = 24;
+  e.EventStartTime = {'0', '3', ':', '0', '0'};
+  e.EventForced = 1;
+  e.LogonTime = "09:05";
+  e.LogonTimeChars = {'0', '9', ':', '0', '5'};
+  e.MinutesAllowed = 60;
+  e.DownloadLimitKb = 1024;
+  return e;
+}
+
+ConfigRa sampleConfig() {
+  ConfigRa c;
+  c.ComPort = 1;
+  c.PortSpeed = 9600;
+  c.PageStart = "08:00";
+  c.PageEnd = "22:00";
+  c.SysopName = "Sam Sysop";
+  c.Line5Switch = 0;
+  return c;
+}
+
+}  // namespace tandem::testing

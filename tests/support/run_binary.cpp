@@ -1,0 +1,96 @@
+#include "run_binary.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+
+#ifndef TANDEM_BIN_DIR
+#error "TANDEM_BIN_DIR names the folder of the built programs"
+#endif
+
+namespace tandem::testing {
+
+std::string programPath(const std::string& name) {
+  return std::string(TANDEM_BIN_DIR) + "/" + name;
+}
+
+ProgramResult runProgramBinary(const std::string& path, const ProgramOptions& options) {
+  int in[2];
+  int out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    throw std::runtime_error("fork failed");
+  }
+  if (pid == 0) {
+    ::dup2(in[0], STDIN_FILENO);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(out[1], STDERR_FILENO);
+    if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
+      ::_exit(127);
+    }
+    for (const auto& [name, value] : options.environment) {
+      ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    ::signal(SIGPIPE, SIG_DFL);
+    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  // Feed the input and drain the output together, so that neither side can block the other.
+  std::string pending = options.input;
+  int inFd = in[1];
+  if (pending.empty()) {
+    ::close(inFd);
+    inFd = -1;
+  }
+  ProgramResult result;
+  for (;;) {
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {inFd, POLLOUT, 0}};
+    const int count = inFd >= 0 ? 2 : 1;
+    if (::poll(fds, static_cast<nfds_t>(count), -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      break;
+    }
+    if (count == 2 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+      const ssize_t n = ::write(inFd, pending.data(), pending.size());
+      if (n > 0) {
+        pending.erase(0, static_cast<std::size_t>(n));
+      }
+      if (n < 0 || pending.empty()) {
+        ::close(inFd);
+        inFd = -1;
+      }
+    }
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      char buffer[4096];
+      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+      if (n <= 0) {
+        break;
+      }
+      result.output.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  if (inFd >= 0) {
+    ::close(inFd);
+  }
+  ::close(out[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+}  // namespace tandem::testing

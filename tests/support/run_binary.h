@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tandem::testing {
+
+// The path of one of the suite's programs in this build.
+std::string programPath(const std::string& name);
+
+struct ProgramResult {
+  int exitCode = -1;   // the exit status; 128 + signal when a signal ended it
+  std::string output;  // standard output and standard error
+};
+
+struct ProgramOptions {
+  std::string workingDirectory;
+  std::vector<std::pair<std::string, std::string>> environment;  // added to this process's own
+  std::string input;  // given on standard input, which then ends
+};
+
+// Runs a program to its end, standard input and output being pipes (not a terminal).
+ProgramResult runProgramBinary(const std::string& path, const ProgramOptions& options);
+
+}  // namespace tandem::testing
