@@ -1,0 +1,21 @@
+# Lays out a fresh copy of the sample drive and runs one door call on it.
+file(REMOVE_RECURSE ${SAMPLE_DRIVE})
+file(COPY ${SAMPLE_SOURCE}/ DESTINATION ${SAMPLE_DRIVE})
+# SEEDCONF makes \PRODOOR at set-up; the sample drive is a board just after set-up.
+file(MAKE_DIRECTORY ${SAMPLE_DRIVE}/PRODOOR)
+
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env TANDEM_DRIVE=${SAMPLE_DRIVE} ${PROGRAM_DIR}/handoff
+  WORKING_DIRECTORY ${SAMPLE_DRIVE}/RA
+  RESULT_VARIABLE exitCode)
+message(STATUS "handoff ended with exit code ${exitCode}")
+
+file(GLOB_RECURSE written RELATIVE ${SAMPLE_DRIVE} ${SAMPLE_DRIVE}/*)
+list(SORT written)
+foreach(name IN LISTS written)
+  file(SIZE ${SAMPLE_DRIVE}/${name} size)
+  message(STATUS "  ${name}: ${size} bytes")
+endforeach()
+if(NOT exitCode EQUAL 0)
+  message(FATAL_ERROR "the door call failed")
+endif()
