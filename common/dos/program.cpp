@@ -10,7 +10,8 @@ namespace tandem::dos {
 
 HostMachine::HostMachine() : files_(HostFileSystem::fromEnvironment()), console_(output_) {}
 
-int runProgram(Console& console, const std::function<void()>& body) {
+int runProgram(Console& console, const std::function<void()>& body,
+               const std::function<void()>& finish) {
   installBreakHandler();
   // A closed pipe on standard output is a failed console write, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
@@ -18,8 +19,14 @@ int runProgram(Console& console, const std::function<void()>& body) {
   std::signal(SIGXFSZ, SIG_IGN);
   try {
     body();
+    if (finish) {
+      finish();
+    }
     return 0;
   } catch (const ProgramExit& exit) {
+    if (finish) {
+      finish();
+    }
     if (exit.report) {
       console.writeFinal(runtimeErrorReport(exit.code, {exit.segment, exit.offset}));
     }

@@ -38,8 +38,10 @@ class HostMachine {
 
 // Runs a program's body and gives its exit code: 0 when the body returns, the program's own code
 // when it ends itself, 255 after Ctrl-Break, and after a run-time error the report written on the
-// console and the error number's low 8 bits.
-int runProgram(Console& console, const std::function<void()>& body);
+// console and the error number's low 8 bits. finish runs on every way out, before the report: a
+// program that draws its own screen brings the terminal back there.
+int runProgram(Console& console, const std::function<void()>& body,
+               const std::function<void()>& finish = {});
 
 // A setting of the DOS machine, from the environment; empty when unset.
 std::optional<std::string> setting(std::string_view name);
