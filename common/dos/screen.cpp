@@ -68,8 +68,8 @@ void Screen::echoBreak() {
 
 void Screen::clear() {
   checkBreak();
-  grid_.clear();
   showClear();
+  grid_.clear();
 }
 
 void Screen::moveTo(int column, int row) {

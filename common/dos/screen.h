@@ -90,7 +90,8 @@ class Screen {
   virtual void finish() {}
 
  protected:
-  // What a face does besides keeping the grid, which the base class has already changed.
+  // What a face does besides keeping the grid. showClear comes while the grid still holds the
+  // page being cleared; the others after the grid has changed.
   virtual void showClear() {}
   virtual void showMove() {}
   virtual void showText(std::string_view /*text*/) {}

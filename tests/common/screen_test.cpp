@@ -1,10 +1,12 @@
 #include "common/dos/screen.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "common/dos/break.h"
 #include "common/dos/console.h"
 #include "common/dos/cp437.h"
+#include "common/dos/host_screen.h"
 #include "common/dos/program.h"
 
 namespace tandem::dos {
@@ -106,6 +108,65 @@ TEST(Cp437Test, ShowsThePcCharacterSetAsUtf8) {
   EXPECT_EQ(cp437Glyph(255), U'\u00A0');
   EXPECT_EQ(cp437ToUtf8("a\xB0z"), "a\xE2\x96\x91z");
   EXPECT_EQ(cp437ToUtf8("\x82"), "\xC3\xA9");
+}
+
+class PlainScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(::pipe(keys), 0); }
+  void TearDown() override {
+    ::close(keys[0]);
+    if (keys[1] >= 0) {
+      ::close(keys[1]);
+    }
+    clearBreak();
+  }
+  void typeAndEnd(std::string_view text) {
+    ASSERT_EQ(::write(keys[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(keys[1]);
+    keys[1] = -1;
+  }
+  int keys[2] = {-1, -1};
+  CapturedOutput output;
+  Console console{output};
+};
+
+TEST_F(PlainScreenTest, PagesAreWrittenAsTextLinesWhenClearedAndAtTheEnd) {
+  PlainScreen screen(output, keys[0]);
+  screen.clear();  // nothing on it yet
+  screen.moveTo(30, 1);
+  screen.write("Title");
+  screen.moveTo(3, 3);
+  screen.write("Field: \xB0\xB0   ");
+  screen.clear();
+  screen.writeLine("first");
+  screen.write("second");
+  EXPECT_EQ(output.text(),
+            "                             Title\r\n\r\n  Field: \xE2\x96\x91\xE2\x96\x91\r\n");
+  output.clear();
+  screen.finish();
+  EXPECT_EQ(output.text(), "first\r\nsecond\r\n");
+  EXPECT_EQ(output.text().find('\x1b'), std::string::npos);
+}
+
+TEST_F(PlainScreenTest, RowsScrollingOffTheTopAreWrittenAtOnce) {
+  PlainScreen screen(output, keys[0]);
+  for (int i = 1; i <= 26; ++i) {
+    screen.writeLine("line " + std::to_string(i));
+  }
+  EXPECT_EQ(output.text(), "line 1\r\nline 2\r\n");
+}
+
+TEST_F(PlainScreenTest, LineFeedAndCrLfAreEachOneEnterAndTheEndIsABreak) {
+  typeAndEnd("ab\ncd\r\n\r\r\n");
+  PlainScreen screen(output, keys[0]);
+  std::string read;
+  const int code = runProgram(console, [&] {
+    for (;;) {
+      read += static_cast<char>(screen.readKey());
+    }
+  });
+  EXPECT_EQ(code, BreakExitCode);
+  EXPECT_EQ(read, "ab\rcd\r\r\r");
 }
 
 }  // namespace
