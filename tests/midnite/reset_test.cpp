@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "midnite/midnite.h"
+#include "support/test_machine.h"
+#include "users_fixture.h"
+
+namespace tandem::midnite {
+namespace {
+
+using testing::Bytes;
+using testing::FaultyFileSystem;
+using testing::TempDrive;
+using testing::TestMachine;
+using Op = FaultyFileSystem::Op;
+
+const std::string Banner =
+    "             MIDNITE - Zeros USERS DownloadK during your daily event\r\n"
+    "                Version 1.00 - May 19, 1990 - by the TANDEM developers\r\n"
+    "               Copyright (C) 2026 The TANDEM developers\r\n"
+    "\r\n";
+const std::string Verified = "Verifying Existance of USERS File...\r\n\r\n";
+const std::string Aborted = "Users File Does not exist!  Aborting Prematurely!\r\n";
+const std::regex Report("Runtime error [0-9]+ at [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+
+class MidniteTest : public ::testing::Test {
+ protected:
+  void SetUp() override { drive.makeDirectory("PRODOOR"); }
+
+  // One whole run on a fresh machine: its exit code, and its console in text and file calls in
+  // calls.
+  int run(const std::function<void(FaultyFileSystem&)>& spoil = {}) {
+    TestMachine machine(drive);
+    if (spoil) {
+      spoil(machine.files);
+    }
+    Midnite midnite(machine.machine());
+    const int code = machine.run([&] { midnite.run(); });
+    text = machine.text();
+    calls = machine.files.calls();
+    return code;
+  }
+
+  TempDrive drive;
+  std::string text;
+  std::vector<FaultyFileSystem::Call> calls;
+};
+
+// One dot per three records, DownloadK zero in every record and every other byte as it was; and
+// a second run changes nothing.
+TEST_F(MidniteTest, ResetsEveryRecordInPlace) {
+  for (const auto& [records, dots] :
+       {std::pair{1, ""}, {2, ""}, {3, "."}, {7, ".."}, {10, "..."}}) {
+    SCOPED_TRACE(records);
+    const Bytes before = usersFile(records);
+    drive.write("PRODOOR/USERS", before);
+    const std::string console =
+        Banner + Verified + "Updating User File..." + dots + "\r\n\r\nDone.\r\n\r\n";
+
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(text, console);
+    const Bytes after = drive.read("PRODOOR/USERS");
+    EXPECT_EQ(after, withDownloadKCleared(before, records));
+
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(text, console);
+    EXPECT_EQ(drive.read("PRODOOR/USERS"), after);
+  }
+}
+
+// Missing, read-only by the attribute, a directory, or no \PRODOOR at all: the run ends with 50
+// straight after the verify step, and nothing is created or written.
+TEST_F(MidniteTest, UsersFileThatCannotBeOpenedForWritingEndsWithFifty) {
+  const Bytes users = usersFile(4);
+  struct Case {
+    std::string name;
+    std::function<void()> prepare;
+    std::function<void()> check;  // what is there afterwards
+  };
+  const std::vector<Case> cases = {
+      {"missing", [] {}, [&] { EXPECT_FALSE(drive.exists("PRODOOR/USERS")); }},
+      {"read-only",
+       [&] {
+         drive.write("PRODOOR/USERS", users);
+         drive.setReadOnly("PRODOOR/USERS");
+       },
+       [&] { EXPECT_EQ(drive.read("PRODOOR/USERS"), users); }},
+      {"directory", [&] { drive.makeDirectory("PRODOOR/USERS"); },
+       [&] { EXPECT_TRUE(drive.list("PRODOOR/USERS").empty()); }},
+      {"no PRODOOR", [&] { drive.remove("PRODOOR"); },
+       [&] { EXPECT_FALSE(drive.exists("PRODOOR")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drive.remove("PRODOOR");
+    drive.makeDirectory("PRODOOR");
+    c.prepare();
+    EXPECT_EQ(run(), 50);
+    EXPECT_EQ(text, Banner + Verified + Aborted);
+    c.check();
+    for (const auto& call : calls) {
+      EXPECT_NE(call.op, Op::Create);
+      EXPECT_NE(call.op, Op::Write);
+    }
+  }
+}
+
+TEST_F(MidniteTest, EmptyFileEndsWithTheReadErrorAndStaysEmpty) {
+  drive.write("PRODOOR/USERS", Bytes{});
+  EXPECT_EQ(run(), 100);
+  const std::string shown = Banner + Verified + "Updating User File...";
+  ASSERT_EQ(text.rfind(shown + "Runtime error 100 at ", 0), 0U) << text;
+  EXPECT_TRUE(std::regex_match(text.substr(shown.size()), Report)) << text;
+  EXPECT_TRUE(drive.read("PRODOOR/USERS").empty());
+}
+
+// Every whole record is reset; the read of the incomplete tail fails and the tail is untouched.
+TEST_F(MidniteTest, IncompleteLastRecordKeepsItsBytes) {
+  Bytes users = usersFile(7);
+  for (int i = 0; i < 100; ++i) {
+    users.push_back(static_cast<std::uint8_t>(0xA0 + i % 16));
+  }
+  drive.write("PRODOOR/USERS", users);
+  EXPECT_EQ(run(), 100);
+  const std::string shown = Banner + Verified + "Updating User File...";
+  ASSERT_EQ(text.rfind(shown + "..Runtime error 100 at ", 0), 0U) << text;
+  EXPECT_EQ(drive.read("PRODOOR/USERS"), withDownloadKCleared(users, 7));
+}
+
+// A failure during the run ends it with the report for that error: the records before the
+// failing one keep their new zero, the rest their old value.
+TEST_F(MidniteTest, FailureStopsTheRunAtThatRecord) {
+  struct Case {
+    Op op;
+    int occurrence;  // which call of op fails, from 1
+    dos::DosError error;
+    std::size_t recordsReset;
+    std::string console;  // after the banner, before the report
+  };
+  const std::string updating = Verified + "Updating User File...";
+  const std::vector<Case> cases = {
+      {Op::Read, 4, dos::DosError::ReadFault, 3, updating + "."},
+      {Op::Seek, 4, dos::DosError::GeneralFailure, 3, updating + "."},
+      {Op::Write, 4, dos::DosError::DiskWriteError, 3, updating + "."},
+      {Op::Write, 1, dos::DosError::WriteProtected, 0, updating},
+      {Op::Open, 2, dos::DosError::TooManyOpenFiles, 0, updating},
+      // The close of the verify step, then the one after the last record.
+      {Op::Close, 1, dos::DosError::GeneralFailure, 0, "Verifying Existance of USERS File...\r\n"},
+      {Op::Close, 2, dos::DosError::GeneralFailure, 5, updating + "."},
+  };
+  const Bytes before = usersFile(5);
+  drive.write("PRODOOR/USERS", before);
+  ASSERT_EQ(run(), 0);
+  const std::vector<FaultyFileSystem::Call> clean = calls;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.op) << " #" << c.occurrence);
+    std::size_t number = 0;
+    for (int seen = 0; number < clean.size(); ++number) {
+      if (clean[number].op == c.op && ++seen == c.occurrence) {
+        break;
+      }
+    }
+    ASSERT_LT(number, clean.size());
+    drive.write("PRODOOR/USERS", before);
+    EXPECT_EQ(run([&](FaultyFileSystem& files) { files.failCall(number, c.error); }),
+              static_cast<int>(c.error));
+    ASSERT_EQ(text.rfind(Banner + c.console, 0), 0U) << text;
+    EXPECT_TRUE(std::regex_match(text.substr(Banner.size() + c.console.size()), Report)) << text;
+    EXPECT_EQ(drive.read("PRODOOR/USERS"), withDownloadKCleared(before, c.recordsReset));
+  }
+}
+
+}  // namespace
+}  // namespace tandem::midnite
