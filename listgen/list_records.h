@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "common/fields.h"
+#include "common/short_string.h"
+
+namespace tandem::listgen {
+
+// One file area in ProDoor's DIR.LST: three fields of 30, 30 and 35 characters, each padded on
+// the right with spaces, then the byte 01h that closes every record. No line ends, no header.
+inline constexpr std::size_t DirLstRecordSize = 96;
+
+struct DirLstRecord {
+  ShortString<30> FirstLine;
+  ShortString<30> SecondLine;
+  ShortString<35> ThirdLine;
+};
+
+RecordBytes<DirLstRecordSize> encodeDirLstRecord(const DirLstRecord& record);
+
+// One bulletin in ProDoor's BLT.LST: the line padded on the right with spaces to 30 characters,
+// with nothing between one entry and the next.
+inline constexpr std::size_t BltLstEntryWidth = 30;
+
+// line, of at most 30 characters, as its BLT.LST entry.
+std::string bltLstEntry(std::string_view line);
+
+}  // namespace tandem::listgen

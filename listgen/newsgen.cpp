@@ -1,0 +1,94 @@
+#include "newsgen.h"
+
+#include <string>
+
+#include "common/banner.h"
+#include "exit_codes.h"
+#include "list_records.h"
+#include "sysop_list.h"
+
+namespace tandem::listgen {
+
+using dos::must;
+
+namespace {
+constexpr std::string_view BltListBbsName = "BLTLST.BBS";
+constexpr std::string_view BltLstName = "BLT.LST";
+}  // namespace
+
+NewsGen::NewsGen(dos::FileSystem& files, dos::Screen& screen)
+    : screen_(screen), bltListBbs_(files), bltLst_(files) {}
+
+void NewsGen::run() {
+  lineTooLong = false;
+  screen_.clear();
+  showBanner();
+  openBltListBbs();
+  createBltLst();
+  convertLines();
+  showResult();
+  closeLists();
+}
+
+void NewsGen::showBanner() {
+  screen_.writeLine("NEWSGEN - Makes a BLT.LST File for ProDoor Bulletins");
+  screen_.writeLine("Version 1.00 - May 10, 1990 - " + std::string(MakerNotice));
+  screen_.writeLine(RightsLine);
+  screen_.writeLine();
+}
+
+void NewsGen::openBltListBbs() {
+  if (!bltListBbs_.openRead(BltListBbsName).ok()) {
+    screen_.writeLine("BLTLST.BBS is missing.  Please read the documentation.");
+    screen_.writeLine();
+    dos::endProgram(NewsGenDone);
+  }
+}
+
+void NewsGen::createBltLst() {
+  must(bltLst_.create(BltLstName));
+}
+
+void NewsGen::convertLines() {
+  screen_.writeLine("Reading BLTLST.BBS File...");
+  for (;;) {
+    // Every read past the end of a file gives an empty line, so a list without its END line
+    // would never end: the end of the file ends it instead, after the lines read so far.
+    bool end = false;
+    must(bltListBbs_.atEnd(end));
+    if (end) {
+      screen_.writeLine(missingEndLineNotice(BltListBbsName, bltListBbs_));
+      return;
+    }
+    String255 line;
+    must(bltListBbs_.readLine(line));
+    if (isEndLine(line.view())) {
+      endLineSeen = true;
+      return;
+    }
+    if (line.size() > BltLstEntryWidth) {
+      lineTooLong = true;
+    }
+    if (!lineTooLong) {
+      must(bltLst_.write(bltLstEntry(line.view())));
+    }
+  }
+}
+
+void NewsGen::showResult() {
+  if (!lineTooLong) {
+    screen_.writeLine("Processing Completed Without Errors.");
+  } else {
+    screen_.writeLine("Error in Processing, Please Read the Documentation!");
+  }
+  screen_.writeLine();
+}
+
+void NewsGen::closeLists() {
+  // After the result on the screen: the last buffered part of BLT.LST reaches the disk here, so a
+  // full disk shows only now, below the result.
+  must(bltLst_.close());
+  must(bltListBbs_.close());
+}
+
+}  // namespace tandem::listgen

@@ -1,0 +1,249 @@
+#include "listgen/areagen.h"
+
+#include <gtest/gtest.h>
+
+#include "list_fixture.h"
+
+namespace tandem::listgen {
+namespace {
+
+using testing::Bytes;
+using testing::bytesOf;
+using testing::FaultyFileSystem;
+using testing::TempDrive;
+using Op = FaultyFileSystem::Op;
+using Rows = std::vector<std::string>;
+
+const Rows Banner = {
+    "AREAGEN - Makes a DIR.LST File for ProDoor File Areas",
+    "Version 1.00, May 19, 1990 - by the TANDEM developers",
+    "Copyright (C) 2026 The TANDEM developers",
+    "",
+};
+const std::string Missing = "DIRLST.BBS is missing.  Please read the Documentation.";
+const std::string NoEndLine = "DIRLST.BBS has no END line; the list ends at the end of the file.";
+const std::string LineFeedsOnly =
+    "DIRLST.BBS has no END line; its lines must end with CR LF, not LF alone.";
+
+Rows operator+(Rows rows, const Rows& more) {
+  rows.insert(rows.end(), more.begin(), more.end());
+  return rows;
+}
+
+// The screen of a run that wrote DIR.LST, with the line about a missing END when there is one.
+Rows writtenScreen(const std::string& notice = {}) {
+  Rows rows = Banner + Rows{"Reading DIRLST.BBS File...", ""};
+  if (!notice.empty()) {
+    rows.push_back(notice);
+  }
+  return rows + Rows{"DIR.LST Written.", ""};
+}
+
+// A DIR.LST record from three lines that fit their fields.
+std::string record(const std::string& first, const std::string& second, const std::string& third) {
+  EXPECT_LE(first.size(), 30U);
+  EXPECT_LE(second.size(), 30U);
+  EXPECT_LE(third.size(), 35U);
+  return first + std::string(30 - first.size(), ' ') + second +
+         std::string(30 - second.size(), ' ') + third + std::string(35 - third.size(), ' ') +
+         '\x01';
+}
+
+class AreaGenTest : public ::testing::Test {
+ protected:
+  ListRun run(const std::function<void(FaultyFileSystem&)>& spoil = {}) {
+    return runBuilder<AreaGen>(drive, spoil, &calls);
+  }
+  TempDrive drive;
+  std::vector<FaultyFileSystem::Call> calls;
+};
+
+TEST_F(AreaGenTest, OneEntryIsNinetySixBytesClosedByOneH) {
+  drive.write("RA/DIRLST.BBS", "X\r\nY\r\nZ\r\nEND\r\n");
+  const ListRun result = run();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.rows, writtenScreen());
+  EXPECT_EQ(result.report, "");
+  EXPECT_EQ(drive.readText("RA/DIR.LST"), "X" + std::string(29, ' ') + "Y" + std::string(29, ' ') +
+                                              "Z" + std::string(34, ' ') + "\x01");
+}
+
+// Inputs that end with an END line, and the records they give.
+TEST_F(AreaGenTest, EntriesBecomeRecordsUpToTheEndLine) {
+  const std::string a30(30, 'a');
+  const std::string b30(30, 'b');
+  const std::string c35(35, 'c');
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"only END", "END\r\n", ""},
+      {"END and text after it", "END\r\nX\r\nY\r\nZ\r\n", ""},
+      {"END without a line end", "X\r\nY\r\nZ\r\nEND", record("X", "Y", "Z")},
+      {"lone CR line ends", "X\rY\rZ\rEND\r", record("X", "Y", "Z")},
+      {"END in other case or with spaces is text",
+       "end\r\n1\r\n2\r\nEnd\r\n3\r\n4\r\nEND \r\n5\r\n6\r\n END\r\n7\r\n8\r\nEND\r\n",
+       record("end", "1", "2") + record("End", "3", "4") + record("END ", "5", "6") +
+           record(" END", "7", "8")},
+      {"END in the second and third lines is text", "A\r\nEND\r\nEND\r\nEND\r\n",
+       record("A", "END", "END")},
+      {"entry cut short before END takes it as text", "A\r\nB\r\nEND\r\nC\r\nD\r\nE\r\nEND\r\n",
+       record("A", "B", "END") + record("C", "D", "E")},
+      {"empty lines are fields of spaces", "\r\n\r\n\r\nEND\r\n", record("", "", "")},
+      {"full-width lines get no spaces", a30 + "\r\n" + b30 + "\r\n" + c35 + "\r\nEND\r\n",
+       a30 + b30 + c35 + "\x01"},
+      {"longer lines are cut and their rest skipped",
+       a30 + "A\r\n" + b30 + "BB\r\n" + c35 + "C\r\nEND\r\n", a30 + b30 + c35 + "\x01"},
+      {"lines of 256 and more",
+       std::string(256, 'x') + "\r\n" + std::string(300, 'y') + "\r\n" + std::string(1000, 'z') +
+           "\r\nP\r\nQ\r\nR\r\nEND\r\n",
+       std::string(30, 'x') + std::string(30, 'y') + std::string(35, 'z') + "\x01" +
+           record("P", "Q", "R")},
+      {"control bytes are ordinary text", "\x1a\tA\r\nB\x1b\r\n\nC\r\nEND\r\n",
+       record("\x1a\tA", "B\x1b", "\nC")},
+  };
+  for (const auto& [name, input, output] : cases) {
+    SCOPED_TRACE(name);
+    drive.write("RA/DIRLST.BBS", input);
+    const ListRun result = run();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.rows, writtenScreen());
+    EXPECT_EQ(drive.readText("RA/DIR.LST"), output);
+  }
+}
+
+// Without an END line the end of the file ends the list: the entries read so far are written,
+// a cut-short last one with empty fields, and the screen says the END line is missing.
+TEST_F(AreaGenTest, EndOfFileEndsAListWithoutEndLine) {
+  const std::vector<std::tuple<std::string, std::string, std::string, std::string>> cases = {
+      {"empty file", "", "", NoEndLine},
+      {"whole entries", "X\r\nY\r\nZ\r\n", record("X", "Y", "Z"), NoEndLine},
+      {"last line without a line end", "X\r\nY\r\nZ", record("X", "Y", "Z"), NoEndLine},
+      {"entry of two lines", "X\r\nY\r\nZ\r\nA\r\nB\r\n",
+       record("X", "Y", "Z") + record("A", "B", ""), NoEndLine},
+      {"entry of one line", "A", record("A", "", ""), NoEndLine},
+      {"lone CR line ends", "X\rY\rZ\rA\r", record("X", "Y", "Z") + record("A", "", ""), NoEndLine},
+      // Only CR ends a line, so a file with LF line ends is one long line.
+      {"LF line ends", "X\nY\nZ\nEND\n", record("X\nY\nZ\nEND\n", "", ""), LineFeedsOnly},
+      {"LF line ends, long", "C:\\PRODOOR\\MAIN\\DIR1\nC:\\FILES\\\nUploads\nEND\n",
+       record("C:\\PRODOOR\\MAIN\\DIR1\nC:\\FILES\\", "", ""), LineFeedsOnly},
+      {"CR LF with a stray LF", "X\r\nY\nZ\r\n", record("X", "Y\nZ", ""), NoEndLine},
+  };
+  for (const auto& [name, input, output, notice] : cases) {
+    SCOPED_TRACE(name);
+    drive.write("RA/DIRLST.BBS", input);
+    const ListRun result = run();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.rows, writtenScreen(notice));
+    EXPECT_EQ(drive.readText("RA/DIR.LST"), output);
+  }
+}
+
+TEST_F(AreaGenTest, LongListWithoutEndLineStopsAtItsEnd) {
+  std::string input;
+  std::string output;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string n = std::to_string(i);
+    input += "DIR" + n + "\r\nPATH" + n + "\r\nArea " + n + "\r\n";
+    output += record("DIR" + n, "PATH" + n, "Area " + n);
+  }
+  drive.write("RA/DIRLST.BBS", input);
+  const ListRun result = run();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.rows, writtenScreen(NoEndLine));
+  EXPECT_TRUE(drive.readText("RA/DIR.LST") == output);
+}
+
+// Read access is all the list needs.
+TEST_F(AreaGenTest, ReadOnlyListIsRead) {
+  drive.write("RA/DIRLST.BBS", "X\r\nY\r\nZ\r\nEND\r\n");
+  drive.setReadOnly("RA/DIRLST.BBS");
+  EXPECT_EQ(run().exitCode, 0);
+  EXPECT_EQ(drive.readText("RA/DIR.LST"), record("X", "Y", "Z"));
+}
+
+TEST_F(AreaGenTest, MissingListEndsWithTwoAndLeavesDirLstAlone) {
+  ListRun result = run();
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.rows, Banner + Rows{Missing});
+  EXPECT_EQ(result.report, "");
+  EXPECT_FALSE(drive.exists("RA/DIR.LST"));
+
+  drive.write("RA/DIR.LST", record("OLD", "LIST", "KEPT"));
+  result = run();
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(drive.readText("RA/DIR.LST"), record("OLD", "LIST", "KEPT"));
+}
+
+// A list that is there but cannot be opened is not told apart: DIR.LST is created and the first
+// read from the list ends the run with error 104.
+TEST_F(AreaGenTest, ListThatCannotBeOpenedEndsWithErrorOneHundredFour) {
+  const std::vector<std::pair<std::string, std::function<void(FaultyFileSystem&)>>> cases = {
+      {"directory",
+       [&](FaultyFileSystem&) {
+         drive.remove("RA/DIRLST.BBS");
+         drive.makeDirectory("RA/DIRLST.BBS");
+       }},
+      {"access denied",
+       [](FaultyFileSystem& files) {
+         files.failOn(Op::Open, "DIRLST.BBS", dos::DosError::AccessDenied);
+       }},
+      {"too many open files",
+       [](FaultyFileSystem& files) {
+         files.failOn(Op::Open, "DIRLST.BBS", dos::DosError::TooManyOpenFiles);
+       }},
+  };
+  for (const auto& [name, spoil] : cases) {
+    SCOPED_TRACE(name);
+    drive.remove("RA/DIRLST.BBS");
+    drive.write("RA/DIRLST.BBS", "X\r\nY\r\nZ\r\nEND\r\n");
+    drive.write("RA/DIR.LST", record("OLD", "LIST", "GONE"));
+    const ListRun result = run(spoil);
+    EXPECT_EQ(result.exitCode, 104);
+    EXPECT_EQ(result.rows, (Banner + Rows{"Reading DIRLST.BBS File...", ""}));
+    EXPECT_TRUE(isReport(result.report, 104)) << result.report;
+    EXPECT_EQ(drive.readText("RA/DIR.LST"), "");
+  }
+}
+
+TEST_F(AreaGenTest, DirLstThatCannotBeCreatedEndsBeforeReading) {
+  drive.write("RA/DIRLST.BBS", "X\r\nY\r\nZ\r\nEND\r\n");
+  drive.write("RA/DIR.LST", record("OLD", "LIST", "KEPT"));
+  drive.setReadOnly("RA/DIR.LST");
+  const ListRun result = run();
+  EXPECT_EQ(result.exitCode, 5);
+  EXPECT_EQ(result.rows, Banner);
+  EXPECT_TRUE(isReport(result.report, 5)) << result.report;
+  EXPECT_EQ(drive.readText("RA/DIR.LST"), record("OLD", "LIST", "KEPT"));
+  for (const auto& call : calls) {
+    EXPECT_NE(call.op, Op::Read);
+  }
+}
+
+// A failed write or read ends the run with its report; DIR.LST keeps the records that reached
+// it, and "DIR.LST Written." is not shown.
+TEST_F(AreaGenTest, FailureWhileConvertingKeepsWhatWasWritten) {
+  drive.write("RA/DIRLST.BBS", "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\nG\r\nH\r\nI\r\nEND\r\n");
+  ASSERT_EQ(run().exitCode, 0);
+  const auto clean = calls;
+  struct Case {
+    Op op;
+    std::string path;
+    int occurrence;  // which call of op on path fails, from 1
+    dos::DosError error;
+    std::string kept;
+  };
+  const std::vector<Case> cases = {
+      {Op::Write, "DIR.LST", 2, dos::DosError::DiskWriteError, record("A", "B", "C")},
+      {Op::Read, "DIRLST.BBS", 1, dos::DosError::ReadFault, ""},
+  };
+  for (const auto& [op, path, occurrence, error, kept] : cases) {
+    SCOPED_TRACE(path);
+    const std::size_t number = callNumber(clean, op, path, occurrence);
+    const ListRun result = run([&](FaultyFileSystem& files) { files.failCall(number, error); });
+    EXPECT_EQ(result.exitCode, static_cast<int>(error));
+    EXPECT_EQ(result.rows, (Banner + Rows{"Reading DIRLST.BBS File...", ""}));
+    EXPECT_TRUE(isReport(result.report, static_cast<int>(error))) << result.report;
+    EXPECT_EQ(drive.readText("RA/DIR.LST"), kept);
+  }
+}
+
+}  // namespace
+}  // namespace tandem::listgen

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/dos/screen.h"
+#include "support/test_machine.h"
+
+namespace tandem::listgen {
+
+// What a run of a list builder left: its exit code, the screen a person would see, and the
+// console (where only a run-time error report ever goes).
+struct ListRun {
+  int exitCode = -1;
+  std::vector<std::string> rows;  // the screen's rows up to the cursor's, trailing blanks removed
+  std::string report;
+};
+
+// Runs builder (AreaGen or NewsGen) in-process on drive, after spoil has set up faults.
+template <typename Builder>
+ListRun runBuilder(const testing::TempDrive& drive,
+                   const std::function<void(testing::FaultyFileSystem&)>& spoil = {},
+                   std::vector<testing::FaultyFileSystem::Call>* calls = nullptr) {
+  testing::TestMachine machine(drive);
+  if (spoil) {
+    spoil(machine.files);
+  }
+  dos::VirtualScreen screen;
+  Builder builder(machine.files, screen);
+  ListRun run;
+  run.exitCode = machine.run([&] { builder.run(); });
+  // Everything above the cursor's row, the cursor's own row when it is not empty.
+  for (int row = 1; row <= screen.row(); ++row) {
+    run.rows.push_back(screen.text(row));
+  }
+  if (!run.rows.empty() && run.rows.back().empty() && screen.column() == 1) {
+    run.rows.pop_back();
+  }
+  run.report = machine.text();
+  if (calls != nullptr) {
+    *calls = machine.files.calls();
+  }
+  return run;
+}
+
+// The number of the n-th call (from 1) of op on path in calls.
+inline std::size_t callNumber(const std::vector<testing::FaultyFileSystem::Call>& calls,
+                              testing::FaultyFileSystem::Op op, std::string_view path, int n) {
+  int seen = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].op == op && calls[i].path == path && ++seen == n) {
+      return i;
+    }
+  }
+  ADD_FAILURE() << "no such call";
+  return calls.size();
+}
+
+// The run-time error report for code, with any address.
+inline bool isReport(const std::string& text, int code) {
+  return std::regex_match(text, std::regex("Runtime error " + std::to_string(code) +
+                                           " at [0-9A-F]{4}:[0-9A-F]{4}\r\n"));
+}
+
+}  // namespace tandem::listgen

@@ -1,0 +1,145 @@
+// AREAGEN and NEWSGEN run as a sysop runs them: the real programs in the current directory of a
+// temporary drive, standard output redirected (the plain screen), and AREAGEN once on a terminal.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "support/run_binary.h"
+#include "support/temp_drive.h"
+#include "support/tmux.h"
+
+namespace tandem::listgen {
+namespace {
+
+using testing::Bytes;
+using testing::ProgramOptions;
+using testing::ProgramResult;
+using testing::TempDrive;
+
+const std::string AreaGenBanner =
+    "AREAGEN - Makes a DIR.LST File for ProDoor File Areas\r\n"
+    "Version 1.00, May 19, 1990 - by the TANDEM developers\r\n"
+    "Copyright (C) 2026 The TANDEM developers\r\n"
+    "\r\n";
+const std::string NewsGenBanner =
+    "NEWSGEN - Makes a BLT.LST File for ProDoor Bulletins\r\n"
+    "Version 1.00 - May 10, 1990 - by the TANDEM developers\r\n"
+    "Copyright (C) 2026 The TANDEM developers\r\n"
+    "\r\n";
+
+Bytes golden(const std::string& name) {
+  std::ifstream in(std::string(TANDEM_TEST_DATA) + "/listgen/data/" + name, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+
+class ListProgramTest : public ::testing::Test {
+ protected:
+  ProgramResult run(const std::string& program) {
+    ProgramOptions options;
+    options.workingDirectory = drive.currentDirectory();
+    options.environment = {{"TANDEM_DRIVE", drive.root()}};
+    return testing::runProgramBinary(testing::programPath(program), options);
+  }
+  TempDrive drive;
+};
+
+TEST_F(ListProgramTest, AreaGenWritesDirLst) {
+  drive.write("RA/DIRLST.BBS", golden("DIRLST.BBS"));
+  const ProgramResult result = run("areagen");
+  EXPECT_EQ(result.exitCode, 0);
+  // The plain screen leaves out the empty rows at its bottom.
+  EXPECT_EQ(result.output,
+            AreaGenBanner + "Reading DIRLST.BBS File...\r\n\r\nDIR.LST Written.\r\n");
+  EXPECT_EQ(drive.read("RA/DIR.LST"), golden("DIR.LST"));
+}
+
+TEST_F(ListProgramTest, AreaGenWithoutListEndsWithTwo) {
+  const ProgramResult result = run("areagen");
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.output,
+            AreaGenBanner + "DIRLST.BBS is missing.  Please read the Documentation.\r\n");
+  EXPECT_EQ(drive.list("RA"), std::vector<std::string>{});
+}
+
+TEST_F(ListProgramTest, AreaGenListThatCannotBeOpenedEndsWithTheReport) {
+  drive.makeDirectory("RA/dirlst.bbs");
+  const ProgramResult result = run("areagen");
+  EXPECT_EQ(result.exitCode, 104);
+  const std::string screen = AreaGenBanner + "Reading DIRLST.BBS File...\r\n";
+  ASSERT_EQ(result.output.rfind(screen, 0), 0U) << result.output;
+  EXPECT_TRUE(std::regex_match(result.output.substr(screen.size()),
+                               std::regex("Runtime error 104 at [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+      << result.output;
+  EXPECT_EQ(drive.read("RA/DIR.LST"), Bytes{});
+}
+
+TEST_F(ListProgramTest, AreaGenTellsOfLineFeedLineEnds) {
+  drive.write("RA/DIRLST.BBS", "X\nY\nZ\nEND\n");
+  const ProgramResult result = run("areagen");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, AreaGenBanner +
+                               "Reading DIRLST.BBS File...\r\n\r\n"
+                               "DIRLST.BBS has no END line; its lines must end with CR LF, not LF "
+                               "alone.\r\n"
+                               "DIR.LST Written.\r\n");
+  EXPECT_EQ(drive.read("RA/DIR.LST").size(), 96U);
+}
+
+TEST_F(ListProgramTest, NewsGenWritesBltLst) {
+  drive.write("RA/BLTLST.BBS", golden("BLTLST.BBS"));
+  const ProgramResult result = run("newsgen");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, NewsGenBanner +
+                               "Reading BLTLST.BBS File...\r\n"
+                               "Processing Completed Without Errors.\r\n");
+  EXPECT_EQ(drive.read("RA/BLT.LST"), golden("BLT.LST"));
+}
+
+TEST_F(ListProgramTest, NewsGenEndsWithZeroOnEveryOrderlyEnd) {
+  ProgramResult result = run("newsgen");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output,
+            NewsGenBanner + "BLTLST.BBS is missing.  Please read the documentation.\r\n");
+  EXPECT_FALSE(drive.exists("RA/BLT.LST"));
+
+  drive.write("RA/BLTLST.BBS", "ONE\r\n" + std::string(31, 'x') + "\r\nTHREE\r\n");
+  result = run("newsgen");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output,
+            NewsGenBanner +
+                "Reading BLTLST.BBS File...\r\n"
+                "BLTLST.BBS has no END line; the list ends at the end of the file.\r\n"
+                "Error in Processing, Please Read the Documentation!\r\n");
+  EXPECT_EQ(drive.readText("RA/BLT.LST"), "ONE" + std::string(27, ' '));
+}
+
+// What a sysop sees on a terminal: the banner at the top left and the messages in order.
+TEST_F(ListProgramTest, AreaGenOnATerminal) {
+  if (!testing::TmuxSession::available()) {
+    GTEST_SKIP() << "tmux is not installed";
+  }
+  drive.write("RA/DIRLST.BBS", golden("DIRLST.BBS"));
+  testing::TmuxSession session(testing::programPath("areagen"), drive.currentDirectory(),
+                               {{"TANDEM_DRIVE", drive.root()}});
+  ASSERT_EQ(session.waitForExit(), 0);
+  const std::vector<std::string> screen = session.screen();
+  const std::vector<std::string> shown = {
+      "AREAGEN - Makes a DIR.LST File for ProDoor File Areas",
+      "Version 1.00, May 19, 1990 - by the TANDEM developers",
+      "Copyright (C) 2026 The TANDEM developers",
+      "",
+      "Reading DIRLST.BBS File...",
+      "",
+      "DIR.LST Written.",
+  };
+  EXPECT_EQ(std::vector<std::string>(screen.begin(), screen.begin() + 7), shown);
+  for (std::size_t row = 7; row < screen.size(); ++row) {
+    EXPECT_EQ(screen[row], "") << row;
+  }
+  EXPECT_EQ(drive.read("RA/DIR.LST"), golden("DIR.LST"));
+}
+
+}  // namespace
+}  // namespace tandem::listgen
