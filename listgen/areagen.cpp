@@ -58,20 +58,22 @@ void AreaGen::convertEntries() {
     bool end = false;
     must(dirListBbs_.atEnd(end));
     if (end) {
-      screen_.writeLine(missingEndLineNotice(DirListBbsName, dirListBbs_));
-      return;
+      break;
     }
     DirLstRecord record;
     must(dirListBbs_.readLine(record.FirstLine));
     if (isEndLine(record.FirstLine.view())) {
       endLineSeen = true;
-      return;
+      break;
     }
     // An entry cut short by the end of the file gets empty fields for its missing lines.
     must(dirListBbs_.readLine(record.SecondLine));
     must(dirListBbs_.readLine(record.ThirdLine));
     const auto bytes = encodeDirLstRecord(record);
     must(dirLst_.write(bytes));
+  }
+  if (!endLineSeen) {
+    screen_.writeLine(missingEndLineNotice(DirListBbsName, dirListBbs_));
   }
 }
 

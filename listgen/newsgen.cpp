@@ -57,14 +57,13 @@ void NewsGen::convertLines() {
     bool end = false;
     must(bltListBbs_.atEnd(end));
     if (end) {
-      screen_.writeLine(missingEndLineNotice(BltListBbsName, bltListBbs_));
-      return;
+      break;
     }
     String255 line;
     must(bltListBbs_.readLine(line));
     if (isEndLine(line.view())) {
       endLineSeen = true;
-      return;
+      break;
     }
     if (line.size() > BltLstEntryWidth) {
       lineTooLong = true;
@@ -72,6 +71,9 @@ void NewsGen::convertLines() {
     if (!lineTooLong) {
       must(bltLst_.write(bltLstEntry(line.view())));
     }
+  }
+  if (!endLineSeen) {
+    screen_.writeLine(missingEndLineNotice(BltListBbsName, bltListBbs_));
   }
 }
 
