@@ -154,6 +154,13 @@ class FieldWriter {
     std::copy_n(text.view().begin(), text.size(), bytes_.begin() + Off + 1);
   }
 
+  // Count bytes copied as they are.
+  template <std::size_t Off, std::size_t Count>
+  void bytes(std::span<const std::uint8_t, Count> values) {
+    static_assert(Off + Count <= Size);
+    std::copy_n(values.begin(), Count, bytes_.begin() + Off);
+  }
+
   template <std::size_t Off, std::size_t Count>
   void fill(std::uint8_t value) {
     static_assert(Off + Count <= Size);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
 
 namespace tandem {
 
@@ -15,5 +18,56 @@ inline constexpr std::size_t UsersDownloadKSize = 8;
 
 // Record numbers are 16-bit signed throughout PCBoard, so the file holds at most 32767 users.
 inline constexpr std::int64_t UsersMaxRecords = 32767;
+
+// The user's name stands first in the record, 25 characters.
+inline constexpr std::size_t UsersNameOffset = 0;
+inline constexpr std::size_t UsersNameWidth = 25;
+
+// One USERS record as ProDoor reads it. Text fields are fixed-width characters with no length
+// byte: a value is cut at the field's width or padded with spaces on the right when the record is
+// encoded. Integers are little-endian, reals IEEE doubles and singles, little-endian. A fresh
+// record encodes to the bytes HANDOFF writes for every field it does not take from the caller.
+struct UsersRecord {
+  std::string Name;                                         // 25, upper case
+  std::string City;                                         // 24, upper case
+  std::string Password;                                     // 12, case kept
+  std::string BusinessPhone;                                // 13, "(NNN)NNN-NNNN"
+  std::string HomePhone;                                    // 13
+  std::string LastDateOn;                                   // 6, YYMMDD
+  std::array<char, 5> LastTimeOn{' ', ' ', ' ', ' ', ' '};  // HH:MM
+  char ExpertMode = 'N';
+  char Protocol = 'N';
+  char PackedFlags = ' ';
+  std::string LastDirScanDate;  // 6, YYMMDD
+  std::uint8_t SecurityLevel = 0;
+  std::uint16_t TimesOn = 0;
+  std::uint8_t PageLength = 0;
+  std::uint16_t Uploads = 0;
+  std::uint16_t Downloads = 0;
+  double DownloadK = 0;  // the day's downloads; MIDNITE zeroes it
+  std::string Comment1;  // 30
+  std::string Comment2;  // 30
+  std::uint16_t MinutesUsed = 0;
+  std::string RegistrationExpires = "991231";  // 6, YYMMDD
+  std::uint8_t ExpiredSecurityLevel = 0;
+  std::uint8_t LastConference = 0;
+  std::array<std::uint8_t, 5> ConferencesRegistered{};
+  std::array<std::uint8_t, 5> ConferencesExpired{};
+  std::array<std::uint8_t, 5> ConferencesScanned{};
+  double TotalDownloadK = 0;
+  double TotalUploadK = 0;
+  char DeleteFlag = 'N';
+  std::array<float, 40> LastMessageRead{};
+  std::string Reserved;  // 7
+  char ReservedFlag = 'N';
+  char ReservedChar = ' ';
+  std::uint8_t ReservedByte1 = 0;
+  std::uint8_t ReservedByte2 = 0;
+  std::uint16_t ReservedWord1 = 0;
+  std::uint16_t ReservedWord2 = 0;
+};
+
+// Sets every one of the 400 bytes.
+void encodeUsersRecord(const UsersRecord& record, std::span<std::uint8_t, UsersRecordSize> bytes);
 
 }  // namespace tandem

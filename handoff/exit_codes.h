@@ -7,6 +7,10 @@ enum ExitCode : int {
   Complete = 0,
   ExitInfoMissing = 10,
   ConfigRaMissing = 20,
+  // The USERS file holds as many records as a 16-bit record number can name, so a new caller
+  // cannot be added. 40 is none of the DOS error codes (40 to 49 are unused) and none of the
+  // run-time's own numbers, so a batch file can tell it from a failed disk operation.
+  UsersFull = 40,
 };
 
 }  // namespace tandem::handoff

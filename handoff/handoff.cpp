@@ -4,8 +4,11 @@
 
 #include "common/banner.h"
 #include "common/dos/record_file.h"
+#include "common/users_record.h"
 #include "exit_codes.h"
+#include "paths.h"
 #include "text_fields.h"
+#include "users_entry.h"
 
 namespace tandem::handoff {
 
@@ -16,6 +19,15 @@ void Handoff::run() {
   showBanner();
   loadExitInfo();
   loadConfigRa();
+  verifyUsersFile();
+  locateCaller();
+  writePcboardSys();
+  // A caller found in an index that was not rebuilt has a USERS record already.
+  if (!callerLocated || indexRebuilt) {
+    writeUsersRecord();
+  }
+  writeCallerLog();
+  writeRaLog();
   showDone();
 }
 
@@ -58,6 +70,59 @@ void Handoff::loadConfigRa() {
   must(file.read(record));
   must(file.close());
   configRa = decodeConfigRa(record);
+}
+
+void Handoff::verifyUsersFile() {
+  dos::Console& console = machine_.console;
+  console.writeLine("Verifying Existance of USERS File...");
+  dos::RecordFile users(machine_.files, UsersRecordSize);
+  const dos::Status opened = users.open(UsersPath);
+  if (opened.ok()) {
+    usersPresent = true;
+    must(users.recordCount(usersRecordCount));
+    must(users.close());
+  } else if (opened.error() == dos::DosError::FileNotFound) {
+    usersPresent = false;
+    usersRecordCount = 0;
+  } else {
+    // A USERS file that is there but cannot be used (read-only, a directory, held elsewhere) is
+    // not a missing one: taking it as missing would empty the index set and lose every user.
+    dos::runtimeError(opened.error());
+  }
+  console.writeLine();
+}
+
+void Handoff::writePcboardSys() {
+  dos::Console& console = machine_.console;
+  console.writeLine("Creating PCBOARD.SYS File...");
+  dos::RecordFile file(machine_.files, PcbSysRecordSize);
+  must(file.create(PcboardSysPath));
+  pcbSys = buildPcbSys(exitInfo, configRa, callerRecordNumber);
+  RecordBytes<PcbSysRecordSize> record{};
+  encodePcbSys(pcbSys, record);
+  must(file.write(record));
+  must(file.close());
+  console.writeLine();
+}
+
+void Handoff::writeUsersRecord() {
+  dos::Console& console = machine_.console;
+  console.writeLine("Processing USERS File...");
+  dos::RecordFile users(machine_.files, UsersRecordSize);
+  if (!usersPresent) {
+    console.writeLine("Bad or Missing USERS File, Creating a new one...");
+    must(users.create(UsersPath));
+  } else {
+    must(users.open(UsersPath));
+    // Just past the last whole record, so an incomplete tail is written over.
+    must(users.seek(usersRecordCount));
+    console.writeLine("   Appending USERS File...");
+  }
+  RecordBytes<UsersRecordSize> record{};
+  encodeUsersRecord(buildUsersRecord(exitInfo, pcbSys), record);
+  must(users.write(record));
+  must(users.close());
+  console.writeLine();
 }
 
 void Handoff::showDone() {

@@ -2,9 +2,12 @@
 // TANDEM_DRIVE, standard output redirected.
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 
 #include "support/ra_records.h"
 #include "support/run_binary.h"
@@ -14,6 +17,7 @@
 namespace tandem::handoff {
 namespace {
 
+using testing::Bytes;
 using testing::ProgramOptions;
 using testing::ProgramResult;
 using testing::TempDrive;
@@ -79,6 +83,182 @@ TEST_F(HandoffProgramTest, ShortExitInfoEndsWithTheReadErrorReport) {
       << result.output;
   // The address is the same on every run.
   EXPECT_EQ(run().output, result.output);
+}
+
+// A second caller, whose values take the other branch of most field rules.
+ExitInfo annArcher() {
+  ExitInfo e;
+  e.ConnectSpeed = 0;  // local
+  e.UserName = "ann Archer";
+  e.UserCity = "Saint-Jean-sur-Richelieu, QC";
+  e.UserPassword = "TopSecretWord!";
+  e.DataPhone = "555-0100";
+  e.VoicePhone = "";
+  e.LastCallTime = {'0', '8', ':', '1', '5'};
+  e.LastCallDate = "5-19-90";
+  e.UserFlags = 0x00;
+  e.SecurityLevel = 0x010A;
+  e.TimesCalled = 1;
+  e.DownloadCount = 65535;
+  e.DownloadKb = 65535;
+  e.TodayDownloadKb = -1;
+  e.ScreenLines = 0x0119;
+  e.EventStartTime = {'2', '3', ':', '3', '0'};
+  e.EventForced = 0;
+  e.LogonTime = "22:30";
+  e.LogonTimeChars = {'2', '2', ':', '3', '0'};
+  e.MinutesAllowed = 90;
+  e.DownloadLimitKb = 0;
+  return e;
+}
+
+Bytes readHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The stamps a log entry may carry: the host clock read before and after the run, date and time
+// each from either reading, as the program reads them separately.
+struct Stamps {
+  std::set<std::string> caller;  // "MM-DD-YYYY (HH:MM)"
+  std::set<std::string> raLog;   // "HH:MM on MM/DD/YYYY"
+};
+
+std::tm hostNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm fields{};
+  ::localtime_r(&now, &fields);
+  return fields;
+}
+
+Stamps stampsBetween(const std::tm& before, const std::tm& after) {
+  Stamps stamps;
+  for (const std::tm* date : {&before, &after}) {
+    for (const std::tm* time : {&before, &after}) {
+      char caller[64];
+      char raLog[64];
+      std::snprintf(caller, sizeof caller, "%02d-%02d-%d (%02d:%02d)", date->tm_mon + 1,
+                    date->tm_mday, date->tm_year + 1900, time->tm_hour, time->tm_min);
+      std::snprintf(raLog, sizeof raLog, "%02d:%02d on %02d/%02d/%d", time->tm_hour, time->tm_min,
+                    date->tm_mon + 1, date->tm_mday, date->tm_year + 1900);
+      stamps.caller.insert(caller);
+      stamps.raLog.insert(raLog);
+    }
+  }
+  return stamps;
+}
+
+// The golden logs carry the stamp of the example entry. Each entry that this test's runs wrote,
+// in order, is given that stamp when it holds one its run may have written; any other stays and
+// so fails the comparison.
+std::string normalizeStamps(const std::string& log, const std::regex& pattern,
+                            const std::vector<std::set<std::string>>& runs,
+                            const std::string& golden) {
+  std::string out;
+  std::size_t entry = 0;
+  auto from = log.cbegin();
+  for (std::sregex_iterator match(log.begin(), log.end(), pattern), end; match != end; ++match) {
+    out.append(from, (*match)[0].first);
+    const std::string stamp = match->str();
+    out += entry < runs.size() && runs[entry].count(stamp) != 0 ? golden : stamp;
+    from = (*match)[0].second;
+    ++entry;
+  }
+  out.append(from, log.cend());
+  return out;
+}
+
+// Whole door calls of the real program, one after another on one drive, each compared with the
+// golden files of what the drive and the console must then hold.
+class HandoffGoldenTest : public HandoffProgramTest {
+ protected:
+  ProgramResult doorCall() {
+    const std::tm before = hostNow();
+    ProgramResult result = run();
+    const std::tm after = hostNow();
+    const Stamps stamps = stampsBetween(before, after);
+    callerStamps_.push_back(stamps.caller);
+    raLogStamps_.push_back(stamps.raLog);
+    return result;
+  }
+
+  void expectGolden(const std::string& scenario, const ProgramResult& result) {
+    SCOPED_TRACE(scenario);
+    const std::string golden = std::string(TANDEM_TEST_DATA) + "/handoff/data/" + scenario;
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, testing::textOf(readHostFile(golden + "/console.txt")));
+
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(golden + "/PRODOOR")) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(drive.list("PRODOOR"), names);
+    for (const std::string& name : names) {
+      const Bytes expected = readHostFile(golden + "/PRODOOR/" + name);
+      if (name == "CALLER") {
+        EXPECT_EQ(normalizeStamps(drive.readText("PRODOOR/CALLER"), callerStamp_, callerStamps_,
+                                  "03-07-1990 (09:05)"),
+                  testing::textOf(expected));
+      } else {
+        EXPECT_EQ(drive.read("PRODOOR/" + name), expected) << name;
+      }
+    }
+    EXPECT_EQ(normalizeStamps(drive.readText("RA/RA.LOG"), raLogStamp_, raLogStamps_,
+                              "09:05 on 03/07/1990"),
+              testing::textOf(readHostFile(golden + "/RA/RA.LOG")));
+  }
+
+ private:
+  const std::regex callerStamp_{R"(\d\d-\d\d-\d{4} \(\d\d:\d\d\))"};
+  const std::regex raLogStamp_{R"(\d\d:\d\d on \d\d/\d\d/\d{4})"};
+  std::vector<std::set<std::string>> callerStamps_;
+  std::vector<std::set<std::string>> raLogStamps_;
+};
+
+TEST_F(HandoffGoldenTest, NewBoardThenReturningCallerThenNewCaller) {
+  expectGolden("new-board", doorCall());
+  expectGolden("returning-caller", doorCall());
+  drive.write("RA/EXITINFO.BBS", testing::exitInfoBytes(annArcher()));
+  expectGolden("new-caller", doorCall());
+}
+
+TEST_F(HandoffProgramTest, NoProdoorDirectoryEndsAtTheUsersCheck) {
+  drive.remove("PRODOOR");
+  const ProgramResult result = run();
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_TRUE(std::regex_search(result.output,
+                                std::regex("Verifying Existance of USERS File\\.\\.\\.\r\n"
+                                           "Runtime error 3 at [0-9A-F]{4}:[0-9A-F]{4}\r\n$")))
+      << result.output;
+  EXPECT_EQ(drive.list(""), std::vector<std::string>{"RA"});
+  EXPECT_EQ(drive.list("RA"), (std::vector<std::string>{"CONFIG.RA", "EXITINFO.BBS"}));
+}
+
+TEST_F(HandoffProgramTest, CallerLogThatCannotBeOpenedIsKept) {
+  for (const bool directory : {false, true}) {
+    drive.remove("PRODOOR/CALLER");
+    if (directory) {
+      drive.makeDirectory("PRODOOR/CALLER");
+    } else {
+      drive.write("PRODOOR/CALLER", "earlier entry\r\n");
+      drive.setReadOnly("PRODOOR/CALLER");
+    }
+    const ProgramResult result = run();
+    EXPECT_EQ(result.exitCode, 5);
+    EXPECT_TRUE(std::regex_search(
+        result.output,
+        std::regex(
+            "Updating Logs: CALLER\\.\\.\\. Runtime error 5 at [0-9A-F]{4}:[0-9A-F]{4}\r\n$")))
+        << result.output;
+    if (directory) {
+      EXPECT_EQ(drive.list("PRODOOR/CALLER"), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(drive.readText("PRODOOR/CALLER"), "earlier entry\r\n");
+    }
+    EXPECT_FALSE(drive.exists("RA/RA.LOG"));
+  }
 }
 
 // The drive the README's main job runs on holds the sample caller, as make-sample-drive writes it.

@@ -1,0 +1,65 @@
+// The two logs of a door call: an entry in PCBoard's CALLER and one in RemoteAccess's RA.LOG, both
+// with the caller's name as stored and the same date and minute.
+#include <cstdio>
+#include <string>
+
+#include "handoff.h"
+#include "paths.h"
+
+namespace tandem::handoff {
+
+using dos::must;
+
+namespace {
+
+std::string twoDigits(int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d", value);
+  return text;
+}
+
+}  // namespace
+
+void Handoff::openLogForAppend(std::string_view path, dos::TextFile& log) {
+  const dos::Status opened = log.append(path);
+  if (opened.ok()) {
+    return;
+  }
+  // Only a log that is not there yet is created. Creating one that merely failed to open
+  // (read-only, a directory, no handle free) would empty it and lose every entry.
+  if (opened.error() != dos::DosError::FileNotFound) {
+    dos::runtimeError(opened.error());
+  }
+  must(log.create(path));
+}
+
+void Handoff::writeCallerLog() {
+  const dos::Date date = machine_.clock.date();
+  const dos::Time time = machine_.clock.time();
+  logStamp = LogStamp{date.year, date.month, date.day, time.hour, time.minute};
+  machine_.console.write("Updating Logs: CALLER... ");
+  dos::TextFile log(machine_.files);
+  openLogForAppend(CallerLogPath, log);
+  must(log.writeLine(std::string(62, '*')));
+  must(log.writeLine(twoDigits(logStamp.month) + "-" + twoDigits(logStamp.day) + "-" +
+                     std::to_string(logStamp.year) + " (" + twoDigits(logStamp.hour) + ":" +
+                     twoDigits(logStamp.minute) + ")  " + exitInfo.UserName.str() +
+                     " Entered from Remote Access"));
+  must(log.close());
+}
+
+void Handoff::writeRaLog() {
+  machine_.console.writeLine("RA.LOG...");
+  dos::TextFile log(machine_.files);
+  openLogForAppend(RaLogPath, log);
+  const std::string stars(68, '*');
+  must(log.writeLine(stars));
+  must(log.writeLine("***************  " + exitInfo.UserName.str() + " Entering ProDoor at " +
+                     twoDigits(logStamp.hour) + ":" + twoDigits(logStamp.minute) + " on " +
+                     twoDigits(logStamp.month) + "/" + twoDigits(logStamp.day) + "/" +
+                     std::to_string(logStamp.year)));
+  must(log.writeLine(stars));
+  must(log.close());
+}
+
+}  // namespace tandem::handoff

@@ -1,0 +1,191 @@
+// The index step of a door call: find the caller in the user index, or give the caller the next
+// USERS record number, so that PCBOARD.SYS and USERS agree on where the caller's record stands.
+#include <algorithm>
+#include <string>
+
+#include "common/users_record.h"
+#include "exit_codes.h"
+#include "handoff.h"
+#include "paths.h"
+#include "user_index.h"
+
+namespace tandem::handoff {
+
+using dos::must;
+
+namespace {
+
+std::string indexPath(char letter) {
+  return std::string(IndexDirectory) + std::string(IndexStem) + letter;
+}
+
+void writeEntry(dos::RecordFile& index, std::int16_t recordNumber, std::string_view name) {
+  RecordBytes<IndexRecordSize> bytes{};
+  encodeIndexRecord(IndexRecord{recordNumber, std::string(name)}, bytes);
+  must(index.write(bytes));
+}
+
+// The 25-character name at the start of a USERS record.
+std::string_view usersName(const RecordBytes<UsersRecordSize>& record) {
+  return std::string_view(reinterpret_cast<const char*>(record.data()) + UsersNameOffset,
+                          UsersNameWidth);
+}
+
+}  // namespace
+
+void Handoff::rebuildIndexSet() {
+  dos::Console& console = machine_.console;
+  console.writeLine("Restructuring ProDoor Quick Index files...");
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    dos::RecordFile index(machine_.files, IndexRecordSize);
+    must(index.create(indexPath(letter)));
+    must(index.close());
+  }
+  console.writeLine();
+}
+
+void Handoff::locateCaller() {
+  dos::Console& console = machine_.console;
+  const std::string_view name = exitInfo.UserName.view();
+  // The initial is shown as stored; the file it selects is named by its upper-case letter.
+  std::string displayName(IndexStem);
+  displayName.append(name.substr(0, 1));
+  console.writeLine("Searching Index File, " + displayName);
+
+  const std::string key = indexKey(exitInfo.UserName);
+  // Only the letters A to Z have index files. Any other initial never becomes part of a path, so
+  // a name cannot make the step open or create a file anywhere else.
+  const std::optional<char> letter = indexLetter(name);
+  dos::RecordFile index(machine_.files, IndexRecordSize);
+  if (!usersPresent) {
+    takeRebuildPath(letter, index);
+  } else if (!letter) {
+    locateInUsersFile(key);
+  } else {
+    const dos::Status opened = index.open(indexPath(*letter));
+    if (opened.error() == dos::DosError::FileNotFound) {
+      recreateIndexFile(*letter, key, index);
+    } else if (!opened.ok()) {
+      // Present but unusable: recreating it would fail or throw away entries.
+      dos::runtimeError(opened.error());
+    }
+    searchIndex(index, key);
+  }
+  console.writeLine();
+  if (index.isOpen()) {
+    must(index.close());
+  }
+}
+
+// USERS is missing, so no stored record exists: every index file starts empty and the caller
+// becomes record 1 of the USERS file that the writer starts.
+void Handoff::takeRebuildPath(const std::optional<char>& letter, dos::RecordFile& index) {
+  dos::Console& console = machine_.console;
+  console.writeLine("Bad or Missing USERS.NDX.  Creating a new one.");
+  rebuildIndexSet();
+  indexRebuilt = true;
+  callerLocated = false;
+  callerRecordNumber = 1;
+  if (letter) {
+    must(index.open(indexPath(*letter)));
+    writeEntry(index, callerRecordNumber, indexKey(exitInfo.UserName));
+  }
+}
+
+void Handoff::searchIndex(dos::RecordFile& index, const std::string& key) {
+  dos::Console& console = machine_.console;
+  indexRebuilt = false;
+  RecordBytes<IndexRecordSize> bytes{};
+  for (;;) {
+    bool end = false;
+    must(index.atEnd(end));
+    if (end) {
+      break;
+    }
+    // An incomplete last record fails here with the read-past-end report.
+    must(index.read(bytes));
+    const IndexRecord entry = decodeIndexRecord(bytes);
+    if (entry.Name == key) {
+      console.writeLine("  User Located in Index...");
+      callerRecordNumber = entry.RecordNumber;
+      callerLocated = true;
+      return;
+    }
+  }
+  ensureRoomForNewCaller();
+  console.writeLine("  Adding User to Index...");
+  callerRecordNumber = static_cast<std::int16_t>(usersRecordCount + 1);
+  callerLocated = false;
+  writeEntry(index, callerRecordNumber, key);
+}
+
+// A caller whose initial has no index file is known by the USERS names alone.
+void Handoff::locateInUsersFile(const std::string& key) {
+  dos::Console& console = machine_.console;
+  indexRebuilt = false;
+  if (const std::optional<std::int16_t> found = findInUsersFile(key)) {
+    console.writeLine("  User Located in USERS File...");
+    callerRecordNumber = *found;
+    callerLocated = true;
+    return;
+  }
+  ensureRoomForNewCaller();
+  console.writeLine("  Adding User to USERS File...");
+  callerRecordNumber = static_cast<std::int16_t>(usersRecordCount + 1);
+  callerLocated = false;
+}
+
+// The file was removed while USERS holds the users: its entries are the USERS records whose names
+// begin with the letter, numbered by their position, in file order. Nothing is written before it
+// is certain that the caller either has a record or can be given one.
+void Handoff::recreateIndexFile(char letter, const std::string& key, dos::RecordFile& index) {
+  dos::Console& console = machine_.console;
+  console.writeLine("  Missing " + std::string(IndexStem) + letter +
+                    ", Rebuilding it from the USERS File...");
+  if (usersRecordCount >= UsersMaxRecords && !findInUsersFile(key)) {
+    ensureRoomForNewCaller();
+  }
+  dos::RecordFile users(machine_.files, UsersRecordSize);
+  must(users.open(UsersPath));
+  must(index.create(indexPath(letter)));
+  RecordBytes<UsersRecordSize> record{};
+  const std::int64_t records = numberedUsersRecords();
+  for (std::int64_t number = 1; number <= records; ++number) {
+    must(users.read(record));
+    if (indexLetter(usersName(record)) == letter) {
+      writeEntry(index, static_cast<std::int16_t>(number), usersName(record));
+    }
+  }
+  must(users.close());
+  must(index.seek(0));
+}
+
+std::optional<std::int16_t> Handoff::findInUsersFile(const std::string& key) {
+  dos::RecordFile users(machine_.files, UsersRecordSize);
+  must(users.open(UsersPath));
+  RecordBytes<UsersRecordSize> record{};
+  std::optional<std::int16_t> found;
+  const std::int64_t records = numberedUsersRecords();
+  for (std::int64_t number = 1; number <= records && !found; ++number) {
+    must(users.read(record));
+    if (usersName(record) == key) {
+      found = static_cast<std::int16_t>(number);
+    }
+  }
+  must(users.close());
+  return found;
+}
+
+std::int64_t Handoff::numberedUsersRecords() const {
+  return std::min(usersRecordCount, UsersMaxRecords);
+}
+
+void Handoff::ensureRoomForNewCaller() {
+  if (usersRecordCount < UsersMaxRecords) {
+    return;
+  }
+  machine_.console.writeLine("  USERS File is Full (32767 Users)!  Cannot Add a New User.");
+  dos::endProgram(UsersFull);
+}
+
+}  // namespace tandem::handoff

@@ -1,0 +1,43 @@
+#include "users_entry.h"
+
+#include "text_fields.h"
+
+namespace tandem::handoff {
+
+std::string phoneText(const ShortString<12>& phone) {
+  String255 text("(");
+  text.append(phone.view());
+  std::string result = text.str();
+  if (result.size() >= 5) {
+    result[4] = ')';
+  }
+  return padOrCut(result, 13).str();
+}
+
+UsersRecord buildUsersRecord(const ExitInfo& e, const PcbSys& pcbSys) {
+  // A date of fewer than eight characters gives fewer than six: the rest of the field is spaces.
+  const std::string lastDate = padOrCut(dateToYymmdd(e.LastCallDate), 6).str();
+  const auto securityLevel = static_cast<std::uint8_t>(e.SecurityLevel & 0xFF);
+  UsersRecord u;
+  u.Name = pcbSys.FullName;
+  u.City = padOrCut(upperCase(e.UserCity), 24).str();
+  u.Password = pcbSys.Password;
+  u.BusinessPhone = phoneText(e.DataPhone);
+  u.HomePhone = phoneText(e.VoicePhone);
+  u.LastDateOn = lastDate;
+  u.LastTimeOn = e.LastCallTime;
+  u.LastDirScanDate = lastDate;
+  u.SecurityLevel = securityLevel;
+  u.TimesOn = e.TimesCalled;
+  u.PageLength = static_cast<std::uint8_t>(e.ScreenLines & 0xFF);
+  u.Uploads = e.UploadCount;
+  u.Downloads = e.DownloadCount;
+  u.DownloadK = static_cast<double>(e.TodayDownloadKb);
+  u.MinutesUsed = e.MinutesUsedToday;
+  u.ExpiredSecurityLevel = securityLevel;
+  u.TotalDownloadK = static_cast<double>(e.DownloadKb);
+  u.TotalUploadK = static_cast<double>(e.UploadKb);
+  return u;
+}
+
+}  // namespace tandem::handoff

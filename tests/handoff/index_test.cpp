@@ -1,0 +1,232 @@
+// The index step of a door call: found, added or rebuilt, a missing index file recreated from
+// USERS, and initials that have no index file.
+#include "door_call_fixture.h"
+
+namespace tandem::handoff {
+namespace {
+
+using testing::Bytes;
+using testing::indexFile;
+using testing::usersFile;
+
+const std::string SampleKey = "SAMPLE USER";
+const std::string Located = "  User Located in Index...\r\n\r\n";
+const std::string Added = "  Adding User to Index...\r\n\r\n";
+const std::string Rebuilt =
+    "Bad or Missing USERS.NDX.  Creating a new one.\r\n"
+    "Restructuring ProDoor Quick Index files...\r\n\r\n\r\n";
+
+std::vector<std::string> allIndexFiles() {
+  std::vector<std::string> names;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    names.push_back(std::string("PCBNDX.") + letter);
+  }
+  return names;
+}
+
+using IndexTest = DoorCallTest;
+
+TEST_F(IndexTest, CallerInTheIndexKeepsTheStoredNumber) {
+  const Bytes index = indexFile({{1, "SMITH"}, {3, SampleKey}});
+  drive.write("PRODOOR/USERS", usersFile({"SMITH", "JONES", SampleKey}));
+  drive.write("PRODOOR/PCBNDX.S", index);
+  EXPECT_EQ(run(), 0);
+  EXPECT_NE(console().find("Searching Index File, PCBNDX.S\r\n"), std::string::npos);
+  EXPECT_EQ(indexLines(), Located);
+  EXPECT_TRUE(handoff->callerLocated);
+  EXPECT_FALSE(handoff->indexRebuilt);
+  EXPECT_EQ(handoff->callerRecordNumber, 3);
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), index);
+}
+
+TEST_F(IndexTest, NewCallerIsAddedAtTheEndWithTheNextUsersNumber) {
+  drive.write("PRODOOR/USERS", usersFile({"SMITH", "JONES"}));
+  drive.write("PRODOOR/PCBNDX.S", indexFile({{1, "SMITH"}}));
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(indexLines(), Added);
+  EXPECT_FALSE(handoff->callerLocated);
+  EXPECT_FALSE(handoff->indexRebuilt);
+  EXPECT_EQ(handoff->callerRecordNumber, 3);
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), indexFile({{1, "SMITH"}, {3, SampleKey}}));
+}
+
+TEST_F(IndexTest, MissingUsersRebuildsTheWholeSetEvenWhenTheCallerIsIndexed) {
+  drive.write("PRODOOR/PCBNDX.S", indexFile({{7, SampleKey}}));
+  drive.write("PRODOOR/PCBNDX.A", indexFile({{2, "ANN"}}));
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(indexLines(), Rebuilt);
+  EXPECT_FALSE(handoff->callerLocated);
+  EXPECT_TRUE(handoff->indexRebuilt);
+  EXPECT_EQ(handoff->callerRecordNumber, 1);
+  for (const std::string& name : allIndexFiles()) {
+    EXPECT_EQ(drive.read("PRODOOR/" + name),
+              name == "PCBNDX.S" ? indexFile({{1, SampleKey}}) : Bytes{})
+        << name;
+  }
+  // A later caller of another initial follows the new USERS file's count.
+  setCallerName("Ann Archer");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(indexLines(), Added);
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.A"), indexFile({{2, "ANN ARCHER"}}));
+  EXPECT_EQ(drive.read("PRODOOR/USERS").size(), 800U);
+}
+
+TEST_F(IndexTest, KeyIsTheUpperCaseNameCutToTwentyFive) {
+  const std::string name25 = "Sam " + std::string(21, 'q');
+  const std::string key25 = "SAM " + std::string(21, 'Q');
+  struct Case {
+    std::string stored;
+    std::string caller;
+    bool located;
+  };
+  const Case cases[] = {
+      {SampleKey, "Sample User", true},
+      {SampleKey, "sample user", true},
+      {SampleKey, "SaMpLe UsEr", true},
+      {"sample user", "Sample User", false},  // a lower-case entry never matches
+      {"SAMPLE USERS", "Sample User", false},
+      {key25, name25, true},
+      {key25, name25 + "R", true},           // 26 characters: the same user as the first 25
+      {key25, name25 + "RRRRRRRRRR", true},  // 35 characters
+  };
+  for (const Case& c : cases) {
+    drive.write("PRODOOR/USERS", usersFile({"OTHER", "OTHER"}));
+    drive.write("PRODOOR/PCBNDX.S", indexFile({{2, c.stored}}));
+    setCallerName(c.caller);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(indexLines(), c.located ? Located : Added) << c.caller;
+    EXPECT_EQ(handoff->callerRecordNumber, c.located ? 2 : 3) << c.caller;
+  }
+  // The search line shows the initial as stored.
+  setCallerName("sample user");
+  EXPECT_EQ(run(), 0);
+  EXPECT_NE(console().find("Searching Index File, PCBNDX.s\r\n"), std::string::npos);
+}
+
+TEST_F(IndexTest, FirstOfTwoEntriesForOneKeyCounts) {
+  drive.write("PRODOOR/USERS", usersFile({"A", "B", "C", "D", "E", "F", "G", "H", "I"}));
+  drive.write("PRODOOR/PCBNDX.S", indexFile({{4, SampleKey}, {9, SampleKey}}));
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(handoff->callerRecordNumber, 4);
+}
+
+TEST_F(IndexTest, OnlyTheFileOfTheInitialIsSearched) {
+  drive.write("PRODOOR/USERS", usersFile({SampleKey, "X", "Y", "Z", "W"}));
+  drive.write("PRODOOR/PCBNDX.A", indexFile({{1, SampleKey}}));
+  drive.write("PRODOOR/PCBNDX.S", "");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(indexLines(), Added);
+  EXPECT_EQ(handoff->callerRecordNumber, 6);
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.A"), indexFile({{1, SampleKey}}));
+}
+
+TEST_F(IndexTest, IncompleteLastEntryIsAReadErrorOnlyWhenTheSearchReachesIt) {
+  drive.write("PRODOOR/USERS", usersFile({"A", "B", "C"}));
+  Bytes index = indexFile({{1, "SMITH"}, {2, SampleKey}, {3, "STONE"}});
+  index.insert(index.end(), {0x04, 0x00, 'S', 'T', 'U'});
+  ASSERT_EQ(index.size(), 27U * 3 + 5);
+  drive.write("PRODOOR/PCBNDX.S", index);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(handoff->callerRecordNumber, 2);
+
+  drive.remove("PRODOOR/PCBOARD.SYS");
+  setCallerName("Stranger Here");
+  EXPECT_EQ(run(), 100);
+  EXPECT_TRUE(endsWithReport(100));
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), index);
+  EXPECT_FALSE(drive.exists("PRODOOR/PCBOARD.SYS"));
+}
+
+TEST_F(IndexTest, IndexFileThatCannotBeOpenedIsAnError) {
+  drive.write("PRODOOR/USERS", usersFile({"A"}));
+  const Bytes index = indexFile({{1, SampleKey}});
+  drive.write("PRODOOR/PCBNDX.S", index);
+  drive.setReadOnly("PRODOOR/PCBNDX.S");
+  EXPECT_EQ(run(), 5);
+  EXPECT_TRUE(endsWithReport(5));
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), index);
+
+  drive.remove("PRODOOR/PCBNDX.S");
+  drive.makeDirectory("PRODOOR/PCBNDX.S");
+  EXPECT_EQ(run(), 5);
+  EXPECT_EQ(drive.list("PRODOOR"), (std::vector<std::string>{"PCBNDX.S", "USERS"}));
+}
+
+// A removed index file is written afresh from USERS: the entries of its letter, numbered by their
+// place in USERS, then the caller is looked up as usual and never given a second record.
+TEST_F(IndexTest, MissingIndexFileIsRecreatedFromUsers) {
+  Bytes users = usersFile({"SMITH", "JONES", SampleKey, "sanders", "S", "STEVE"});
+  users.resize(users.size() + 100, 't');  // an incomplete tail is no record
+  drive.write("PRODOOR/USERS", users);
+  const Bytes otherIndex = indexFile({{2, "JONES"}});
+  drive.write("PRODOOR/PCBNDX.J", otherIndex);
+  setCallerName("sample user");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(indexLines(), "  Missing PCBNDX.S, Rebuilding it from the USERS File...\r\n" + Located);
+  EXPECT_EQ(handoff->callerRecordNumber, 3);
+  const Bytes recreated =
+      indexFile({{1, "SMITH"}, {3, SampleKey}, {4, "sanders"}, {5, "S"}, {6, "STEVE"}});
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), recreated);
+  EXPECT_EQ(drive.read("PRODOOR/USERS"), users);
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.J"), otherIndex);
+  EXPECT_EQ(drive.list("PRODOOR"),
+            (std::vector<std::string>{"CALLER", "PCBNDX.J", "PCBNDX.S", "PCBOARD.SYS", "USERS"}));
+
+  drive.remove("PRODOOR/PCBNDX.S");
+  setCallerName("Stranger Here");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(indexLines(), "  Missing PCBNDX.S, Rebuilding it from the USERS File...\r\n" + Added);
+  EXPECT_EQ(handoff->callerRecordNumber, 7);
+  Bytes extended = recreated;
+  const Bytes entry = indexFile({{7, "STRANGER HERE"}});
+  extended.insert(extended.end(), entry.begin(), entry.end());
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), extended);
+  EXPECT_EQ(drive.read("PRODOOR/USERS").size(), 7U * 400);
+}
+
+// Digits, symbols, bytes above 127 and an empty name have no index file. Such a caller is found
+// by the USERS names, and no path is ever made of the initial.
+TEST_F(IndexTest, InitialWithoutAnIndexFileUsesTheUsersNames) {
+  const std::string names[] = {"1st Caller", ".hidden",      "..",     "/etc/passwd",
+                               "\\PRODOOR",  "\x84rger Kim", ":colon", ""};
+  for (const std::string& name : names) {
+    drive.remove("PRODOOR");
+    drive.makeDirectory("PRODOOR");
+    const Bytes users = usersFile({"OTHER"});
+    drive.write("PRODOOR/USERS", users);
+    setCallerName(name);
+    EXPECT_EQ(run(), 0) << name;
+    EXPECT_EQ(indexLines(), "  Adding User to USERS File...\r\n\r\n") << name;
+    EXPECT_EQ(handoff->callerRecordNumber, 2);
+    EXPECT_FALSE(touched("PCBNDX")) << name;
+    EXPECT_EQ(drive.list(""), (std::vector<std::string>{"PRODOOR", "RA"}));
+    EXPECT_EQ(drive.list("PRODOOR"), (std::vector<std::string>{"CALLER", "PCBOARD.SYS", "USERS"}));
+    EXPECT_EQ(drive.list("RA"), (std::vector<std::string>{"CONFIG.RA", "EXITINFO.BBS", "RA.LOG"}));
+    const Bytes added = drive.read("PRODOOR/USERS");
+    ASSERT_EQ(added.size(), 800U);
+
+    EXPECT_EQ(run(), 0) << name;
+    EXPECT_EQ(indexLines(), "  User Located in USERS File...\r\n\r\n") << name;
+    EXPECT_TRUE(handoff->callerLocated);
+    EXPECT_EQ(handoff->callerRecordNumber, 2);
+    EXPECT_EQ(drive.read("PRODOOR/USERS"), added);
+  }
+}
+
+TEST_F(IndexTest, InitialWithoutAnIndexFileBecomesRecordOneOnARebuild) {
+  setCallerName("/etc/passwd");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(indexLines(), Rebuilt);
+  EXPECT_EQ(handoff->callerRecordNumber, 1);
+  std::vector<std::string> expected = allIndexFiles();
+  expected.insert(expected.begin(), "CALLER");
+  expected.insert(expected.end(), {"PCBOARD.SYS", "USERS"});
+  EXPECT_EQ(drive.list("PRODOOR"), expected);
+  for (const std::string& name : allIndexFiles()) {
+    EXPECT_EQ(drive.read("PRODOOR/" + name).size(), 0U) << name;
+  }
+  EXPECT_EQ(drive.read("PRODOOR/USERS").size(), 400U);
+}
+
+}  // namespace
+}  // namespace tandem::handoff

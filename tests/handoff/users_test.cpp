@@ -1,0 +1,196 @@
+// The USERS check and the USERS writer of a door call, and a USERS file with no room left.
+#include <filesystem>
+
+#include "door_call_fixture.h"
+#include "handoff/exit_codes.h"
+
+namespace tandem::handoff {
+namespace {
+
+using testing::Bytes;
+
+const std::string SampleKey = "SAMPLE USER";
+
+class UsersFileTest : public DoorCallTest {
+ protected:
+  int verifyOnly() {
+    fresh();
+    return machine->run([&] { handoff->verifyUsersFile(); });
+  }
+  // A USERS file of count records: the named ones first, the rest zero bytes, written sparse.
+  void writeLargeUsers(std::int64_t count, const std::vector<std::string>& names = {}) {
+    drive.write("PRODOOR/USERS", testing::usersFile(names));
+    std::filesystem::resize_file(drive.path("PRODOOR/USERS"),
+                                 static_cast<std::uintmax_t>(count) * 400);
+  }
+};
+
+TEST_F(UsersFileTest, CheckCountsWholeRecords) {
+  struct Case {
+    std::size_t bytes;
+    std::int64_t records;
+  };
+  for (const Case c : {Case{0, 0}, Case{2800, 7}, Case{2900, 7}, Case{399, 0}}) {
+    drive.write("PRODOOR/USERS", Bytes(c.bytes, 'x'));
+    EXPECT_EQ(verifyOnly(), 0);
+    EXPECT_TRUE(handoff->usersPresent);
+    EXPECT_EQ(handoff->usersRecordCount, c.records) << c.bytes;
+    EXPECT_EQ(console(), "Verifying Existance of USERS File...\r\n\r\n");
+  }
+}
+
+TEST_F(UsersFileTest, MissingUsersIsNotAnErrorAndIsNotCreatedByTheCheck) {
+  EXPECT_EQ(verifyOnly(), 0);
+  EXPECT_FALSE(handoff->usersPresent);
+  EXPECT_EQ(handoff->usersRecordCount, 0);
+  EXPECT_EQ(console(), "Verifying Existance of USERS File...\r\n\r\n");
+  EXPECT_FALSE(drive.exists("PRODOOR/USERS"));
+}
+
+// A USERS file that is there but cannot be opened is never taken for a missing one: the index
+// set and the file stay as they were, and nothing else under PRODOOR is written.
+TEST_F(UsersFileTest, UsersThatCannotBeOpenedEndsAtTheCheck) {
+  const Bytes users = testing::usersFile({SampleKey, "OTHER"});
+  const Bytes index = testing::indexFile({{1, SampleKey}});
+  const std::vector<std::function<void()>> spoilers = {
+      [&] { drive.setReadOnly("PRODOOR/USERS"); },
+      [&] {
+        drive.remove("PRODOOR/USERS");
+        drive.makeDirectory("PRODOOR/USERS");
+      },
+  };
+  for (const auto& spoil : spoilers) {
+    drive.remove("PRODOOR");
+    drive.makeDirectory("PRODOOR");
+    drive.write("PRODOOR/USERS", users);
+    drive.write("PRODOOR/PCBNDX.S", index);
+    spoil();
+    EXPECT_EQ(run(), 5);
+    EXPECT_TRUE(endsWithReport(5));
+    EXPECT_NE(console().find("Verifying Existance of USERS File...\r\nRuntime error 5"),
+              std::string::npos)
+        << console();
+    EXPECT_EQ(drive.list("PRODOOR"), (std::vector<std::string>{"PCBNDX.S", "USERS"}));
+    EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), index);
+    EXPECT_FALSE(drive.exists("RA/RA.LOG"));
+  }
+}
+
+TEST_F(UsersFileTest, AnyOtherOpenFailureEndsAtTheCheck) {
+  drive.write("PRODOOR/USERS", testing::usersFile({SampleKey}));
+  fresh().files.failOn(testing::FaultyFileSystem::Op::Open, "\\PRODOOR\\USERS",
+                       dos::DosError::TooManyOpenFiles);
+  EXPECT_EQ(run(), 4);
+  EXPECT_TRUE(endsWithReport(4));
+  EXPECT_EQ(drive.list("PRODOOR"), std::vector<std::string>{"USERS"});
+}
+
+TEST_F(UsersFileTest, NewCallerIsAppendedAfterTheLastWholeRecord) {
+  for (const std::size_t tail : {std::size_t{0}, std::size_t{100}}) {
+    Bytes users = testing::usersFile({"A", "B", "C", "D", "E", "F", "G"});
+    users.resize(users.size() + tail, 't');
+    drive.write("PRODOOR/USERS", users);
+    drive.write("PRODOOR/PCBNDX.S", "");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(handoff->callerRecordNumber, 8);
+    EXPECT_NE(console().find("Processing USERS File...\r\n   Appending USERS File...\r\n\r\n"),
+              std::string::npos);
+    const Bytes after = drive.read("PRODOOR/USERS");
+    ASSERT_EQ(after.size(), 3200U);
+    EXPECT_TRUE(std::equal(users.begin(), users.begin() + 2800, after.begin()));
+    EXPECT_EQ(testing::textOf(Bytes(after.begin() + 2800, after.begin() + 2825)),
+              "SAMPLE USER              ");
+    EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), testing::indexFile({{8, "SAMPLE USER"}}));
+  }
+}
+
+TEST_F(UsersFileTest, MissingUsersStartsANewFileWithTheCallerFirst) {
+  EXPECT_EQ(run(), 0);
+  EXPECT_NE(console().find("Processing USERS File...\r\n"
+                           "Bad or Missing USERS File, Creating a new one...\r\n\r\n"),
+            std::string::npos);
+  const Bytes users = drive.read("PRODOOR/USERS");
+  ASSERT_EQ(users.size(), 400U);
+  EXPECT_EQ(testing::textOf(Bytes(users.begin(), users.begin() + 25)), "SAMPLE USER              ");
+}
+
+TEST_F(UsersFileTest, LocatedCallerGetsNoUsersWriteEvenWhenTheirValuesChanged) {
+  const Bytes users = testing::usersFile({"OTHER", SampleKey});
+  drive.write("PRODOOR/USERS", users);
+  drive.write("PRODOOR/PCBNDX.S", testing::indexFile({{2, SampleKey}}));
+  ExitInfo changed = testing::sampleCaller();
+  changed.UserCity = "Elsewhere";
+  changed.TimesCalled = 99;
+  setCaller(changed);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(console().find("Processing USERS File"), std::string::npos);
+  EXPECT_EQ(drive.read("PRODOOR/USERS"), users);
+}
+
+// Full means no record number is left for a new caller: the run says so and ends with its own
+// code before PCBOARD.SYS, the index or USERS is written. Only the logs are not reached either.
+TEST_F(UsersFileTest, FullUsersFileStopsANewCallerWithNothingWritten) {
+  const std::string FullLine = "  USERS File is Full (32767 Users)!  Cannot Add a New User.\r\n";
+  struct Case {
+    std::int64_t records;
+    const char* name;
+    bool indexPresent;
+  };
+  const Case cases[] = {
+      {32767, "Sample User", true},  {32768, "Sample User", true}, {40000, "Sample User", true},
+      {32768, "Sample User", false},  // the missing index file is not recreated
+      {32768, "1st Caller", true},    // no index file for this initial at all
+  };
+  for (const Case& c : cases) {
+    drive.remove("PRODOOR");
+    drive.makeDirectory("PRODOOR");
+    writeLargeUsers(c.records, {"OTHER"});
+    const Bytes index = testing::indexFile({{1, "SOMEBODY ELSE"}});
+    if (c.indexPresent) {
+      drive.write("PRODOOR/PCBNDX.S", index);
+    }
+    setCallerName(c.name);
+    EXPECT_EQ(run(), UsersFull) << c.records;
+    const std::string& text = console();
+    ASSERT_GE(text.size(), FullLine.size());
+    EXPECT_EQ(text.substr(text.size() - FullLine.size()), FullLine) << text;
+    EXPECT_EQ(text.find("Adding User"), std::string::npos);
+    const std::vector<std::string> left = c.indexPresent
+                                              ? std::vector<std::string>{"PCBNDX.S", "USERS"}
+                                              : std::vector<std::string>{"USERS"};
+    EXPECT_EQ(drive.list("PRODOOR"), left);
+    if (c.indexPresent) {
+      EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), index);
+    }
+    EXPECT_EQ(std::filesystem::file_size(drive.path("PRODOOR/USERS")),
+              static_cast<std::uintmax_t>(c.records) * 400);
+  }
+}
+
+TEST_F(UsersFileTest, FullUsersFileStillServesItsUsers) {
+  writeLargeUsers(32768, {"OTHER", SampleKey});
+  drive.write("PRODOOR/PCBNDX.S", testing::indexFile({{2, SampleKey}}));
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(handoff->callerRecordNumber, 2);
+  EXPECT_TRUE(handoff->callerLocated);
+  EXPECT_EQ(handoff->usersRecordCount, 32768);
+
+  // Found by the USERS names when the index file is missing, too.
+  drive.remove("PRODOOR/PCBNDX.S");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(handoff->callerRecordNumber, 2);
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), testing::indexFile({{2, SampleKey}}));
+  EXPECT_EQ(std::filesystem::file_size(drive.path("PRODOOR/USERS")), 32768U * 400);
+}
+
+TEST_F(UsersFileTest, LastFreeRecordNumberIsGiven) {
+  writeLargeUsers(32766, {"OTHER"});
+  drive.write("PRODOOR/PCBNDX.S", "");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(handoff->callerRecordNumber, 32767);
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), testing::indexFile({{32767, SampleKey}}));
+  EXPECT_EQ(std::filesystem::file_size(drive.path("PRODOOR/USERS")), 32767U * 400);
+}
+
+}  // namespace
+}  // namespace tandem::handoff
