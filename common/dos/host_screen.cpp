@@ -2,76 +2,129 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
-#include "break.h"
 #include "cp437.h"
+#include "error.h"
 
 namespace tandem::dos {
 
 std::unique_ptr<Screen> openHostScreen() {
   static StandardOutput output;
-  return std::make_unique<PlainScreen>(output, STDIN_FILENO);
+  std::unique_ptr<Keyboard> keyboard;
+  if (TerminalKeyboard::usable(STDIN_FILENO)) {
+    keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO);
+  } else {
+    keyboard = std::make_unique<PipeKeyboard>(STDIN_FILENO);
+  }
+  if (output.isTerminal()) {
+    return std::make_unique<TerminalScreen>(output, std::move(keyboard));
+  }
+  return std::make_unique<PlainScreen>(output, std::move(keyboard));
 }
 
-PlainScreen::PlainScreen(ConsoleSink& output, int inputFd) : output_(output), inputFd_(inputFd) {
-  grid_.onScrollOff = [this](const std::string& row) { emitRow(row); };
+namespace {
+
+void pause(int milliseconds) {
+  if (milliseconds > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
 }
 
-void PlainScreen::emitRow(const std::string& row) {
+}  // namespace
+
+PlainScreen::PlainScreen(ConsoleSink& output, int inputFd)
+    : PlainScreen(output, std::make_unique<PipeKeyboard>(inputFd)) {}
+
+PlainScreen::PlainScreen(ConsoleSink& output, std::unique_ptr<Keyboard> keyboard)
+    : output_(output), keyboard_(std::move(keyboard)) {
+  grid_.onScrollOff = [this](const std::string& row) { must(emitRow(row)); };
+}
+
+Status PlainScreen::emitRow(const std::string& row) {
   std::string text = row;
   text.erase(text.find_last_not_of(' ') + 1);
-  (void)output_.write(cp437ToUtf8(text) + "\r\n");
+  return output_.write(cp437ToUtf8(text) + "\r\n");
 }
 
-void PlainScreen::emitPage(const ScreenGrid& page) {
+Status PlainScreen::emitPage(const ScreenGrid& page) {
   int last = ScreenGrid::Rows;
   while (last > 0 && page.rowText(last).find_first_not_of(' ') == std::string::npos) {
     --last;
   }
   for (int row = 1; row <= last; ++row) {
-    emitRow(page.rowText(row));
+    if (const Status status = emitRow(page.rowText(row)); !status.ok()) {
+      return status;
+    }
   }
+  return {};
 }
 
 void PlainScreen::showClear() {
-  emitPage(grid_);
+  must(emitPage(grid_));
 }
 
 void PlainScreen::finish() {
-  emitPage(grid_);
+  (void)emitPage(grid_);
   grid_.clear();
-}
-
-std::uint8_t PlainScreen::waitForKey() {
-  for (;;) {
-    std::uint8_t byte = 0;
-    const ssize_t n = ::read(inputFd_, &byte, 1);
-    if (n < 0 && errno == EINTR) {
-      checkBreak();
-      continue;
-    }
-    if (n <= 0) {
-      // The end of the input: nothing more will ever be typed.
-      requestBreak();
-      checkBreak();
-    }
-    const bool afterCr = skipLineFeed_;
-    skipLineFeed_ = byte == '\r';
-    if (byte == '\n') {
-      if (afterCr) {
-        continue;
-      }
-      return '\r';
-    }
-    return byte;
-  }
+  keyboard_->restore();
 }
 
 void PlainScreen::sleep(int milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  pause(milliseconds);
+}
+
+TerminalScreen::TerminalScreen(ConsoleSink& output, std::unique_ptr<Keyboard> keyboard)
+    : output_(output), keyboard_(std::move(keyboard)) {}
+
+void TerminalScreen::send(std::string_view bytes) {
+  must(output_.write(bytes));
+}
+
+void TerminalScreen::finish() {
+  keyboard_->restore();
+}
+
+void TerminalScreen::showClear() {
+  send("\x1b[2J\x1b[H");
+  column_ = 1;
+}
+
+void TerminalScreen::showMove() {
+  char sequence[16];
+  std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", grid_.row(), grid_.column());
+  send(sequence);
+  column_ = grid_.column();
+}
+
+void TerminalScreen::showText(std::string_view text) {
+  std::string shown;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (++column_ > Columns) {
+      shown += cp437ToUtf8(text.substr(start, i + 1 - start));
+      shown += "\r\n";
+      start = i + 1;
+      column_ = 1;
+    }
+  }
+  shown += cp437ToUtf8(text.substr(start));
+  send(shown);
+}
+
+void TerminalScreen::showNewLine() {
+  send("\r\n");
+  column_ = 1;
+}
+
+void TerminalScreen::startTone(int /*frequency*/) {
+  send("\a");
+}
+
+void TerminalScreen::sleep(int milliseconds) {
+  pause(milliseconds);
 }
 
 }  // namespace tandem::dos

@@ -3,38 +3,77 @@
 #include <memory>
 
 #include "console.h"
+#include "keyboard.h"
 #include "screen.h"
 
 namespace tandem::dos {
 
-// The screen of the host, chosen by what standard output and standard input are.
+// The screen of the host. Standard output decides the face: a terminal gets the terminal face,
+// anything else the plain one. Standard input decides the keyboard, on its own: a terminal is
+// read raw, anything else as a pipe. So `printf ... | seedconf` on a terminal draws on the
+// terminal and takes its keys from the pipe.
 std::unique_ptr<Screen> openHostScreen();
 
 // The screen when standard output is not a terminal (batch use, CI): the screen is kept in memory
 // and written out as plain text lines ended by CR LF, with no escape sequence: a row when it
 // scrolls off the top, the whole screen when it is cleared and when the run ends. Trailing blanks
-// of each row and blank rows at the bottom are left out; characters are shown as UTF-8.
-//
-// Keys come from standard input as bytes: LF and CR LF are each one Enter, and the end of the
-// input is a Ctrl-Break, so a script can answer a form and nothing ever waits for ever.
+// of each row and blank rows at the bottom are left out; characters are shown as UTF-8. A failed
+// write ends the run with the run-time error report, except in finish(), which must not fail.
 class PlainScreen final : public Screen {
  public:
+  // Keys from inputFd as a pipe gives them (PipeKeyboard).
   PlainScreen(ConsoleSink& output, int inputFd);
+  PlainScreen(ConsoleSink& output, std::unique_ptr<Keyboard> keyboard);
 
   void finish() override;
 
  protected:
   void showClear() override;
-  std::uint8_t waitForKey() override;
+  std::uint8_t waitForKey() override { return keyboard_->readKey(); }
+  void discardTypeahead() override { keyboard_->discardTypeahead(); }
   void sleep(int milliseconds) override;
 
  private:
-  void emitRow(const std::string& row);
-  void emitPage(const ScreenGrid& page);
+  Status emitRow(const std::string& row);
+  Status emitPage(const ScreenGrid& page);
 
   ConsoleSink& output_;
-  int inputFd_;
-  bool skipLineFeed_ = false;
+  std::unique_ptr<Keyboard> keyboard_;
+};
+
+// The screen on a terminal: VT100/ANSI cursor addressing and clear, no colour codes, so the text
+// stands in the terminal's own colours; code page 437 shown as UTF-8. The beep is BEL. A failed
+// write ends the run with the run-time error report.
+//
+// A PC screen moves the cursor to the next row as soon as a character lands in column 80, and
+// scrolls when that happens in the last row; a terminal holds the cursor in column 80 until the
+// next character comes. The terminal is sent CR LF at that point, so it wraps and scrolls exactly
+// when the PC screen does. The terminal is meant to be 80 x 25, as tmux gives it in the tests.
+class TerminalScreen final : public Screen {
+ public:
+  TerminalScreen(ConsoleSink& output, std::unique_ptr<Keyboard> keyboard);
+
+  // Gives the keyboard back to the terminal.
+  void finish() override;
+
+ protected:
+  void showClear() override;
+  void showMove() override;
+  void showText(std::string_view text) override;
+  void showNewLine() override;
+  std::uint8_t waitForKey() override { return keyboard_->readKey(); }
+  void discardTypeahead() override { keyboard_->discardTypeahead(); }
+  void startTone(int frequency) override;
+  void sleep(int milliseconds) override;
+
+ private:
+  void send(std::string_view bytes);
+
+  ConsoleSink& output_;
+  std::unique_ptr<Keyboard> keyboard_;
+  // The column where the terminal puts the next character. A run starts at the left margin, where
+  // the shell leaves the cursor after the command line.
+  int column_ = 1;
 };
 
 }  // namespace tandem::dos

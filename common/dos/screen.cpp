@@ -139,6 +139,9 @@ std::string VirtualScreen::text(int row) const {
 }
 
 std::uint8_t VirtualScreen::waitForKey() {
+  if (onReadKey) {
+    onReadKey(*this);
+  }
   if (keys_.empty()) {
     requestBreak();
     checkBreak();

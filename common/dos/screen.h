@@ -133,6 +133,10 @@ class VirtualScreen final : public Screen {
   [[nodiscard]] std::string text(int row) const;
   [[nodiscard]] std::size_t keysLeft() const { return keys_.size(); }
 
+  // Told before each key is read, with the screen as it stands then, so that a test can look at
+  // the screen and the cursor while the program waits for a key.
+  std::function<void(const VirtualScreen&)> onReadKey;
+
  protected:
   std::uint8_t waitForKey() override;
   void discardTypeahead() override { keys_.clear(); }

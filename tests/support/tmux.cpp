@@ -1,6 +1,8 @@
 #include "tmux.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -91,8 +93,10 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& workingD
            << "set -g default-terminal screen\n";
   }
   // The shell keeps the pane, and the screen as the program left it, after the program ends, and
-  // notes its exit status in a file.
-  std::string line;
+  // notes its exit status in a file. The interrupt key reaches the shell too, as it shares the
+  // program's process group; a trap (which the program does not inherit) keeps the shell going
+  // whatever shell tmux starts, so a program's own end after Ctrl-C is seen.
+  std::string line = "trap : INT; ";
   for (const auto& [name, value] : environment) {
     line += "export " + shellQuote(name + "=" + value) + "; ";
   }
@@ -210,6 +214,36 @@ std::optional<int> TmuxSession::waitForExit(std::chrono::milliseconds timeout) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+std::string TmuxSession::paneTty() {
+  std::string tty = tmux({"display-message", "-p", "-t", "0", "#{pane_tty}"});
+  while (!tty.empty() && (tty.back() == '\n' || tty.back() == '\r')) {
+    tty.pop_back();
+  }
+  return tty;
+}
+
+bool TmuxSession::waitForRawInput(std::chrono::milliseconds timeout) {
+  const int fd = ::open(paneTty().c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool raw = false;
+  for (;;) {
+    termios modes{};
+    if (::tcgetattr(fd, &modes) == 0 && (modes.c_lflag & ICANON) == 0) {
+      raw = true;
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::close(fd);
+  return raw;
 }
 
 }  // namespace tandem::testing

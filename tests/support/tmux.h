@@ -40,6 +40,12 @@ class TmuxSession {
   bool waitForCursor(int column, int row,
                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
   std::optional<int> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Waits until the program has put the terminal's input into raw mode (no line editing), so
+  // that keys sent from then on reach it as typed; false on timeout.
+  bool waitForRawInput(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+  // The terminal device of the pane.
+  [[nodiscard]] std::string paneTty();
 
   // Whether tmux can be run here at all.
   static bool available();

@@ -1,0 +1,16 @@
+#include "common/dos/host_screen.h"
+#include "common/dos/program.h"
+#include "seedconf.h"
+
+int main() {
+  tandem::dos::HostMachine host;
+  const auto screen = tandem::dos::openHostScreen();
+  return tandem::dos::runProgram(
+      host.console(),
+      [&] {
+        const auto password =
+            tandem::seedconf::sysopPasswordFrom(tandem::dos::setting("TANDEM_SYSOP_PASSWORD"));
+        tandem::seedconf::Seedconf(host.machine().files, *screen, password).run();
+      },
+      [&] { screen->finish(); });
+}

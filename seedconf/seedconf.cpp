@@ -1,0 +1,141 @@
+#include "seedconf.h"
+
+#include <string>
+
+#include "common/banner.h"
+#include "common/dos/error.h"
+#include "common/dos/record_file.h"
+#include "exit_codes.h"
+
+namespace tandem::seedconf {
+
+using dos::must;
+
+namespace {
+
+// The light-shade block of the PC character set marks the cells of a field still to be typed.
+constexpr std::uint8_t FieldFill = 176;
+constexpr std::uint8_t FirstAccepted = 32;
+constexpr std::uint8_t LastAccepted = 126;
+constexpr std::uint8_t Backspace = 8;
+constexpr std::uint8_t Rubout = 127;
+constexpr std::uint8_t Enter = 13;
+constexpr int BeepFrequency = 440;
+constexpr int BeepMilliseconds = 100;
+
+constexpr std::string_view DefaultSysopPassword = "GLOWTREAD";
+
+}  // namespace
+
+ShortString<40> sysopPasswordFrom(const std::optional<std::string>& setting) {
+  if (!setting || setting->empty()) {
+    return ShortString<40>(DefaultSysopPassword);
+  }
+  std::string password;
+  for (const char c : *setting) {
+    if (static_cast<unsigned char>(c) >= 32) {
+      password += c;
+    }
+  }
+  return ShortString<40>(password);
+}
+
+void Seedconf::run() {
+  makeProdoorDirs();
+  showSetupForm();
+  fillPcbDatLines();
+  writePcboardDat();
+  writeCnames();
+}
+
+void Seedconf::makeProdoorDirs() {
+  // Made, already there or impossible: all the same here. A missing \PRODOOR shows up when
+  // PCBOARD.DAT cannot be created.
+  (void)files_.makeDirectory("\\PRODOOR");
+  (void)files_.makeDirectory("\\PRODOOR\\MAIN");
+}
+
+void Seedconf::loadSetupConfig() {
+  dos::RecordFile file(files_, ConfigRaRecordSize);
+  if (!file.open("CONFIG.RA").ok()) {
+    // The screen has not been cleared: the message stands where the cursor is.
+    screen_.write("* * * CONFIG.RA Not Found!  Please Read the");
+    screen_.write(" Documentation! * * *");
+    screen_.writeLine();
+    screen_.writeLine();
+    dos::endProgram(ConfigRaMissing);
+  }
+  RecordBytes<ConfigRaRecordSize> record{};
+  must(file.read(record));
+  must(file.close());
+  configRa = decodeConfigRa(record);
+}
+
+void Seedconf::showSetupForm() {
+  loadSetupConfig();
+  screen_.clear();
+  screen_.moveTo(30, 1);
+  screen_.write("ProDoor Information");
+  screen_.moveTo(11, 22);
+  screen_.write("SEEDCONF - Makes PCBOARD.DAT File for Prodoor/RemoteAccess");
+  screen_.moveTo(7, 23);
+  screen_.write("Version 1.00 - May 19, 1990 - " + std::string(MakerNotice));
+  pcbDatLines[BbsNameEntry] = promptField("BBS Name", 3, 4, 35);
+  pcbDatLines[MaxMessageLinesEntry] = promptField("Max Message Lines", 5, 6, 2);
+  pcbDatLines[PrinterPortEntry] = promptField("Printer Port Num (0,1,2,3)", 35, 6, 1);
+  screen_.clear();
+}
+
+ShortString<40> Seedconf::promptField(const String255& prompt, std::int16_t column,
+                                      std::int16_t row, std::int16_t maxLength) {
+  screen_.moveTo(column, row);
+  screen_.write(prompt.str() + ": ");
+  const int fieldStart = column + static_cast<int>(prompt.size()) + 2;
+  ShortString<80> answer;
+  int n = 0;
+  screen_.moveTo(fieldStart, row);
+  for (int i = 0; i < maxLength; ++i) {
+    screen_.writeChar(FieldFill);
+  }
+  for (;;) {
+    screen_.moveTo(fieldStart + n, row);
+    const std::uint8_t k = screen_.readKey();
+    if (k >= FirstAccepted && k <= LastAccepted) {
+      // Full also for a field of no cells, so that n never runs past the answer.
+      if (n >= maxLength) {
+        beep();
+      } else {
+        screen_.writeChar(k);
+        answer.push_back(static_cast<char>(k));
+        ++n;
+      }
+    } else if (k == Backspace || k == Rubout) {
+      if (n == 0) {
+        beep();
+      } else {
+        screen_.moveTo(fieldStart + n - 1, row);
+        screen_.writeChar(FieldFill);
+        --n;
+        answer.pop_back();
+      }
+    } else if (k == Enter) {
+      break;
+    }
+  }
+  // PCBoard's flag answers: exactly "Y" is on, exactly "N" is off.
+  if (answer == std::string_view("Y")) {
+    return "-1";
+  }
+  if (answer == std::string_view("N")) {
+    return "0";
+  }
+  return ShortString<40>(answer);
+}
+
+void Seedconf::beep() {
+  screen_.toneOn(BeepFrequency);
+  screen_.delay(BeepMilliseconds);
+  screen_.toneOff();
+}
+
+}  // namespace tandem::seedconf

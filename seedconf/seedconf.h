@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/dos/file_system.h"
+#include "common/dos/screen.h"
+#include "common/remote_access.h"
+#include "common/short_string.h"
+
+namespace tandem::seedconf {
+
+// The lines of PCBOARD.DAT after its header line, numbered from 1: entry k is line k + 1 of the
+// file. Each holds at most 40 characters.
+class PcbDatLines {
+ public:
+  static constexpr int Count = 149;
+
+  ShortString<40>& operator[](int entry) {
+    return entries_.at(static_cast<std::size_t>(entry - 1));
+  }
+  const ShortString<40>& operator[](int entry) const {
+    return entries_.at(static_cast<std::size_t>(entry - 1));
+  }
+
+ private:
+  std::array<ShortString<40>, Count> entries_{};
+};
+
+// The entries the form's three answers go into.
+inline constexpr int BbsNameEntry = 93;
+inline constexpr int MaxMessageLinesEntry = 108;
+inline constexpr int PrinterPortEntry = 118;
+
+// The sysop password that goes into PCBOARD.DAT, from the TANDEM_SYSOP_PASSWORD setting: unset or
+// empty, "GLOWTREAD". It is one line of the file, so control characters (a CR or LF would split it
+// and shift every later line) are left out, and only its first 40 characters are kept.
+ShortString<40> sysopPasswordFrom(const std::optional<std::string>& setting);
+
+// One set-up run: the ProDoor directories, the CONFIG.RA record, the three questions of the form,
+// then PCBOARD.DAT and CNAMES. The steps run in a fixed order over the state of the run; each
+// opens, uses and closes its own files. Neither output file is touched before all three answers
+// are in.
+class Seedconf {
+ public:
+  Seedconf(dos::FileSystem& files, dos::Screen& screen, ShortString<40> sysopPassword)
+      : files_(files), screen_(screen), sysopPassword_(sysopPassword) {}
+
+  // The whole run sequence. Returns when both files are written; ends the run otherwise.
+  void run();
+
+  void makeProdoorDirs();
+  void loadSetupConfig();
+  void showSetupForm();
+  // A one-line editor for a field of maxLength cells after the prompt at (column, row).
+  ShortString<40> promptField(const String255& prompt, std::int16_t column, std::int16_t row,
+                              std::int16_t maxLength);
+  void fillPcbDatLines();
+  void writePcboardDat();
+  void writeCnames();
+
+  // The run state the steps share.
+  ConfigRa configRa;
+  PcbDatLines pcbDatLines;
+
+ private:
+  void beep();
+
+  dos::FileSystem& files_;
+  dos::Screen& screen_;
+  ShortString<40> sysopPassword_;
+};
+
+}  // namespace tandem::seedconf

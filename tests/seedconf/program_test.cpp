@@ -1,0 +1,243 @@
+// SEEDCONF run as a sysop runs it: the real program on a temporary drive named by TANDEM_DRIVE,
+// answered by a script through a pipe, or typed on a terminal (tmux at 80 x 25).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "support/ra_records.h"
+#include "support/run_binary.h"
+#include "support/temp_drive.h"
+#include "support/tmux.h"
+
+namespace tandem::seedconf {
+namespace {
+
+using testing::Bytes;
+using testing::ProgramOptions;
+using testing::ProgramResult;
+using testing::TempDrive;
+using testing::TmuxSession;
+
+Bytes golden(const std::string& name) {
+  std::ifstream file(std::string(TANDEM_TEST_DATA) + "/seedconf/data/" + name, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(file)), {});
+}
+
+std::string fill(int cells) {
+  std::string text;
+  for (int i = 0; i < cells; ++i) {
+    text += "\xE2\x96\x91";  // the light shade, as a terminal shows code 176
+  }
+  return text;
+}
+
+const std::string NotFound = "* * * CONFIG.RA Not Found!  Please Read the Documentation! * * *";
+
+class SeedconfProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+  }
+  ProgramResult run(const std::string& input,
+                    std::vector<std::pair<std::string, std::string>> environment = {}) {
+    ProgramOptions options;
+    options.workingDirectory = drive.currentDirectory();
+    options.environment = std::move(environment);
+    options.environment.emplace_back("TANDEM_DRIVE", drive.root());
+    options.input = input;
+    return testing::runProgramBinary(testing::programPath("seedconf"), options);
+  }
+  void keepOldFiles() {
+    drive.makeDirectory("PRODOOR");
+    drive.write("PRODOOR/PCBOARD.DAT", "old settings\r\n");
+    drive.write("PRODOOR/CNAMES", "Old Conference\r\n");
+  }
+  void expectOldFiles() {
+    EXPECT_EQ(drive.readText("PRODOOR/PCBOARD.DAT"), "old settings\r\n");
+    EXPECT_EQ(drive.readText("PRODOOR/CNAMES"), "Old Conference\r\n");
+  }
+  void expectGoldenFiles() {
+    EXPECT_EQ(drive.read("PRODOOR/PCBOARD.DAT"), golden("PCBOARD.DAT"));
+    EXPECT_EQ(drive.read("PRODOOR/CNAMES"), golden("CNAMES"));
+  }
+
+  TempDrive drive;
+};
+
+// printf 'My BBS\n25\n1\n' | seedconf
+TEST_F(SeedconfProgramTest, ScriptedAnswersWriteBothFiles) {
+  for (const std::string input : {"My BBS\n25\n1\n", "My BBS\r\n25\r\n1\r\n"}) {
+    keepOldFiles();
+    const ProgramResult result = run(input);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    expectGoldenFiles();
+    // The form, as plain lines.
+    EXPECT_EQ(result.output.find('\x1b'), std::string::npos);
+    EXPECT_NE(result.output.find("\r\n  BBS Name: My BBS" + fill(29) + "\r\n"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("Max Message Lines: 25         Printer Port Num (0,1,2,3): 1\r\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("GLOWTREAD"), std::string::npos);
+  }
+}
+
+TEST_F(SeedconfProgramTest, PasswordSettingGoesIntoPcboardDatOnly) {
+  const ProgramResult result = run("My BBS\n25\n1\n", {{"TANDEM_SYSOP_PASSWORD", "Quokka-77"}});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  std::string expected = testing::textOf(golden("PCBOARD.DAT"));
+  expected.replace(expected.find("GLOWTREAD"), 9, "Quokka-77");
+  EXPECT_EQ(drive.readText("PRODOOR/PCBOARD.DAT"), expected);
+  EXPECT_EQ(result.output.find("Quokka"), std::string::npos);
+}
+
+// A script that runs out before the last answer ends the run as Ctrl-Break does.
+TEST_F(SeedconfProgramTest, ScriptThatEndsEarlyLeavesBothFilesAsTheyWere) {
+  for (const std::string input : {"My BBS\n25\n", ""}) {
+    keepOldFiles();
+    const ProgramResult result = run(input);
+    EXPECT_EQ(result.exitCode, 255) << result.output;
+    EXPECT_NE(result.output.find("^C"), std::string::npos) << result.output;
+    expectOldFiles();
+  }
+}
+
+TEST_F(SeedconfProgramTest, MissingConfigRaEndsWithTen) {
+  drive.remove("RA/CONFIG.RA");
+  const ProgramResult result = run("My BBS\n25\n1\n");
+  EXPECT_EQ(result.exitCode, 10);
+  EXPECT_EQ(result.output, NotFound + "\r\n");
+  EXPECT_TRUE(drive.exists("PRODOOR/MAIN"));
+  EXPECT_FALSE(drive.exists("PRODOOR/PCBOARD.DAT"));
+}
+
+// On a terminal: the rows as tmux shows them (0-based), the cursor, and the terminal's modes noted
+// by stty before and after the run, which must be the same.
+class SeedconfTerminalTest : public SeedconfProgramTest {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) {
+      GTEST_SKIP() << "tmux is not installed";
+    }
+    SeedconfProgramTest::SetUp();
+  }
+  std::unique_ptr<TmuxSession> start(const std::string& command) {
+    const std::string modes = drive.root() + "/modes";
+    return std::make_unique<TmuxSession>(
+        "stty -g > " + modes + ".before; " + command + "; status=$?; stty -g > " + modes +
+            ".after; (exit $status)",
+        drive.currentDirectory(),
+        std::vector<std::pair<std::string, std::string>>{{"TANDEM_DRIVE", drive.root()}});
+  }
+  [[nodiscard]] std::string seedconf() const { return testing::programPath("seedconf"); }
+  void expectTerminalGivenBack() {
+    const std::string before = drive.readText("modes.before");
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(drive.readText("modes.after"), before);
+  }
+};
+
+const std::string TitleRow = std::string(29, ' ') + "ProDoor Information";
+const std::string NameRow =
+    std::string(10, ' ') + "SEEDCONF - Makes PCBOARD.DAT File for Prodoor/RemoteAccess";
+const std::string VersionRow =
+    std::string(6, ' ') + "Version 1.00 - May 19, 1990 - by the TANDEM developers";
+
+TEST_F(SeedconfTerminalTest, SysopTypesTheAnswers) {
+  keepOldFiles();
+  auto session = start(seedconf());
+  ASSERT_TRUE(session->waitForCursor(12, 3)) << session->screen()[3];
+  auto screen = session->screen();
+  EXPECT_EQ(screen[0], TitleRow);
+  EXPECT_EQ(screen[3], "  BBS Name: " + fill(35));
+  EXPECT_EQ(screen[5], "");
+  EXPECT_EQ(screen[21], NameRow);
+  EXPECT_EQ(screen[22], VersionRow);
+
+  session->sendText("My BBSX");
+  ASSERT_TRUE(session->waitForCursor(19, 3));
+  // The Left arrow is an extended key: its scan code 75 goes in as "K".
+  session->sendKeys({"Left"});
+  ASSERT_TRUE(session->waitForCursor(20, 3));
+  EXPECT_EQ(session->screen()[3], "  BBS Name: My BBSXK" + fill(27));
+  session->sendKeys({"BSpace", "BSpace"});
+  ASSERT_TRUE(session->waitForCursor(18, 3));
+  EXPECT_EQ(session->screen()[3], "  BBS Name: My BBS" + fill(29));
+  session->sendKeys({"Enter"});
+
+  ASSERT_TRUE(session->waitForCursor(23, 5));
+  EXPECT_EQ(session->screen()[5], "    Max Message Lines: " + fill(2));
+  session->sendText("25");
+  session->sendKeys({"Enter"});
+  ASSERT_TRUE(session->waitForCursor(62, 5));
+  EXPECT_EQ(session->screen()[5],
+            "    Max Message Lines: 25         Printer Port Num (0,1,2,3): " + fill(1));
+  EXPECT_EQ(session->screen()[3], "  BBS Name: My BBS" + fill(29));
+  session->sendText("1");
+  session->sendKeys({"Enter"});
+
+  ASSERT_EQ(session->waitForExit(), 0);
+  expectGoldenFiles();
+  // The screen is left cleared, the cursor at the top left.
+  EXPECT_EQ(session->screen(), std::vector<std::string>(25));
+  EXPECT_EQ(session->cursor(), std::pair(0, 0));
+  expectTerminalGivenBack();
+}
+
+TEST_F(SeedconfTerminalTest, CtrlCAtAPromptEndsWith255AndWritesNothing) {
+  keepOldFiles();
+  auto session = start(seedconf());
+  ASSERT_TRUE(session->waitForCursor(12, 3));
+  session->sendText("ab");
+  ASSERT_TRUE(session->waitForCursor(14, 3));
+  session->sendKeys({"C-c"});
+  ASSERT_EQ(session->waitForExit(), 255);
+  EXPECT_EQ(session->screen()[3], "  BBS Name: ab^C" + fill(31));
+  EXPECT_EQ(session->cursor(), std::pair(0, 4));
+  expectOldFiles();
+  expectTerminalGivenBack();
+}
+
+// The screen goes by standard output and the keyboard by standard input, each on its own.
+TEST_F(SeedconfTerminalTest, ScriptedAnswersOnATerminalScreen) {
+  auto session = start("printf 'My BBS\\n25\\n1\\n' | " + seedconf());
+  ASSERT_EQ(session->waitForExit(), 0);
+  expectGoldenFiles();
+  EXPECT_EQ(session->screen(), std::vector<std::string>(25));
+  expectTerminalGivenBack();
+}
+
+TEST_F(SeedconfTerminalTest, KeysFromTheTerminalWithTheScreenRedirected) {
+  auto session = start(seedconf() + " > " + drive.root() + "/screen.txt");
+  // Nothing is drawn on the terminal, so the keys are typed blind once the keyboard is raw.
+  ASSERT_TRUE(session->waitForRawInput());
+  session->sendKeys({"M", "y", "Space", "B", "B", "S", "Enter", "2", "5", "Enter", "1", "Enter"});
+  ASSERT_EQ(session->waitForExit(), 0);
+  expectGoldenFiles();
+  const std::string shown = drive.readText("screen.txt");
+  EXPECT_EQ(shown.find('\x1b'), std::string::npos);
+  EXPECT_NE(shown.find("  BBS Name: My BBS"), std::string::npos) << shown;
+  expectTerminalGivenBack();
+}
+
+TEST_F(SeedconfTerminalTest, RuntimeErrorGivesTheTerminalBack) {
+  drive.write("PRODOOR", "a file where the directory should be");
+  auto session = start(seedconf());
+  ASSERT_TRUE(session->waitForCursor(12, 3));
+  session->sendText("My BBS");
+  session->sendKeys({"Enter"});
+  ASSERT_TRUE(session->waitForCursor(23, 5));
+  session->sendText("25");
+  session->sendKeys({"Enter"});
+  ASSERT_TRUE(session->waitForCursor(62, 5));
+  session->sendText("1");
+  session->sendKeys({"Enter"});
+  ASSERT_EQ(session->waitForExit(), 3);
+  EXPECT_EQ(session->screen()[0].rfind("Runtime error 3 at ", 0), 0U) << session->screen()[0];
+  expectTerminalGivenBack();
+}
+
+}  // namespace
+}  // namespace tandem::seedconf

@@ -1,0 +1,211 @@
+// Whole set-up runs in-process: the files against golden copies, and every way a run ends early.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+
+#include "common/dos/break.h"
+#include "seedconf/seedconf.h"
+#include "support/ra_records.h"
+#include "support/test_machine.h"
+
+namespace tandem::seedconf {
+namespace {
+
+using testing::Bytes;
+using testing::FaultyFileSystem;
+
+Bytes golden(const std::string& name) {
+  std::ifstream file(std::string(TANDEM_TEST_DATA) + "/seedconf/data/" + name, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(file)), {});
+}
+
+const std::string Answers = "My BBS\r25\r1\r";
+const std::string NotFound = "* * * CONFIG.RA Not Found!  Please Read the Documentation! * * *";
+
+class SeedconfRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+  }
+  void TearDown() override { dos::clearBreak(); }
+  int run(const std::string& keys, const std::string& password = "GLOWTREAD") {
+    screen = std::make_unique<dos::VirtualScreen>(keys);
+    screen->onReadKey = [&](const dos::VirtualScreen& s) {
+      for (int r = 1; r <= dos::Screen::Rows; ++r) {
+        shown += s.grid().rowText(r);
+      }
+    };
+    Seedconf seedconf(machine.files, *screen, password);
+    return machine.run([&] { seedconf.run(); });
+  }
+  void keepOldFiles() {
+    drive.makeDirectory("PRODOOR");
+    drive.write("PRODOOR/PCBOARD.DAT", "old settings\r\n");
+    drive.write("PRODOOR/CNAMES", "Old Conference\r\n");
+  }
+  void expectOldFiles() {
+    EXPECT_EQ(drive.readText("PRODOOR/PCBOARD.DAT"), "old settings\r\n");
+    EXPECT_EQ(drive.readText("PRODOOR/CNAMES"), "Old Conference\r\n");
+  }
+
+  testing::TempDrive drive;
+  testing::TestMachine machine{drive};
+  std::unique_ptr<dos::VirtualScreen> screen;
+  std::string shown;  // every screen the program waited on
+};
+
+TEST_F(SeedconfRunTest, WritesBothFilesByteForByteAndAgainTheSame) {
+  keepOldFiles();
+  ASSERT_EQ(run(Answers), 0) << machine.text();
+  EXPECT_EQ(drive.read("PRODOOR/PCBOARD.DAT"), golden("PCBOARD.DAT"));
+  EXPECT_EQ(drive.read("PRODOOR/CNAMES"), golden("CNAMES"));
+  EXPECT_TRUE(drive.exists("PRODOOR/MAIN"));
+  EXPECT_EQ(machine.text(), "");
+  // Nothing is shown after the form.
+  for (int r = 1; r <= dos::Screen::Rows; ++r) {
+    EXPECT_EQ(screen->text(r), "");
+  }
+  // A second run finds the directories there and writes the same bytes.
+  ASSERT_EQ(run(Answers), 0) << machine.text();
+  EXPECT_EQ(drive.read("PRODOOR/PCBOARD.DAT"), golden("PCBOARD.DAT"));
+  EXPECT_EQ(drive.read("PRODOOR/CNAMES"), golden("CNAMES"));
+}
+
+TEST_F(SeedconfRunTest, StepsTouchTheFilesInOrder) {
+  ASSERT_EQ(run(Answers), 0);
+  std::vector<std::pair<FaultyFileSystem::Op, std::string>> opens;
+  for (const auto& call : machine.files.calls()) {
+    if (call.op != FaultyFileSystem::Op::Read && call.op != FaultyFileSystem::Op::Write &&
+        call.op != FaultyFileSystem::Op::Close) {
+      opens.emplace_back(call.op, call.path);
+    }
+  }
+  using Op = FaultyFileSystem::Op;
+  EXPECT_EQ(opens, (std::vector<std::pair<Op, std::string>>{
+                       {Op::MakeDirectory, "\\PRODOOR"},
+                       {Op::MakeDirectory, "\\PRODOOR\\MAIN"},
+                       {Op::Open, "CONFIG.RA"},
+                       {Op::Create, "\\PRODOOR\\PCBOARD.DAT"},
+                       {Op::Create, "\\PRODOOR\\CNAMES"},
+                   }));
+}
+
+TEST_F(SeedconfRunTest, PasswordGoesToLineThreeAndNowhereElse) {
+  ASSERT_EQ(run("Zebra-42\r25\r1\r", "Quokka-77"), 0);
+  const std::string dat = drive.readText("PRODOOR/PCBOARD.DAT");
+  EXPECT_EQ(dat.find("\r\nQuokka-77\r\n"), dat.find("\r\n", dat.find("\r\n") + 2));
+  EXPECT_EQ(dat.find("Quokka"), dat.rfind("Quokka"));
+  EXPECT_EQ(drive.readText("PRODOOR/CNAMES").find("Quokka"), std::string::npos);
+  EXPECT_NE(shown.find("Zebra-42"), std::string::npos);
+  EXPECT_EQ(shown.find("Quokka"), std::string::npos);
+  EXPECT_EQ(machine.text(), "");
+}
+
+TEST_F(SeedconfRunTest, EmptyAnswersGiveEmptyLines) {
+  ASSERT_EQ(run("\r\r\r"), 0);
+  const Bytes expected = golden("PCBOARD.DAT");
+  std::string text = testing::textOf(expected);
+  // Lines 94, 109 and 119 of the golden file hold the answers "My BBS", "25" and "1".
+  for (const std::string answer : {"\r\nMy BBS\r\n", "\r\n25\r\n33\r\n", "\r\n1\r\n100\r\n"}) {
+    const std::size_t at = text.find(answer);
+    ASSERT_NE(at, std::string::npos) << answer;
+    const std::size_t end = text.find("\r\n", at + 2);
+    text.erase(at + 2, end - at - 2);
+  }
+  EXPECT_EQ(drive.readText("PRODOOR/PCBOARD.DAT"), text);
+}
+
+TEST_F(SeedconfRunTest, ConfigRaThatCannotBeOpenedEndsWithTen) {
+  for (const bool readOnly : {false, true}) {
+    if (readOnly) {
+      drive.setReadOnly("RA/CONFIG.RA");
+    } else {
+      drive.remove("RA/CONFIG.RA");
+    }
+    keepOldFiles();
+    EXPECT_EQ(run(Answers), 10) << readOnly;
+    // The message stands where the cursor was, on a screen that was not cleared.
+    EXPECT_EQ(screen->text(1), NotFound);
+    EXPECT_EQ(screen->text(2), "");
+    EXPECT_EQ(std::pair(screen->column(), screen->row()), std::pair(1, 3));
+    EXPECT_TRUE(shown.empty()) << "no question is asked";
+    EXPECT_TRUE(drive.exists("PRODOOR/MAIN"));
+    expectOldFiles();
+    EXPECT_EQ(machine.text(), "");
+    drive.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+  }
+}
+
+TEST_F(SeedconfRunTest, ShortConfigRaIsAReadError) {
+  Bytes bytes = testing::configRaBytes(testing::sampleConfig());
+  bytes.pop_back();
+  drive.write("RA/CONFIG.RA", bytes);
+  EXPECT_EQ(run(Answers), 100);
+  EXPECT_TRUE(std::regex_match(machine.text(),
+                               std::regex("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+      << machine.text();
+  EXPECT_TRUE(shown.empty());
+  EXPECT_FALSE(drive.exists("PRODOOR/PCBOARD.DAT"));
+}
+
+TEST_F(SeedconfRunTest, CtrlBreakAtAPromptLeavesBothFilesAsTheyWere) {
+  keepOldFiles();
+  EXPECT_EQ(run("My BBS\r25\r"), dos::BreakExitCode);
+  EXPECT_EQ(screen->text(6), "    Max Message Lines: 25         Printer Port Num (0,1,2,3): ^C");
+  expectOldFiles();
+  EXPECT_EQ(machine.text(), "");
+}
+
+// Failures after the form: the report and its exit code, and which files were written by then.
+TEST(SeedconfFailureTest, FailuresWritingTheFilesEndWithTheReport) {
+  struct Case {
+    const char* what;
+    std::function<void(testing::TempDrive&, FaultyFileSystem&)> arrange;
+    int code;
+    bool pcboardDatWritten;
+  };
+  const std::vector<Case> cases = {
+      {"\\PRODOOR cannot be made",
+       [](testing::TempDrive& drive, FaultyFileSystem&) { drive.write("PRODOOR", "a file"); }, 3,
+       false},
+      {"disk full in PCBOARD.DAT",
+       [](testing::TempDrive&, FaultyFileSystem& files) {
+         files.failOn(FaultyFileSystem::Op::Write, "\\PRODOOR\\PCBOARD.DAT",
+                      dos::DosError::DiskWriteError);
+       },
+       101, false},
+      {"read-only CNAMES",
+       [](testing::TempDrive& drive, FaultyFileSystem&) {
+         drive.makeDirectory("PRODOOR");
+         drive.write("PRODOOR/CNAMES", "Old Conference\r\n");
+         drive.setReadOnly("PRODOOR/CNAMES");
+       },
+       5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDrive drive;
+    testing::TestMachine machine(drive);
+    drive.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+    c.arrange(drive, machine.files);
+    dos::VirtualScreen screen(Answers);
+    Seedconf seedconf(machine.files, screen, "GLOWTREAD");
+    EXPECT_EQ(machine.run([&] { seedconf.run(); }), c.code);
+    EXPECT_TRUE(std::regex_match(
+        machine.text(),
+        std::regex("Runtime error " + std::to_string(c.code) + " at [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+        << machine.text();
+    if (c.pcboardDatWritten) {
+      EXPECT_EQ(drive.read("PRODOOR/PCBOARD.DAT"), golden("PCBOARD.DAT"));
+      EXPECT_EQ(drive.readText("PRODOOR/CNAMES"), "Old Conference\r\n");
+    } else {
+      EXPECT_FALSE(drive.exists("PRODOOR/CNAMES"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tandem::seedconf
