@@ -18,7 +18,6 @@ namespace tandem::handoff {
 namespace {
 
 using testing::Bytes;
-using testing::ProgramOptions;
 using testing::ProgramResult;
 using testing::TempDrive;
 
@@ -35,12 +34,7 @@ class HandoffProgramTest : public ::testing::Test {
     drive.write("RA/EXITINFO.BBS", testing::exitInfoBytes(testing::sampleCaller()));
     drive.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
   }
-  ProgramResult run() {
-    ProgramOptions options;
-    options.workingDirectory = drive.currentDirectory();
-    options.environment = {{"TANDEM_DRIVE", drive.root()}};
-    return testing::runProgramBinary(testing::programPath("handoff"), options);
-  }
+  ProgramResult run() { return testing::runOnDrive(drive, "handoff"); }
   TempDrive drive;
 };
 

@@ -14,7 +14,6 @@ namespace tandem::listgen {
 namespace {
 
 using testing::Bytes;
-using testing::ProgramOptions;
 using testing::ProgramResult;
 using testing::TempDrive;
 
@@ -36,12 +35,7 @@ Bytes golden(const std::string& name) {
 
 class ListProgramTest : public ::testing::Test {
  protected:
-  ProgramResult run(const std::string& program) {
-    ProgramOptions options;
-    options.workingDirectory = drive.currentDirectory();
-    options.environment = {{"TANDEM_DRIVE", drive.root()}};
-    return testing::runProgramBinary(testing::programPath(program), options);
-  }
+  ProgramResult run(const std::string& program) { return testing::runOnDrive(drive, program); }
   TempDrive drive;
 };
 

@@ -12,7 +12,6 @@ namespace tandem::midnite {
 namespace {
 
 using testing::Bytes;
-using testing::ProgramOptions;
 using testing::ProgramResult;
 using testing::TempDrive;
 
@@ -27,12 +26,7 @@ const std::string Banner =
 class MidniteProgramTest : public ::testing::Test {
  protected:
   void SetUp() override { drive.makeDirectory("PRODOOR"); }
-  ProgramResult run() {
-    ProgramOptions options;
-    options.workingDirectory = drive.currentDirectory();
-    options.environment = {{"TANDEM_DRIVE", drive.root()}};
-    return testing::runProgramBinary(testing::programPath("midnite"), options);
-  }
+  ProgramResult run() { return testing::runOnDrive(drive, "midnite"); }
   TempDrive drive;
 };
 

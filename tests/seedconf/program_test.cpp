@@ -43,11 +43,9 @@ class SeedconfProgramTest : public ::testing::Test {
   ProgramResult run(const std::string& input,
                     std::vector<std::pair<std::string, std::string>> environment = {}) {
     ProgramOptions options;
-    options.workingDirectory = drive.currentDirectory();
     options.environment = std::move(environment);
-    options.environment.emplace_back("TANDEM_DRIVE", drive.root());
     options.input = input;
-    return testing::runProgramBinary(testing::programPath("seedconf"), options);
+    return testing::runOnDrive(drive, "seedconf", options);
   }
   void keepOldFiles() {
     drive.makeDirectory("PRODOOR");

@@ -93,4 +93,11 @@ ProgramResult runProgramBinary(const std::string& path, const ProgramOptions& op
   return result;
 }
 
+ProgramResult runOnDrive(const TempDrive& drive, const std::string& program,
+                         ProgramOptions options) {
+  options.workingDirectory = drive.currentDirectory();
+  options.environment.emplace_back("TANDEM_DRIVE", drive.root());
+  return runProgramBinary(programPath(program), options);
+}
+
 }  // namespace tandem::testing

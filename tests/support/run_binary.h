@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "temp_drive.h"
+
 namespace tandem::testing {
 
 // The path of one of the suite's programs in this build.
@@ -22,5 +24,10 @@ struct ProgramOptions {
 
 // Runs a program to its end, standard input and output being pipes (not a terminal).
 ProgramResult runProgramBinary(const std::string& path, const ProgramOptions& options);
+
+// Runs one of the suite's programs on drive as a batch file would: in the drive's RemoteAccess
+// directory, TANDEM_DRIVE naming the drive. options adds input and further settings.
+ProgramResult runOnDrive(const TempDrive& drive, const std::string& program,
+                         ProgramOptions options = {});
 
 }  // namespace tandem::testing
