@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 
+#include "old_files.h"
 #include "support/ra_records.h"
 #include "support/run_binary.h"
 #include "support/temp_drive.h"
@@ -47,15 +48,6 @@ class SeedconfProgramTest : public ::testing::Test {
     options.input = input;
     return testing::runOnDrive(drive, "seedconf", options);
   }
-  void keepOldFiles() {
-    drive.makeDirectory("PRODOOR");
-    drive.write("PRODOOR/PCBOARD.DAT", "old settings\r\n");
-    drive.write("PRODOOR/CNAMES", "Old Conference\r\n");
-  }
-  void expectOldFiles() {
-    EXPECT_EQ(drive.readText("PRODOOR/PCBOARD.DAT"), "old settings\r\n");
-    EXPECT_EQ(drive.readText("PRODOOR/CNAMES"), "Old Conference\r\n");
-  }
   void expectGoldenFiles() {
     EXPECT_EQ(drive.read("PRODOOR/PCBOARD.DAT"), golden("PCBOARD.DAT"));
     EXPECT_EQ(drive.read("PRODOOR/CNAMES"), golden("CNAMES"));
@@ -67,7 +59,7 @@ class SeedconfProgramTest : public ::testing::Test {
 // printf 'My BBS\n25\n1\n' | seedconf
 TEST_F(SeedconfProgramTest, ScriptedAnswersWriteBothFiles) {
   for (const std::string input : {"My BBS\n25\n1\n", "My BBS\r\n25\r\n1\r\n"}) {
-    keepOldFiles();
+    keepOldFiles(drive);
     const ProgramResult result = run(input);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     expectGoldenFiles();
@@ -94,11 +86,11 @@ TEST_F(SeedconfProgramTest, PasswordSettingGoesIntoPcboardDatOnly) {
 // A script that runs out before the last answer ends the run as Ctrl-Break does.
 TEST_F(SeedconfProgramTest, ScriptThatEndsEarlyLeavesBothFilesAsTheyWere) {
   for (const std::string input : {"My BBS\n25\n", ""}) {
-    keepOldFiles();
+    keepOldFiles(drive);
     const ProgramResult result = run(input);
     EXPECT_EQ(result.exitCode, 255) << result.output;
     EXPECT_NE(result.output.find("^C"), std::string::npos) << result.output;
-    expectOldFiles();
+    expectOldFiles(drive);
   }
 }
 
@@ -144,7 +136,7 @@ const std::string VersionRow =
     std::string(6, ' ') + "Version 1.00 - May 19, 1990 - by the TANDEM developers";
 
 TEST_F(SeedconfTerminalTest, SysopTypesTheAnswers) {
-  keepOldFiles();
+  keepOldFiles(drive);
   auto session = start(seedconf());
   ASSERT_TRUE(session->waitForCursor(12, 3)) << session->screen()[3];
   auto screen = session->screen();
@@ -185,7 +177,7 @@ TEST_F(SeedconfTerminalTest, SysopTypesTheAnswers) {
 }
 
 TEST_F(SeedconfTerminalTest, CtrlCAtAPromptEndsWith255AndWritesNothing) {
-  keepOldFiles();
+  keepOldFiles(drive);
   auto session = start(seedconf());
   ASSERT_TRUE(session->waitForCursor(12, 3));
   session->sendText("ab");
@@ -194,7 +186,7 @@ TEST_F(SeedconfTerminalTest, CtrlCAtAPromptEndsWith255AndWritesNothing) {
   ASSERT_EQ(session->waitForExit(), 255);
   EXPECT_EQ(session->screen()[3], "  BBS Name: ab^C" + fill(31));
   EXPECT_EQ(session->cursor(), std::pair(0, 4));
-  expectOldFiles();
+  expectOldFiles(drive);
   expectTerminalGivenBack();
 }
 

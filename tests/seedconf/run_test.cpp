@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "common/dos/break.h"
+#include "old_files.h"
 #include "seedconf/seedconf.h"
 #include "support/ra_records.h"
 #include "support/test_machine.h"
@@ -41,15 +42,6 @@ class SeedconfRunTest : public ::testing::Test {
     Seedconf seedconf(machine.files, *screen, password);
     return machine.run([&] { seedconf.run(); });
   }
-  void keepOldFiles() {
-    drive.makeDirectory("PRODOOR");
-    drive.write("PRODOOR/PCBOARD.DAT", "old settings\r\n");
-    drive.write("PRODOOR/CNAMES", "Old Conference\r\n");
-  }
-  void expectOldFiles() {
-    EXPECT_EQ(drive.readText("PRODOOR/PCBOARD.DAT"), "old settings\r\n");
-    EXPECT_EQ(drive.readText("PRODOOR/CNAMES"), "Old Conference\r\n");
-  }
 
   testing::TempDrive drive;
   testing::TestMachine machine{drive};
@@ -58,7 +50,7 @@ class SeedconfRunTest : public ::testing::Test {
 };
 
 TEST_F(SeedconfRunTest, WritesBothFilesByteForByteAndAgainTheSame) {
-  keepOldFiles();
+  keepOldFiles(drive);
   ASSERT_EQ(run(Answers), 0) << machine.text();
   EXPECT_EQ(drive.read("PRODOOR/PCBOARD.DAT"), golden("PCBOARD.DAT"));
   EXPECT_EQ(drive.read("PRODOOR/CNAMES"), golden("CNAMES"));
@@ -125,7 +117,7 @@ TEST_F(SeedconfRunTest, ConfigRaThatCannotBeOpenedEndsWithTen) {
     } else {
       drive.remove("RA/CONFIG.RA");
     }
-    keepOldFiles();
+    keepOldFiles(drive);
     EXPECT_EQ(run(Answers), 10) << readOnly;
     // The message stands where the cursor was, on a screen that was not cleared.
     EXPECT_EQ(screen->text(1), NotFound);
@@ -133,7 +125,7 @@ TEST_F(SeedconfRunTest, ConfigRaThatCannotBeOpenedEndsWithTen) {
     EXPECT_EQ(std::pair(screen->column(), screen->row()), std::pair(1, 3));
     EXPECT_TRUE(shown.empty()) << "no question is asked";
     EXPECT_TRUE(drive.exists("PRODOOR/MAIN"));
-    expectOldFiles();
+    expectOldFiles(drive);
     EXPECT_EQ(machine.text(), "");
     drive.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
   }
@@ -152,10 +144,10 @@ TEST_F(SeedconfRunTest, ShortConfigRaIsAReadError) {
 }
 
 TEST_F(SeedconfRunTest, CtrlBreakAtAPromptLeavesBothFilesAsTheyWere) {
-  keepOldFiles();
+  keepOldFiles(drive);
   EXPECT_EQ(run("My BBS\r25\r"), dos::BreakExitCode);
   EXPECT_EQ(screen->text(6), "    Max Message Lines: 25         Printer Port Num (0,1,2,3): ^C");
-  expectOldFiles();
+  expectOldFiles(drive);
   EXPECT_EQ(machine.text(), "");
 }
 
