@@ -12,7 +12,6 @@ using testing::bytesOf;
 using testing::FaultyFileSystem;
 using testing::TempDrive;
 using Op = FaultyFileSystem::Op;
-using Rows = std::vector<std::string>;
 
 const Rows Banner = {
     "AREAGEN - Makes a DIR.LST File for ProDoor File Areas",
@@ -24,11 +23,6 @@ const std::string Missing = "DIRLST.BBS is missing.  Please read the Documentati
 const std::string NoEndLine = "DIRLST.BBS has no END line; the list ends at the end of the file.";
 const std::string LineFeedsOnly =
     "DIRLST.BBS has no END line; its lines must end with CR LF, not LF alone.";
-
-Rows operator+(Rows rows, const Rows& more) {
-  rows.insert(rows.end(), more.begin(), more.end());
-  return rows;
-}
 
 // The screen of a run that wrote DIR.LST, with the line about a missing END when there is one.
 Rows writtenScreen(const std::string& notice = {}) {

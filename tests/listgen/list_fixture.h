@@ -12,6 +12,14 @@
 
 namespace tandem::listgen {
 
+// Screen rows, top to bottom; a + b is the rows of a followed by those of b.
+using Rows = std::vector<std::string>;
+
+inline Rows operator+(Rows rows, const Rows& more) {
+  rows.insert(rows.end(), more.begin(), more.end());
+  return rows;
+}
+
 // What a run of a list builder left: its exit code, the screen a person would see, and the
 // console (where only a run-time error report ever goes).
 struct ListRun {

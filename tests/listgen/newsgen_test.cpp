@@ -10,7 +10,6 @@ namespace {
 using testing::FaultyFileSystem;
 using testing::TempDrive;
 using Op = FaultyFileSystem::Op;
-using Rows = std::vector<std::string>;
 
 const Rows Banner = {
     "NEWSGEN - Makes a BLT.LST File for ProDoor Bulletins",
@@ -24,11 +23,6 @@ const std::string Failed = "Error in Processing, Please Read the Documentation!"
 const std::string NoEndLine = "BLTLST.BBS has no END line; the list ends at the end of the file.";
 const std::string LineFeedsOnly =
     "BLTLST.BBS has no END line; its lines must end with CR LF, not LF alone.";
-
-Rows operator+(Rows rows, const Rows& more) {
-  rows.insert(rows.end(), more.begin(), more.end());
-  return rows;
-}
 
 // The screen of a processed list: the line about a missing END when there is one, then the
 // result.
