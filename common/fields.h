@@ -74,6 +74,15 @@ class FieldReader {
     return ShortString<Capacity>(chars(Off + 1, length));
   }
 
+  // Count bytes as they are.
+  template <std::size_t Off, std::size_t Count>
+  [[nodiscard]] std::array<std::uint8_t, Count> bytes() const {
+    static_assert(Off + Count <= Size);
+    std::array<std::uint8_t, Count> values{};
+    std::copy_n(bytes_.begin() + Off, Count, values.begin());
+    return values;
+  }
+
   // Width characters with no length byte.
   template <std::size_t Off, std::size_t Width>
   [[nodiscard]] std::array<char, Width> fixedText() const {
