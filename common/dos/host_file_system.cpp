@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -317,6 +318,62 @@ Status HostFileSystem::makeDirectory(std::string_view path) {
   }
   if (retryInterrupted([&] { return ::mkdir(hostPath.c_str(), 0777); }) != 0) {
     return dosErrorFromErrno(errno, HostCall::MakeDirectory);
+  }
+  return {};
+}
+
+namespace {
+
+// Puts a file's or a directory's contents on the disk, so that a crash after the next step cannot
+// leave a name that points at data never written.
+void syncToDisk(const std::string& hostPath, int flags) {
+  const int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), flags | O_CLOEXEC); });
+  if (fd >= 0) {
+    (void)::fsync(fd);
+    (void)::close(fd);
+  }
+}
+
+std::string parentOf(const std::string& hostPath) {
+  const auto slash = hostPath.rfind('/');
+  return slash == 0 || slash == std::string::npos ? std::string("/") : hostPath.substr(0, slash);
+}
+
+}  // namespace
+
+Status HostFileSystem::rename(std::string_view from, std::string_view to) {
+  std::string hostFrom;
+  std::string hostTo;
+  if (const Status found = resolve(from, true, hostFrom); !found.ok()) {
+    return found;
+  }
+  if (const Status found = resolve(to, false, hostTo); !found.ok()) {
+    return found;
+  }
+  if (const Status allowed = checkAttributes(hostFrom, false); !allowed.ok()) {
+    return allowed;
+  }
+  if (const Status allowed = checkAttributes(hostTo, true); !allowed.ok()) {
+    return allowed;
+  }
+  syncToDisk(hostFrom, O_RDONLY);
+  if (std::rename(hostFrom.c_str(), hostTo.c_str()) != 0) {
+    return dosErrorFromErrno(errno, HostCall::Create);
+  }
+  syncToDisk(parentOf(hostTo), O_RDONLY | O_DIRECTORY);
+  return {};
+}
+
+Status HostFileSystem::remove(std::string_view path) {
+  std::string hostPath;
+  if (const Status found = resolve(path, true, hostPath); !found.ok()) {
+    return found;
+  }
+  if (const Status allowed = checkAttributes(hostPath, true); !allowed.ok()) {
+    return allowed;
+  }
+  if (::unlink(hostPath.c_str()) != 0) {
+    return dosErrorFromErrno(errno, HostCall::Create);
   }
   return {};
 }

@@ -40,6 +40,8 @@ class HostFileSystem final : public FileSystem {
   Status truncate(Handle handle) override;
   Status close(Handle handle) override;
   Status makeDirectory(std::string_view path) override;
+  Status rename(std::string_view from, std::string_view to) override;
+  Status remove(std::string_view path) override;
 
   // The host path a DOS path names. With mustExist the last component has to be present;
   // otherwise a missing last component is spelled as given. Middle components must be present

@@ -117,4 +117,20 @@ dos::Status FaultyFileSystem::makeDirectory(std::string_view path) {
   return inner_.makeDirectory(path);
 }
 
+dos::Status FaultyFileSystem::rename(std::string_view from, std::string_view to) {
+  if (auto error = enter(Op::Rename, std::string(from))) {
+    calls_.back().newPath = std::string(to);
+    return *error;
+  }
+  calls_.back().newPath = std::string(to);
+  return inner_.rename(from, to);
+}
+
+dos::Status FaultyFileSystem::remove(std::string_view path) {
+  if (auto error = enter(Op::Remove, std::string(path))) {
+    return *error;
+  }
+  return inner_.remove(path);
+}
+
 }  // namespace tandem::testing

@@ -13,11 +13,25 @@ namespace tandem::testing {
 // it picks. A failed call does nothing: a failed write puts no byte.
 class FaultyFileSystem final : public dos::FileSystem {
  public:
-  enum class Op { Open, Create, Read, Write, Seek, Position, Size, Truncate, Close, MakeDirectory };
+  enum class Op {
+    Open,
+    Create,
+    Read,
+    Write,
+    Seek,
+    Position,
+    Size,
+    Truncate,
+    Close,
+    MakeDirectory,
+    Rename,
+    Remove
+  };
 
   struct Call {
     Op op;
     std::string path;  // the DOS path of the file the call works on
+    std::string newPath = {};  // a rename's new name
   };
 
   explicit FaultyFileSystem(dos::FileSystem& inner) : inner_(inner) {}
@@ -46,6 +60,8 @@ class FaultyFileSystem final : public dos::FileSystem {
   dos::Status truncate(dos::Handle handle) override;
   dos::Status close(dos::Handle handle) override;
   dos::Status makeDirectory(std::string_view path) override;
+  dos::Status rename(std::string_view from, std::string_view to) override;
+  dos::Status remove(std::string_view path) override;
 
  private:
   struct Rule {
