@@ -10,9 +10,11 @@
 
 namespace tandem::dos {
 
-Status StandardOutput::write(std::string_view bytes) {
+namespace {
+
+Status writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) {
         continue;
@@ -22,6 +24,20 @@ Status StandardOutput::write(std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};
+}
+
+}  // namespace
+
+Status StandardOutput::write(std::string_view bytes) {
+  return writeAll(STDOUT_FILENO, bytes);
+}
+
+Status StandardError::write(std::string_view bytes) {
+  return writeAll(STDERR_FILENO, bytes);
+}
+
+bool StandardError::isTerminal() const {
+  return ::isatty(STDERR_FILENO) == 1;
 }
 
 bool StandardOutput::isTerminal() const {

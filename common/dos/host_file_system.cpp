@@ -378,4 +378,31 @@ Status HostFileSystem::remove(std::string_view path) {
   return {};
 }
 
+Status readHostFile(const std::string& hostPath, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  if (const Status allowed = checkAttributes(hostPath, false); !allowed.ok()) {
+    return allowed;
+  }
+  const int fd =
+      retryInterrupted([&] { return ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
+  if (fd < 0) {
+    return dosErrorFromErrno(errno, HostCall::Open);
+  }
+  std::uint8_t buffer[16384];
+  for (;;) {
+    const ssize_t n = retryInterrupted([&] { return ::read(fd, buffer, sizeof buffer); });
+    if (n < 0) {
+      const Status failed = dosErrorFromErrno(errno, HostCall::Read);
+      (void)::close(fd);
+      return failed;
+    }
+    if (n == 0) {
+      break;
+    }
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  (void)::close(fd);
+  return {};
+}
+
 }  // namespace tandem::dos

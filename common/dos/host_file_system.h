@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "file_system.h"
 
@@ -18,6 +19,11 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 
 // A DOS name never holds a path separator, a drive colon or NUL, and is never "." or "..".
 bool isValidDosName(std::string_view name);
+
+// The whole of a file named by a host path, read without asking for write access: how the
+// toolbox reads a file the sysop names on its command line. A directory is refused with
+// AccessDenied.
+Status readHostFile(const std::string& hostPath, std::vector<std::uint8_t>& bytes);
 
 // The DOS drive on the host file system. The root of the current drive is a host directory
 // (TANDEM_DRIVE, else the host root) and the current directory is the process's own, unless
