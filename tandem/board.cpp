@@ -5,9 +5,11 @@
 #include <set>
 
 #include "common/board_paths.h"
+#include "common/dos/board_lock.h"
 #include "common/dos/cp437.h"
 #include "common/user_index.h"
 #include "common/users_record.h"
+#include "exit_codes.h"
 
 namespace tandem::tool {
 
@@ -181,6 +183,32 @@ CheckOutcome checkBoard(dos::FileSystem& files) {
     }
   }
   return outcome;
+}
+
+int checkCommand(dos::FileSystem& files, dos::Console& out) {
+  // A door call or a rebuild that is half-way would show as problems that are none: the check
+  // waits for the board lock like every run that writes the board. A USERS file that cannot be
+  // locked because it cannot be written is read all the same, and that is reported.
+  dos::BoardLock lock(files, out);
+  (void)lock.acquire(UsersPath, false);
+  const CheckOutcome outcome = checkBoard(files);
+  lock.release();
+  if (outcome.unreadable) {
+    out.write(*outcome.unreadable + "\n");
+    return CouldNotRead;
+  }
+  for (const std::string& problem : outcome.problems) {
+    out.write(problem + "\n");
+  }
+  const std::string counts = std::to_string(outcome.usersRecords) + " USERS records, " +
+                             std::to_string(outcome.indexEntries) + " index entries: ";
+  if (outcome.problems.empty()) {
+    out.write(counts + "no problems found\n");
+    return Clean;
+  }
+  out.write(counts + std::to_string(outcome.problems.size()) +
+            (outcome.problems.size() == 1 ? " problem" : " problems") + " found\n");
+  return ProblemsFound;
 }
 
 std::string quotedName(std::string_view name) {

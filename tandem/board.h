@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dos/console.h"
 #include "common/dos/file_system.h"
 
 namespace tandem::tool {
@@ -40,6 +41,10 @@ struct CheckOutcome {
   std::size_t indexEntries = 0;
 };
 CheckOutcome checkBoard(dos::FileSystem& files);
+
+// tandem check: the problems of the board, one line each, and a line that counts them, on out.
+// Gives 0 when it found none, 1 when it found some, 2 when USERS could not be read.
+int checkCommand(dos::FileSystem& files, dos::Console& out);
 
 // How a name is quoted in a message: as the PC shows it, without its padding.
 std::string quotedName(std::string_view name);

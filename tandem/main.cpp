@@ -20,30 +20,12 @@ constexpr const char* Settings =
     "Settings:\n"
     "  TANDEM_DRIVE         the host folder that stands for the root of the DOS drive\n"
     "                       (check and reindex work on its \\PRODOOR); unset, it is /\n"
-    "  TANDEM_LOCK_TIMEOUT  seconds reindex waits for the board lock (default 30)\n"
+    "  TANDEM_LOCK_TIMEOUT  seconds check and reindex wait for the board lock while a door\n"
+    "                       call or another run holds it (default 30)\n"
     "\n"
-    "Exit codes: 0 done and nothing wrong, 1 problems found, 2 a file could not be read\n"
-    "or the command line is wrong.";
-
-int checkCommand(dos::FileSystem& files, dos::Console& out) {
-  const tool::CheckOutcome outcome = tool::checkBoard(files);
-  if (outcome.unreadable) {
-    out.write(*outcome.unreadable + "\n");
-    return tool::CouldNotRead;
-  }
-  for (const std::string& problem : outcome.problems) {
-    out.write(problem + "\n");
-  }
-  const std::string counts = std::to_string(outcome.usersRecords) + " USERS records, " +
-                             std::to_string(outcome.indexEntries) + " index entries: ";
-  if (outcome.problems.empty()) {
-    out.write(counts + "no problems found\n");
-    return tool::Clean;
-  }
-  out.write(counts + std::to_string(outcome.problems.size()) +
-            (outcome.problems.size() == 1 ? " problem" : " problems") + " found\n");
-  return tool::ProblemsFound;
-}
+    "Exit codes: 0 done and nothing wrong; 1 problems found; 2 a file could not be read or\n"
+    "the command line is wrong; 33 the board lock could not be had in time; 255 Ctrl-C;\n"
+    "after a failed write, the run-time error report and its number.";
 
 }  // namespace
 
@@ -103,7 +85,7 @@ int main(int argc, char** argv) {
     if (show->parsed()) {
       code = tool::showFiles(showPaths, showOptions, host.console(), errors);
     } else if (check->parsed()) {
-      code = checkCommand(host.machine().files, host.console());
+      code = tool::checkCommand(host.machine().files, host.console());
     } else if (reindex->parsed()) {
       code = tool::reindexBoard(host.machine().files, host.console());
     }

@@ -5,6 +5,7 @@
 
 #include "board.h"
 #include "common/board_paths.h"
+#include "common/dos/board_lock.h"
 #include "common/dos/record_file.h"
 #include "common/fields.h"
 #include "common/user_index.h"
@@ -32,6 +33,15 @@ void removeLeftover(dos::FileSystem& files, const std::string& path) {
 }  // namespace
 
 int reindexBoard(dos::FileSystem& files, dos::Console& out) {
+  // No door call may read or add an entry while the files are replaced, and no other rebuild may
+  // run beside this one.
+  dos::BoardLock lock(files, out);
+  if (lock.acquire(UsersPath, false) == dos::BoardLock::Outcome::Unusable) {
+    out.write(std::string(UsersPath) +
+              ": cannot be opened for writing, so the board cannot be locked; the index is left "
+              "as it was\n");
+    return CouldNotRead;
+  }
   std::vector<std::uint8_t> bytes;
   if (const dos::Status read = readBoardFile(files, UsersPath, bytes); !read.ok()) {
     out.write(std::string(UsersPath) + ": cannot be read (" + describe(read) +
@@ -57,6 +67,7 @@ int reindexBoard(dos::FileSystem& files, dos::Console& out) {
     must(index.close());
     must(files.rename(newPath, indexFilePath(letter)));
   }
+  lock.release();
   out.write("Rebuilt " + indexFilePath('A') + " to " + std::string(IndexStem) + "Z from " +
             std::to_string(users.names.size()) + " USERS records: " + std::to_string(written) +
             " entries\n");

@@ -425,19 +425,15 @@ Status HostFileSystem::unlock(Handle lock) {
 
 namespace {
 
-// Puts a file's or a directory's contents on the disk, so that a crash after the next step cannot
-// leave a name that points at data never written.
+// Puts a file's contents on the disk, so that a crash after the rename cannot leave the name
+// pointing at data never written. The rename itself need not reach the disk at once: lost in a
+// crash, it leaves the old file under the name, which is whole too.
 void syncToDisk(const std::string& hostPath, int flags) {
   const int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), flags | O_CLOEXEC); });
   if (fd >= 0) {
     (void)::fsync(fd);
     (void)::close(fd);
   }
-}
-
-std::string parentOf(const std::string& hostPath) {
-  const auto slash = hostPath.rfind('/');
-  return slash == 0 || slash == std::string::npos ? std::string("/") : hostPath.substr(0, slash);
 }
 
 }  // namespace
@@ -461,7 +457,6 @@ Status HostFileSystem::rename(std::string_view from, std::string_view to) {
   if (std::rename(hostFrom.c_str(), hostTo.c_str()) != 0) {
     return dosErrorFromErrno(errno, HostCall::Create);
   }
-  syncToDisk(parentOf(hostTo), O_RDONLY | O_DIRECTORY);
   return {};
 }
 

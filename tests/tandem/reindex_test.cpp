@@ -142,14 +142,21 @@ TEST(ReindexTest, WithoutUsersWritesNothing) {
   EXPECT_EQ(drive.list("PRODOOR"), std::vector<std::string>{"PCBNDX.A"});
 }
 
-// The rebuild is stopped at every file call in turn, the call failing as a dying disk would.
-// Whatever the call, each index file afterwards holds its old bytes or its new ones.
-TEST(ReindexTest, StoppedAtAnyCallLeavesEveryIndexFileWholeOldOrNew) {
-  auto layOut = [](const TempDrive& d) {
+// The rebuild is stopped at every file call in turn: the call fails as a dying disk would, or the
+// run is killed there. Whatever the call, each index file afterwards holds its old bytes or its
+// new ones, and a run that reports success has written every new one.
+class ReindexStopTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ReindexStopTest, StoppedAtAnyCallLeavesEveryIndexFileWholeOldOrNew) {
+  const bool kill = GetParam();
+  auto old = [](char letter) {
+    return testing::indexFile({{7, std::string(1, letter) + " OLD"}});
+  };
+  auto layOut = [&](const TempDrive& d) {
     d.makeDirectory("PRODOOR");
     d.write("PRODOOR/USERS", testing::usersFile(Users));
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-      d.write(indexName(letter), testing::indexFile({{7, std::string(1, letter) + " OLD"}}));
+      d.write(indexName(letter), old(letter));
     }
   };
   std::size_t calls = 0;
@@ -165,29 +172,41 @@ TEST(ReindexTest, StoppedAtAnyCallLeavesEveryIndexFileWholeOldOrNew) {
     TempDrive drive;
     layOut(drive);
     testing::TestMachine machine(drive);
-    machine.files.failCall(stop, dos::DosError::WriteFault);
-    int result = 0;
-    const int ended =
-        machine.run([&] { result = reindexBoard(machine.files, machine.console); });
-    const int code = ended != 0 ? ended : result;
-    // A failed read of USERS is reported as such (2) before anything is written; any later
-    // failure ends the run with the run-time error report.
-    EXPECT_TRUE(code == 2 || code == 160) << "call " << stop << " gave " << code;
+    int code = -1;
+    if (kill) {
+      machine.files.killAtCall(stop);
+      EXPECT_THROW(machine.run([&] { code = reindexBoard(machine.files, machine.console); }),
+                   testing::FaultyFileSystem::Killed)
+          << "call " << stop;
+    } else {
+      machine.files.failCall(stop, dos::DosError::WriteFault);
+      int result = 0;
+      const int ended =
+          machine.run([&] { result = reindexBoard(machine.files, machine.console); });
+      code = ended != 0 ? ended : result;
+    }
+    bool allNew = true;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       const Bytes now = drive.read(indexName(letter));
-      const Bytes old = testing::indexFile({{7, std::string(1, letter) + " OLD"}});
-      EXPECT_TRUE(now == old || now == rebuilt(letter)) << "call " << stop << ", " << letter;
+      EXPECT_TRUE(now == old(letter) || now == rebuilt(letter)) << "call " << stop << ", " << letter;
+      allNew = allNew && now == rebuilt(letter);
+    }
+    if (code == 0) {
+      EXPECT_TRUE(allNew) << "call " << stop;
     }
     // The next rebuild finishes the work and clears what the stopped one left.
-    if (stop == calls / 2) {
+    if (stop % 16 == 0) {
       EXPECT_EQ(reindex(drive), 0);
       for (char letter = 'A'; letter <= 'Z'; ++letter) {
         EXPECT_EQ(drive.read(indexName(letter)), rebuilt(letter)) << letter;
       }
-      EXPECT_EQ(drive.list("PRODOOR").size(), 27u);
+      EXPECT_EQ(drive.list("PRODOOR").size(), 27u) << "call " << stop;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, ReindexStopTest, ::testing::Values(false, true),
+                         [](const auto& param) { return param.param ? "Killed" : "Failed"; });
 
 }  // namespace
 }  // namespace tandem::tool
