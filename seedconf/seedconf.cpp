@@ -24,20 +24,26 @@ constexpr int BeepFrequency = 440;
 constexpr int BeepMilliseconds = 100;
 
 constexpr std::string_view DefaultSysopPassword = "GLOWTREAD";
+// The codes below the space are the control characters of a text file.
+constexpr unsigned char FirstPrintable = 32;
 
 }  // namespace
+
+ShortString<40> pcbDatLineFrom(std::string_view text) {
+  std::string line;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= FirstPrintable) {
+      line += c;
+    }
+  }
+  return ShortString<40>(line);
+}
 
 ShortString<40> sysopPasswordFrom(const std::optional<std::string>& setting) {
   if (!setting || setting->empty()) {
     return ShortString<40>(DefaultSysopPassword);
   }
-  std::string password;
-  for (const char c : *setting) {
-    if (static_cast<unsigned char>(c) >= 32) {
-      password += c;
-    }
-  }
-  return ShortString<40>(password);
+  return pcbDatLineFrom(*setting);
 }
 
 void Seedconf::run() {

@@ -110,6 +110,27 @@ TEST_F(SeedconfRunTest, EmptyAnswersGiveEmptyLines) {
   EXPECT_EQ(drive.readText("PRODOOR/PCBOARD.DAT"), text);
 }
 
+// A damaged or hand-edited CONFIG.RA with control characters in the sysop's name: they are left
+// out, so the file keeps its 150 lines and every value stays on its own line.
+TEST_F(SeedconfRunTest, SysopNameWithControlCharactersKeepsTheFileWhole) {
+  for (const std::string name : {"Sam\r\n Sysop", "Sam \nSysop\r", "\x1aSam\t Sysop"}) {
+    SCOPED_TRACE(::testing::PrintToString(name));
+    ConfigRa config = testing::sampleConfig();
+    config.SysopName = name;
+    drive.write("RA/CONFIG.RA", testing::configRaBytes(config));
+    ASSERT_EQ(run(Answers), 0) << machine.text();
+    const std::string dat = drive.readText("PRODOOR/PCBOARD.DAT");
+    std::size_t lines = 0;
+    for (std::size_t at = dat.find("\r\n"); at != std::string::npos;
+         at = dat.find("\r\n", at + 2)) {
+      ++lines;
+    }
+    EXPECT_EQ(lines, 150U);
+    // The golden file's sysop is "Sam Sysop": the same name without its control characters.
+    EXPECT_EQ(drive.read("PRODOOR/PCBOARD.DAT"), golden("PCBOARD.DAT"));
+  }
+}
+
 TEST_F(SeedconfRunTest, ConfigRaThatCannotBeOpenedEndsWithTen) {
   for (const bool readOnly : {false, true}) {
     if (readOnly) {
