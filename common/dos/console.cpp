@@ -10,9 +10,11 @@
 
 namespace tandem::dos {
 
-Status StandardOutput::write(std::string_view bytes) {
+namespace {
+
+Status writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) {
         continue;
@@ -22,6 +24,16 @@ Status StandardOutput::write(std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};
+}
+
+}  // namespace
+
+Status StandardOutput::write(std::string_view bytes) {
+  return writeAll(STDOUT_FILENO, bytes);
+}
+
+void StandardOutput::writeFallback(std::string_view bytes) {
+  (void)writeAll(STDERR_FILENO, bytes);
 }
 
 bool StandardOutput::isTerminal() const {
@@ -61,7 +73,9 @@ void Console::clearScreen(std::source_location site) {
 }
 
 void Console::writeFinal(std::string_view text) {
-  (void)sink_.write(text);
+  if (!sink_.write(text).ok()) {
+    sink_.writeFallback(text);
+  }
 }
 
 }  // namespace tandem::dos

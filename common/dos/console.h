@@ -15,13 +15,19 @@ class ConsoleSink {
   virtual ~ConsoleSink() = default;
   virtual Status write(std::string_view bytes) = 0;
   [[nodiscard]] virtual bool isTerminal() const = 0;
+  // Where the last words of a run go when write() could not take them. A sink without a second
+  // way out drops them.
+  virtual void writeFallback(std::string_view /*bytes*/) {}
 };
 
-// Standard output, written at once: what a program has written is out when the run ends.
+// Standard output, written at once: what a program has written is out when the run ends. When it
+// cannot be written (a full device, a closed pipe), the run-time error report goes to standard
+// error instead, so that the sysop still learns why the run failed.
 class StandardOutput final : public ConsoleSink {
  public:
   Status write(std::string_view bytes) override;
   [[nodiscard]] bool isTerminal() const override;
+  void writeFallback(std::string_view bytes) override;
 };
 
 // Keeps what is written, for tests.
@@ -60,7 +66,8 @@ class Console {
   // so that a redirected run holds the program's lines alone.
   void clearScreen(std::source_location site = std::source_location::current());
 
-  // The last words of a run (the run-time error report): no break check, no error path.
+  // The last words of a run (the run-time error report): no break check, no error path. When the
+  // console cannot take them, they go to the sink's fallback, and when that fails too they are lost.
   void writeFinal(std::string_view text);
 
   [[nodiscard]] bool isTerminal() const { return sink_.isTerminal(); }

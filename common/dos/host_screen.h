@@ -18,7 +18,8 @@ std::unique_ptr<Screen> openHostScreen();
 // and written out as plain text lines ended by CR LF, with no escape sequence: a row when it
 // scrolls off the top, the whole screen when it is cleared and when the run ends. Trailing blanks
 // of each row and blank rows at the bottom are left out; characters are shown as UTF-8. A failed
-// write ends the run with the run-time error report, except in finish(), which must not fail.
+// write ends the run with the run-time error report, also the write of the last page in
+// finish(). Once a write has failed, nothing more is sent, so no row is shown twice.
 class PlainScreen final : public Screen {
  public:
   // Keys from inputFd as a pipe gives them (PipeKeyboard).
@@ -39,6 +40,7 @@ class PlainScreen final : public Screen {
 
   ConsoleSink& output_;
   std::unique_ptr<Keyboard> keyboard_;
+  Status failure_;  // the first failed write
 };
 
 // The screen on a terminal: VT100/ANSI cursor addressing and clear, no colour codes, so the text

@@ -85,8 +85,9 @@ class Screen {
   [[nodiscard]] int row() const { return grid_.row(); }
   [[nodiscard]] const ScreenGrid& grid() const { return grid_; }
 
-  // Brings the host up to date and gives it back as it was found: called on every way out,
-  // before a run-time error report is written.
+  // Brings the host up to date and gives it back as it was found: called once on every way out,
+  // before a run-time error report is written. The host is given back also when the screen
+  // could not be brought up to date, and that failure then ends the run with its report.
   virtual void finish() {}
 
  protected:
