@@ -77,8 +77,22 @@ void Seedconf::loadSetupConfig() {
   configRa = decodeConfigRa(record);
 }
 
+void Seedconf::checkTerminalSize() {
+  const std::optional<dos::WindowSize> size = screen_.terminalSize();
+  if (!size || (size->columns >= dos::Screen::Columns && size->rows >= dos::Screen::Rows)) {
+    return;
+  }
+  // Like the CONFIG.RA message, where the cursor is, on the screen as it was found.
+  screen_.writeLine("This terminal is " + std::to_string(size->columns) + " x " +
+                    std::to_string(size->rows) + "; SEEDCONF needs at least " +
+                    std::to_string(dos::Screen::Columns) + " x " +
+                    std::to_string(dos::Screen::Rows) + ".");
+  dos::endProgram(TerminalTooSmall);
+}
+
 void Seedconf::showSetupForm() {
   loadSetupConfig();
+  checkTerminalSize();
   screen_.clear();
   screen_.moveTo(30, 1);
   screen_.write("ProDoor Information");

@@ -59,6 +59,9 @@ class Seedconf {
 
   void makeProdoorDirs();
   void loadSetupConfig();
+  // The form fills the 80 x 25 screen: on a smaller terminal its rows would wrap and scroll, so
+  // the run ends there with a word, before anything is written.
+  void checkTerminalSize();
   void showSetupForm();
   // A one-line editor for a field of maxLength cells after the prompt at (column, row).
   ShortString<40> promptField(const String255& prompt, std::int16_t column, std::int16_t row,

@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +39,14 @@ void StandardOutput::writeFallback(std::string_view bytes) {
 
 bool StandardOutput::isTerminal() const {
   return ::isatty(STDOUT_FILENO) == 1;
+}
+
+std::optional<WindowSize> StandardOutput::windowSize() const {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return std::nullopt;
+  }
+  return WindowSize{size.ws_col, size.ws_row};
 }
 
 void Console::write(std::string_view text, std::source_location site) {

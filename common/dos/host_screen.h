@@ -50,10 +50,15 @@ class PlainScreen final : public Screen {
 // A PC screen moves the cursor to the next row as soon as a character lands in column 80, and
 // scrolls when that happens in the last row; a terminal holds the cursor in column 80 until the
 // next character comes. The terminal is sent CR LF at that point, so it wraps and scrolls exactly
-// when the PC screen does. The terminal is meant to be 80 x 25, as tmux gives it in the tests.
+// when the PC screen does. The terminal is meant to be at least 80 x 25; terminalSize() tells a
+// program that places text all over the screen whether it is.
 class TerminalScreen final : public Screen {
  public:
   TerminalScreen(ConsoleSink& output, std::unique_ptr<Keyboard> keyboard);
+
+  [[nodiscard]] std::optional<WindowSize> terminalSize() const override {
+    return output_.windowSize();
+  }
 
   // Gives the keyboard back to the terminal.
   void finish() override;

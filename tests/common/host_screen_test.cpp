@@ -132,6 +132,19 @@ TEST_F(TerminalScreenTest, CtrlBreakShowsCaretCEmptiesTheKeyboardAndGivesTheTerm
   EXPECT_EQ(keyboard->restores, 1);
 }
 
+// The terminal face tells the size its terminal gives; the plain face, which writes lines to a
+// file or a pipe, has no terminal to tell of.
+TEST(HostScreenTest, OnlyTheTerminalFaceTellsATerminalSize) {
+  CapturedOutput small(true, WindowSize{60, 20});
+  EXPECT_EQ(TerminalScreen(small, std::make_unique<ScriptedKeyboard>("")).terminalSize(),
+            (WindowSize{60, 20}));
+  CapturedOutput unknown(true);
+  EXPECT_EQ(TerminalScreen(unknown, std::make_unique<ScriptedKeyboard>("")).terminalSize(),
+            std::nullopt);
+  CapturedOutput file(false, WindowSize{60, 20});
+  EXPECT_EQ(PlainScreen(file, std::make_unique<ScriptedKeyboard>("")).terminalSize(), std::nullopt);
+}
+
 // A console that fails its next failWrites writes (a full device, a closed pipe) and takes the
 // rest; it keeps what it took and what reached its fallback.
 class BreakableOutput final : public ConsoleSink {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <regex>
 
 #include "common/dos/break.h"
@@ -32,8 +33,10 @@ class SeedconfRunTest : public ::testing::Test {
     drive.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
   }
   void TearDown() override { dos::clearBreak(); }
-  int run(const std::string& keys, const std::string& password = "GLOWTREAD") {
+  int run(const std::string& keys, const std::string& password = "GLOWTREAD",
+          std::optional<dos::WindowSize> terminal = std::nullopt) {
     screen = std::make_unique<dos::VirtualScreen>(keys);
+    screen->terminal = terminal;
     screen->onReadKey = [&](const dos::VirtualScreen& s) {
       for (int r = 1; r <= dos::Screen::Rows; ++r) {
         shown += s.grid().rowText(r);
@@ -150,6 +153,53 @@ TEST_F(SeedconfRunTest, ConfigRaThatCannotBeOpenedEndsWithTen) {
     EXPECT_EQ(machine.text(), "");
     drive.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
   }
+}
+
+// The form needs a terminal of at least 80 x 25. Without a terminal, or when its size cannot be
+// read, there is nothing to check.
+TEST_F(SeedconfRunTest, TerminalSmallerThanTheFormEndsWithFortyBeforeAnyQuestion) {
+  struct Case {
+    std::optional<dos::WindowSize> terminal;
+    int code;
+  };
+  for (const Case& c : std::vector<Case>{
+           {std::nullopt, 0},
+           {dos::WindowSize{80, 25}, 0},
+           {dos::WindowSize{120, 40}, 0},
+           {dos::WindowSize{79, 25}, 40},
+           {dos::WindowSize{80, 24}, 40},
+           {dos::WindowSize{60, 20}, 40},
+           {dos::WindowSize{200, 10}, 40},
+       }) {
+    SCOPED_TRACE(c.terminal ? std::to_string(c.terminal->columns) + " x " +
+                                  std::to_string(c.terminal->rows)
+                            : "no terminal");
+    keepOldFiles(drive);
+    shown.clear();
+    ASSERT_EQ(run(Answers, "GLOWTREAD", c.terminal), c.code) << machine.text();
+    EXPECT_EQ(machine.text(), "");
+    if (c.code == 0) {
+      EXPECT_EQ(drive.read("PRODOOR/PCBOARD.DAT"), golden("PCBOARD.DAT"));
+      continue;
+    }
+    // One line where the cursor was, on the screen as it was found.
+    EXPECT_EQ(screen->text(1), "This terminal is " + std::to_string(c.terminal->columns) + " x " +
+                                   std::to_string(c.terminal->rows) +
+                                   "; SEEDCONF needs at least 80 x 25.");
+    EXPECT_EQ(std::pair(screen->column(), screen->row()), std::pair(1, 2));
+    EXPECT_TRUE(shown.empty()) << "no question is asked";
+    EXPECT_EQ(screen->keysLeft(), Answers.size());
+    EXPECT_TRUE(drive.exists("PRODOOR/MAIN"));
+    expectOldFiles(drive);
+  }
+}
+
+// CONFIG.RA is loaded first, so its absence on a small terminal still ends with 10.
+TEST_F(SeedconfRunTest, MissingConfigRaIsToldFirstOnASmallTerminal) {
+  drive.remove("RA/CONFIG.RA");
+  EXPECT_EQ(run(Answers, "GLOWTREAD", dos::WindowSize{60, 20}), 10);
+  EXPECT_EQ(screen->text(1), NotFound);
+  EXPECT_EQ(screen->text(3), "");
 }
 
 TEST_F(SeedconfRunTest, ShortConfigRaIsAReadError) {
