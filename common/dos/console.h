@@ -82,7 +82,7 @@ class Console {
   void clearScreen(std::source_location site = std::source_location::current());
 
   // The last words of a run (the run-time error report): no break check, no error path. When the
-  // console cannot take them, they go to the sink's fallback, and when that fails too they are lost.
+  // console cannot take them, they go to the sink's fallback; when that fails too, they are lost.
   void writeFinal(std::string_view text);
 
   [[nodiscard]] bool isTerminal() const { return sink_.isTerminal(); }
