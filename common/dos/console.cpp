@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +33,10 @@ Status StandardOutput::write(std::string_view bytes) {
   return writeAll(STDOUT_FILENO, bytes);
 }
 
+void StandardOutput::writeFallback(std::string_view bytes) {
+  (void)writeAll(STDERR_FILENO, bytes);
+}
+
 Status StandardError::write(std::string_view bytes) {
   return writeAll(STDERR_FILENO, bytes);
 }
@@ -42,6 +47,14 @@ bool StandardError::isTerminal() const {
 
 bool StandardOutput::isTerminal() const {
   return ::isatty(STDOUT_FILENO) == 1;
+}
+
+std::optional<WindowSize> StandardOutput::windowSize() const {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return std::nullopt;
+  }
+  return WindowSize{size.ws_col, size.ws_row};
 }
 
 void Console::write(std::string_view text, std::source_location site) {
@@ -77,7 +90,9 @@ void Console::clearScreen(std::source_location site) {
 }
 
 void Console::writeFinal(std::string_view text) {
-  (void)sink_.write(text);
+  if (!sink_.write(text).ok()) {
+    sink_.writeFallback(text);
+  }
 }
 
 }  // namespace tandem::dos
