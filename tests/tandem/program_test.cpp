@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "board_fixture.h"
+#include "common/dos/host_file_system.h"
 #include "common/pcboard_sys.h"
 #include "support/ra_records.h"
 #include "support/run_binary.h"
@@ -21,10 +22,11 @@ using testing::Bytes;
 using testing::ProgramResult;
 using testing::TempDrive;
 
-ProgramResult tandem(const TempDrive& drive, std::vector<std::string> arguments) {
+ProgramResult tandem(const TempDrive& drive, std::vector<std::string> arguments,
+                     const std::string& lockTimeout = "2") {
   testing::ProgramOptions options;
   options.workingDirectory = drive.root();
-  options.environment = {{"TANDEM_DRIVE", drive.root()}, {"TANDEM_LOCK_TIMEOUT", "2"}};
+  options.environment = {{"TANDEM_DRIVE", drive.root()}, {"TANDEM_LOCK_TIMEOUT", lockTimeout}};
   options.arguments = std::move(arguments);
   return testing::runProgramBinary(testing::programPath("tandem"), options);
 }
@@ -98,6 +100,30 @@ TEST(TandemProgramTest, CheckExitCodes) {
   const ProgramResult unreadable = tandem(drive, {"check"});
   EXPECT_EQ(unreadable.exitCode, 2);
   EXPECT_EQ(unreadable.output, "\\PRODOOR\\USERS: cannot be read (file not found)\n");
+}
+
+// While another run holds the board lock, neither command reads or writes the board: each ends
+// with the lock-violation report, the index as it was.
+TEST(TandemProgramTest, HeldBoardLockEndsCheckAndReindexWithTheLockReport) {
+  TempDrive drive;
+  testing::writeConsistentBoard(drive);
+  drive.write("PRODOOR/PCBNDX.S", Bytes{});
+  dos::HostFileSystem files = drive.fileSystem();
+  dos::Handle lock = -1;
+  dos::LockState state = dos::LockState::Busy;
+  ASSERT_TRUE(files.tryLock("\\PRODOOR\\USERS", false, lock, state).ok());
+  ASSERT_EQ(state, dos::LockState::Locked);
+  const std::regex report("Runtime error 33 at [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
+  for (const char* command : {"check", "reindex"}) {
+    const ProgramResult result = tandem(drive, {command}, "0");
+    EXPECT_EQ(result.exitCode, 33) << command;
+    EXPECT_TRUE(std::regex_search(result.output, report)) << result.output;
+    EXPECT_EQ(result.output.find("PCBNDX"), std::string::npos) << result.output;
+  }
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), Bytes{});
+  ASSERT_TRUE(files.unlock(lock).ok());
+  EXPECT_EQ(tandem(drive, {"reindex"}, "0").exitCode, 0);
+  EXPECT_EQ(tandem(drive, {"check"}, "0").exitCode, 0);
 }
 
 // A board that the real HANDOFF built over several door calls.
