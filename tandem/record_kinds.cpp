@@ -254,7 +254,7 @@ const RecordKind* kindForName(std::string_view name) {
   const std::string_view stem = "PCBNDX.";
   if (name.size() == stem.size() + 1 && sameIgnoringCase(name.substr(0, stem.size()), stem) &&
       indexLetter(name.substr(stem.size()))) {
-    return &kinds()[4];
+    return kindForName("PCBNDX");
   }
   return nullptr;
 }

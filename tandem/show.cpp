@@ -147,7 +147,7 @@ FileView viewFile(const RecordKind& kind, std::span<const std::uint8_t> bytes) {
     if (!view.problem) {
       view.problem = FileView::Problem{
           bytes.size(), "ends at offset " + std::to_string(bytes.size()) + ", " +
-                            std::to_string(bytes.size() - used) + " bytes into record " +
+                            plural(bytes.size() - used, "byte") + " into record " +
                             std::to_string(whole + 1) + " of " + std::to_string(size) + " bytes"};
     }
   } else if (whole == 0 && !kind.manyRecords) {

@@ -140,6 +140,21 @@ TEST(CheckTest, LowerCaseInitialBelongsInItsLettersFile) {
   EXPECT_TRUE(problemsOf(drive).empty());
 }
 
+TEST(CheckTest, RecordsBeyondTheLastRecordNumberAreAProblemOfUsers) {
+  UsersNames users;
+  for (int n = 1; n <= 32769; ++n) {
+    std::string name = "USER " + std::to_string(n);
+    name.resize(25, ' ');
+    users.names.push_back(name);
+  }
+  EXPECT_EQ(usersProblems(users),
+            std::vector<std::string>{"\\PRODOOR\\USERS: holds 32769 records, but record numbers "
+                                     "end at 32767: no door call finds the last 2"});
+  // The rebuilt index numbers the first 32767 alone.
+  EXPECT_EQ(entriesFor(users, 'U').size(), 32767u);
+  EXPECT_EQ(entriesFor(users, 'U').back().number, 32767);
+}
+
 TEST(CheckTest, BoardWithoutUsersCannotBeRead) {
   TempDrive drive;
   drive.makeDirectory("PRODOOR");

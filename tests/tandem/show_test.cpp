@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"TornIndex", "PCBNDX", Bytes(30, ' '), 30,
                "ends at offset 30, 3 bytes into record 2 of 27 bytes", 2},
         Broken{"TornBulletins", "BLT.LST", Bytes(31, 'B'), 31,
-               "ends at offset 31, 1 bytes into record 2 of 30 bytes", 2}),
+               "ends at offset 31, 1 byte into record 2 of 30 bytes", 2}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ShowTest, FilesOfRecordsMayBeEmpty) {
