@@ -293,6 +293,16 @@ TEST(ShowTest, ProblemsAndUnreadableFilesGiveExitCodeTwo) {
             std::string::npos)
       << torn.out;
 
+  ShowOptions json;
+  json.json = true;
+  const nlohmann::json tornJson = nlohmann::json::parse(show({drive.path("USERS")}, json).out);
+  EXPECT_EQ(tornJson["problem"]["offset"], 799);
+  ASSERT_EQ(tornJson["records"].size(), 2u);
+  // What there is of record 2: its first 399 bytes hold every field but the last word.
+  EXPECT_EQ(tornJson["records"][1]["Name"], std::string(25, ' '));
+  EXPECT_TRUE(tornJson["records"][1]["ReservedWord2"].is_null());
+  EXPECT_FALSE(tornJson["records"][1]["ReservedWord1"].is_null());
+
   Shown unknown = show({drive.path("NOTES.TXT"), drive.path("PCBNDX.A")});
   EXPECT_EQ(unknown.code, 2);
   EXPECT_NE(unknown.err.find("NOTES.TXT: the name does not say what the file holds"),
