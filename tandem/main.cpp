@@ -45,11 +45,15 @@ int main(int argc, char** argv) {
       "show",
       "Decode EXITINFO.BBS, CONFIG.RA, PCBOARD.SYS, USERS, PCBNDX.A-Z, DIR.LST or BLT.LST and "
       "print its fields. Never writes.");
-  show->add_option("FILE", showPaths, "the files to show; the name says the kind")->required();
+  show->add_option("FILE", showPaths, "the files to show; the name says the kind")
+      ->required()
+      ->type_name("");
   show->add_option("--as", as,
-                   "the kind of every FILE, named as such a file is named: " + tool::kindNames());
+                   "the kind of every FILE, named as such a file is named: " + tool::kindNames())
+      ->type_name("KIND");
   show->add_option("--record", record, "show only record N of a file of records, from 1")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::PositiveNumber)
+      ->type_name("N");
   show->add_flag("--json", showOptions.json, "print JSON, an object per record, for scripts");
   show->footer(Settings);
 
