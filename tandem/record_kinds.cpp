@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "common/dos/cp437.h"
 #include "common/list_records.h"
@@ -22,6 +23,19 @@ std::span<const std::uint8_t, Size> fixed(std::span<const std::uint8_t> record) 
 
 std::string shown(std::string_view text) {
   return dos::cp437ToUtf8(text);
+}
+
+// Bytes as the PC shows them and in hexadecimal, for a message about damage.
+std::string bytesShown(const std::vector<std::uint8_t>& bytes) {
+  std::string hex;
+  for (const std::uint8_t b : bytes) {
+    char two[4];
+    std::snprintf(two, sizeof two, "%02X", b);
+    hex += hex.empty() ? "" : " ";
+    hex += two;
+  }
+  const std::string text(bytes.begin(), bytes.end());
+  return "\"" + dos::cp437ToUtf8(text) + "\" (" + hex + "h)";
 }
 template <std::size_t N>
 std::string shown(const std::array<char, N>& chars) {
@@ -71,6 +85,10 @@ Fields exitInfoFields(std::span<const std::uint8_t> record) {
   f["MinutesAllowed"] = e.MinutesAllowed;
   f["DownloadLimitKb"] = e.DownloadLimitKb;
   return f;
+}
+
+std::optional<std::size_t> exitInfoOverlong(std::span<const std::uint8_t> record) {
+  return exitInfoOverlongText(fixed<ExitInfoRecordSize>(record));
 }
 
 Fields configRaFields(std::span<const std::uint8_t> record) {
@@ -203,23 +221,25 @@ Fields bltLstFields(std::span<const std::uint8_t> record) {
 
 const std::array<RecordKind, 7>& kinds() {
   static const std::array<RecordKind, 7> all = {{
-      {"EXITINFO.BBS", ExitInfoRecordSize, false, exitInfoFields, nullptr, {}},
-      {"CONFIG.RA", ConfigRaRecordSize, false, configRaFields, nullptr, {}},
-      {"PCBOARD.SYS", PcbSysRecordSize, false, pcbSysFields, pcbSysAgain, {}},
+      {"EXITINFO.BBS", ExitInfoRecordSize, false, exitInfoFields, nullptr, {}, exitInfoOverlong},
+      {"CONFIG.RA", ConfigRaRecordSize, false, configRaFields, nullptr, {}, nullptr},
+      {"PCBOARD.SYS", PcbSysRecordSize, false, pcbSysFields, pcbSysAgain, {}, nullptr},
       {"USERS",
        UsersRecordSize,
        true,
        usersFields,
        nullptr,
-       {"Name", "City", "SecurityLevel", "TimesOn", "LastDateOn", "LastTimeOn", "DownloadK"}},
-      {"PCBNDX", IndexRecordSize, true, indexFields, nullptr, {"RecordNumber", "Name"}},
+       {"Name", "City", "SecurityLevel", "TimesOn", "LastDateOn", "LastTimeOn", "DownloadK"},
+       nullptr},
+      {"PCBNDX", IndexRecordSize, true, indexFields, nullptr, {"RecordNumber", "Name"}, nullptr},
       {"DIR.LST",
        DirLstRecordSize,
        true,
        dirLstFields,
        dirLstAgain,
-       {"FirstLine", "SecondLine", "ThirdLine"}},
-      {"BLT.LST", BltLstEntryWidth, true, bltLstFields, nullptr, {"Line"}},
+       {"FirstLine", "SecondLine", "ThirdLine"},
+       nullptr},
+      {"BLT.LST", BltLstEntryWidth, true, bltLstFields, nullptr, {"Line"}, nullptr},
   }};
   return all;
 }
@@ -285,6 +305,12 @@ Fields decodePartial(const RecordKind& kind, std::span<const std::uint8_t> avail
 }
 
 std::optional<Damage> findDamage(const RecordKind& kind, std::span<const std::uint8_t> record) {
+  if (kind.overlongText != nullptr) {
+    if (const std::optional<std::size_t> at = kind.overlongText(record)) {
+      return Damage{*at, "a text's length byte of " + std::to_string(record[*at]) +
+                             ", more than the text's field holds"};
+    }
+  }
   if (kind.reencode == nullptr) {
     return std::nullopt;
   }
@@ -293,15 +319,15 @@ std::optional<Damage> findDamage(const RecordKind& kind, std::span<const std::ui
   if (stored == record.end()) {
     return std::nullopt;
   }
-  Damage damage;
-  damage.offset = static_cast<std::size_t>(stored - record.begin());
-  auto end = stored;
+  std::vector<std::uint8_t> held;
+  std::vector<std::uint8_t> written;
   auto other = encoded;
-  while (end != record.end() && *end != *other) {
-    damage.stored.push_back(*end++);
-    damage.written.push_back(*other++);
+  for (auto at = stored; at != record.end() && *at != *other; ++at, ++other) {
+    held.push_back(*at);
+    written.push_back(*other);
   }
-  return damage;
+  return Damage{static_cast<std::size_t>(stored - record.begin()),
+                bytesShown(held) + ", which is written as " + bytesShown(written)};
 }
 
 }  // namespace tandem::tool

@@ -29,6 +29,8 @@ struct RecordKind {
   std::vector<std::uint8_t> (*reencode)(std::span<const std::uint8_t> record) = nullptr;
   // The fields that a file of many records shows as the columns of its one-line rows.
   std::vector<std::string_view> rowColumns;
+  // For kinds with bytes no field sets: the offset of a length byte beyond its text's capacity.
+  std::optional<std::size_t> (*overlongText)(std::span<const std::uint8_t> record) = nullptr;
 };
 
 // The kind a file's name says, the name compared without regard to case: EXITINFO.BBS,
@@ -43,13 +45,11 @@ std::string kindNames();
 // there, the others null.
 Fields decodePartial(const RecordKind& kind, std::span<const std::uint8_t> available);
 
-// Where a whole record that does not encode back to itself differs: the first run of bytes that
-// come back otherwise, as stored and as the codec writes the value it read from them. Nothing when
-// the record comes back as it was.
+// Where a whole record first holds what its layout cannot: a run of bytes that does not encode
+// back to itself, or a text's length byte beyond the text's capacity. Nothing when it is sound.
 struct Damage {
   std::size_t offset = 0;  // within the record
-  std::vector<std::uint8_t> stored;
-  std::vector<std::uint8_t> written;
+  std::string what;        // what the bytes there hold, and why that cannot be
 };
 std::optional<Damage> findDamage(const RecordKind& kind, std::span<const std::uint8_t> record);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 
 #include "board.h"
 #include "common/dos/cp437.h"
@@ -12,18 +11,6 @@
 namespace tandem::tool {
 
 namespace {
-
-std::string bytesShown(const std::vector<std::uint8_t>& bytes) {
-  std::string hex;
-  for (const std::uint8_t b : bytes) {
-    char two[4];
-    std::snprintf(two, sizeof two, "%02X", b);
-    hex += hex.empty() ? "" : " ";
-    hex += two;
-  }
-  const std::string text(bytes.begin(), bytes.end());
-  return "\"" + dos::cp437ToUtf8(text) + "\" (" + hex + "h)";
-}
 
 std::string number(double value) {
   char digits[32];
@@ -135,9 +122,7 @@ FileView viewFile(const RecordKind& kind, std::span<const std::uint8_t> bytes) {
       if (kind.manyRecords) {
         where += " (its byte " + std::to_string(damage->offset) + ")";
       }
-      view.problem = FileView::Problem{offset, where + ": it holds " + bytesShown(damage->stored) +
-                                                   ", which is written as " +
-                                                   bytesShown(damage->written)};
+      view.problem = FileView::Problem{offset, where + ": it holds " + damage->what};
     }
   }
   view.wholeRecords = whole;

@@ -239,6 +239,12 @@ Bytes dirLst(std::size_t records, std::size_t badRecord) {
   return bytes;
 }
 
+Bytes exitInfoWithLength(std::size_t at, std::uint8_t length) {
+  Bytes record = testing::exitInfoBytes(testing::sampleCaller());
+  record[at] = length;
+  return record;
+}
+
 Bytes cut(Bytes bytes, std::size_t size) {
   bytes.resize(size);
   return bytes;
@@ -267,6 +273,10 @@ INSTANTIATE_TEST_SUITE_P(
                "record 2 goes wrong at offset 191 (its byte 95): it holds \"\u263B\" (02h), which "
                "is written as \"\u263A\" (01h)",
                3},
+        Broken{"TextLongerThanItsField", "EXITINFO.BBS", exitInfoWithLength(303, 16), 303,
+               "goes wrong at offset 303: it holds a text's length byte of 16, more than the "
+               "text's field holds",
+               1},
         Broken{"TornUsers", "USERS", cut(testing::exitInfoBytes(testing::sampleCaller()), 850), 850,
                "ends at offset 850, 50 bytes into record 3 of 400 bytes", 3},
         Broken{"TornIndex", "PCBNDX", Bytes(30, ' '), 30,
@@ -274,6 +284,15 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"TornBulletins", "BLT.LST", Bytes(31, 'B'), 31,
                "ends at offset 31, 1 byte into record 2 of 30 bytes", 2}),
     [](const auto& param) { return std::string(param.param.name); });
+
+TEST(ShowTest, LengthBytesThatNoProgramReadsAreNoDamage) {
+  // The times are read as their five characters, whatever their length bytes say.
+  Bytes record = exitInfoWithLength(345, 200);
+  record[400] = 99;
+  const FileView view = viewFile(kind("EXITINFO.BBS"), record);
+  EXPECT_FALSE(view.problem) << view.problem->text;
+  EXPECT_EQ(view.records.at(0)["LastCallTime"], "19:45");
+}
 
 TEST(ShowTest, FilesOfRecordsMayBeEmpty) {
   const FileView view = viewFile(kind("USERS"), Bytes{});
