@@ -21,13 +21,21 @@ TextFile::~TextFile() {
 }
 
 Status TextFile::create(std::string_view path) {
+  return startOutput(path, false);
+}
+
+Status TextFile::createNew(std::string_view path) {
+  return startOutput(path, true);
+}
+
+Status TextFile::startOutput(std::string_view path, bool mustBeNew) {
   checkBreak();
   if (mode_ != Mode::Closed) {
     (void)files_.close(handle_);
     mode_ = Mode::Closed;
   }
   used_ = next_ = 0;
-  const Status status = files_.create(path, handle_);
+  const Status status = mustBeNew ? files_.createNew(path, handle_) : files_.create(path, handle_);
   if (status.ok()) {
     mode_ = Mode::Output;
   }

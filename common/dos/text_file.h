@@ -26,6 +26,8 @@ class TextFile {
 
   // A new empty file for writing, truncating an existing one.
   Status create(std::string_view path);
+  // A new empty file for writing where none is there yet; an existing file is AccessDenied.
+  Status createNew(std::string_view path);
   // An existing file for reading, read access only.
   Status openRead(std::string_view path);
   // An existing file for writing at its end: opened for reading and writing, and cut at the
@@ -60,6 +62,7 @@ class TextFile {
  private:
   enum class Mode : std::uint8_t { Closed, Input, Output };
 
+  Status startOutput(std::string_view path, bool mustBeNew);
   Status flushBuffer();
   // Makes sure a byte is in the buffer unless the file is at its end.
   Status fill(bool& end);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +14,25 @@ namespace tandem::testing {
 // it picks. A failed call does nothing: a failed write puts no byte.
 class FaultyFileSystem final : public dos::FileSystem {
  public:
-  enum class Op { Open, Create, Read, Write, Seek, Position, Size, Truncate, Close, MakeDirectory };
+  enum class Op {
+    Open,
+    Create,
+    CreateNew,
+    Read,
+    Write,
+    Seek,
+    Position,
+    Size,
+    Truncate,
+    Close,
+    MakeDirectory,
+    Lock,
+    Unlock,
+  };
+
+  // Thrown by the call a test kills the run at. Nothing in a program catches it, so the run stops
+  // there as a killed process or a power cut would stop it.
+  struct Killed {};
 
   struct Call {
     Op op;
@@ -27,6 +46,12 @@ class FaultyFileSystem final : public dos::FileSystem {
     failAt_ = number;
     error_ = error;
   }
+  // Stops the run dead at the call with this 0-based number: that call and every later one does
+  // nothing, as when the process is killed, except that handles are released as the kernel
+  // releases a dead process's files and locks.
+  void killAtCall(std::size_t number) { killAt_ = number; }
+  [[nodiscard]] bool killed() const { return dead_; }
+
   // Fails every call of op on a path (compared without regard to case) with error.
   void failOn(Op op, std::string path, dos::DosError error) {
     rules_.push_back(Rule{op, std::move(path), error});
@@ -37,6 +62,7 @@ class FaultyFileSystem final : public dos::FileSystem {
 
   dos::Status open(std::string_view path, dos::OpenMode mode, dos::Handle& handle) override;
   dos::Status create(std::string_view path, dos::Handle& handle) override;
+  dos::Status createNew(std::string_view path, dos::Handle& handle) override;
   dos::Status read(dos::Handle handle, std::span<std::uint8_t> bytes, std::size_t& got) override;
   dos::Status write(dos::Handle handle, std::span<const std::uint8_t> bytes,
                     std::size_t& put) override;
@@ -46,6 +72,9 @@ class FaultyFileSystem final : public dos::FileSystem {
   dos::Status truncate(dos::Handle handle) override;
   dos::Status close(dos::Handle handle) override;
   dos::Status makeDirectory(std::string_view path) override;
+  dos::Status tryLock(std::string_view path, bool createMissing, dos::Handle& lock,
+                      dos::LockState& state) override;
+  dos::Status unlock(dos::Handle lock) override;
 
  private:
   struct Rule {
@@ -57,12 +86,17 @@ class FaultyFileSystem final : public dos::FileSystem {
   std::string pathOf(dos::Handle handle) const;
   // Records the call; the error to fail it with, if any.
   std::optional<dos::DosError> enter(Op op, const std::string& path);
+  // The same for a call that gives a handle back: a kill there still releases it.
+  std::optional<dos::DosError> enterReleasing(Op op, const std::string& path,
+                                              const std::function<void()>& release);
 
   dos::FileSystem& inner_;
   std::vector<Call> calls_;
   std::vector<Rule> rules_;
   std::vector<std::pair<dos::Handle, std::string>> openFiles_;
   std::optional<std::size_t> failAt_;
+  std::optional<std::size_t> killAt_;
+  bool dead_ = false;
   dos::DosError error_ = dos::DosError::None;
   bool failed_ = false;
 };
