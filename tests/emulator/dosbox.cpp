@@ -44,6 +44,7 @@ HostRun runWithDeadline(const std::vector<std::string>& argv, const std::string&
     throw std::runtime_error("cannot create " + outputPath);
   }
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) {
     args.push_back(const_cast<char*>(arg.c_str()));
   }
@@ -107,7 +108,7 @@ std::string findDosBox() {
   std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
   std::string folder;
   while (std::getline(folders, folder, ':')) {
-    const std::string candidate = (folder.empty() ? "." : folder) + "/dosbox";
+    std::string candidate = (folder.empty() ? "." : folder) + "/dosbox";
     if (::access(candidate.c_str(), X_OK) == 0) {
       return candidate;
     }
@@ -162,7 +163,8 @@ std::vector<DirEntry> parseDirListing(const std::string& text) {
   // the size (with thousands separators) or <DIR>, the date and the time.
   std::vector<DirEntry> entries;
   for (std::string line : dosLines(text)) {
-    if (line.size() < 13 || line[0] == ' ' || line[8] != ' ' || line.rfind("Directory of", 0) == 0) {
+    if (line.size() < 13 || line[0] == ' ' || line[8] != ' ' ||
+        line.rfind("Directory of", 0) == 0) {
       continue;
     }
     const std::string base = trimmed(line.substr(0, 8));
@@ -171,7 +173,10 @@ std::vector<DirEntry> parseDirListing(const std::string& text) {
     std::string size;
     rest >> size;
     DirEntry entry;
-    entry.name = extension.empty() ? base : base + "." + extension;
+    entry.name = base;
+    if (!extension.empty()) {
+      entry.name += "." + extension;
+    }
     if (entry.name == "." || entry.name == "..") {
       continue;
     }

@@ -21,9 +21,9 @@ class TempFolder {
 };
 
 struct HostRun {
-  int exitCode = -1;     // the exit status; 128 + signal when a signal ended it
+  int exitCode = -1;      // the exit status; 128 + signal when a signal ended it
   bool timedOut = false;  // killed, with every process it started, at the deadline
-  std::string output;    // standard output and standard error
+  std::string output;     // standard output and standard error
 };
 
 // Runs argv[0] (searched on PATH) with argv, in workingDirectory, with environment added to this
@@ -71,7 +71,7 @@ std::vector<std::string> dosLines(const std::string& text);
       if (::tandem::testing::dosBoxRequired()) {                                           \
         FAIL() << "DOSBox is not installed, and REQUIRE_DOSBOX=1 says this test must run"; \
       }                                                                                    \
-      GTEST_SKIP() << "DOSBox is not installed (apt-get install dosbox); the real-DOS "     \
+      GTEST_SKIP() << "DOSBox is not installed (apt-get install dosbox); the real-DOS "    \
                       "checks do not run";                                                 \
     }                                                                                      \
   } while (false)

@@ -1,5 +1,7 @@
 // TANDEM's files as a real DOS sees them: DOSBox mounts a test drive as C:, and DOS commands list
 // and read what the programs wrote, or write the lists that the programs then read.
+#include "dosbox.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <iterator>
 #include <map>
 
-#include "dosbox.h"
 #include "support/ra_records.h"
 #include "support/run_binary.h"
 #include "support/temp_drive.h"
@@ -33,7 +34,9 @@ std::vector<std::string> echoInto(const std::string& file, const std::string& te
   std::vector<std::string> commands;
   for (const std::string& line : dosLines(text)) {
     EXPECT_EQ(line.find_first_of("<>|%"), std::string::npos) << "ECHO cannot write " << line;
-    commands.push_back((line.empty() ? "echo." : "echo " + line) + ">>" + file);
+    std::string command = line.empty() ? "echo." : "echo " + line;
+    command += ">>" + file;
+    commands.push_back(command);
   }
   return commands;
 }
@@ -87,8 +90,8 @@ TEST_F(DosBoxTest, DosListsAndReadsTheFilesOfADoorCall) {
     EXPECT_TRUE(byName.emplace(entry.name, entry).second) << "DOS shows twice: " << entry.name;
   }
   // DOS shows every file of the host folder, under its own name and with its own size.
-  std::vector<std::string> expected = {"CALLER", "CNAMES", "MAIN", "PCBOARD.DAT", "PCBOARD.SYS",
-                                       "USERS"};
+  std::vector<std::string> expected = {"CALLER",      "CNAMES",      "MAIN",
+                                       "PCBOARD.DAT", "PCBOARD.SYS", "USERS"};
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     expected.push_back(std::string("PCBNDX.") + letter);
   }
@@ -162,8 +165,8 @@ TEST_F(DosBoxTest, FilesThatDosMadeAreRewrittenUnderTheirOneName) {
        "echo stale>\\RA\\DIR.LST", "echo stale>\\RA\\BLT.LST"});
   // A Unix tool's lower-case name stands for the same DOS file too.
   drive.write("PRODOOR/cnames", "stale\r\n");
-  ASSERT_EQ(drive.list("PRODOOR"), (std::vector<std::string>{"PCBOARD.DAT", "PCBOARD.SYS",
-                                                             "cnames"}));
+  ASSERT_EQ(drive.list("PRODOOR"),
+            (std::vector<std::string>{"PCBOARD.DAT", "PCBOARD.SYS", "cnames"}));
 
   seedconf();
   run("handoff");

@@ -1,7 +1,6 @@
 // The examples that wire TANDEM into a board, run as a sysop installs them: the DOSBox door
 // script around real DOSBox sessions, and the daily event's systemd units.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -46,12 +45,12 @@ std::string dosText(const std::vector<std::string>& lines) {
 }
 
 // Two tiny DOS programs that end at once with errorlevel 50 and 0 (MOV AX,4C32h / 4C00h; INT 21h).
-const std::string Exit50 = "\xB8\x32\x4C\xCD\x21";
-const std::string Exit0 = std::string("\xB8\x00\x4C\xCD\x21", 5);
+const std::string exitWith50 = "\xB8\x32\x4C\xCD\x21";
+const std::string exitWith0 = std::string("\xB8\x00\x4C\xCD\x21", 5);
 
 // A stand-in for ProDoor that returns as a program does: it creates C:\OUT\PD.TXT and ends with
 // errorlevel 0 (MOV AH,3Ch; XOR CX,CX; MOV DX,name; INT 21h; MOV AX,4C00h; INT 21h; name).
-const std::string MakesProDoorMark =
+const std::string makesProDoorMark =
     std::string("\xB4\x3C\x31\xC9\xBA\x0E\x01\xCD\x21\xB8\x00\x4C\xCD\x21", 14) +
     std::string("C:\\OUT\\PD.TXT", 13) + std::string(1, '\0');
 
@@ -67,12 +66,12 @@ class DoorScriptTest : public ::testing::Test {
     drive.makeDirectory("OUT");
     drive.write("RA/RANODE.BAT", readFile(example("dosbox/RANODE.BAT")));
     drive.write("PRODOOR/PDNODE.BAT", readFile(example("dosbox/PDNODE.BAT")));
-    drive.write("RA/EXIT50.COM", Exit50);
-    drive.write("RA/EXIT0.COM", Exit0);
-    drive.write("RA/RA.BAT", dosText({"@echo off", "if exist C:\\RA\\CALLED.TXT goto again",
-                                      "echo first>C:\\RA\\CALLED.TXT", "C:\\RA\\EXIT50.COM",
-                                      "goto end", ":again", "echo again>>C:\\OUT\\RA.TXT",
-                                      "C:\\RA\\EXIT0.COM", ":end"}));
+    drive.write("RA/EXIT50.COM", exitWith50);
+    drive.write("RA/EXIT0.COM", exitWith0);
+    drive.write("RA/RA.BAT",
+                dosText({"@echo off", "if exist C:\\RA\\CALLED.TXT goto again",
+                         "echo first>C:\\RA\\CALLED.TXT", "C:\\RA\\EXIT50.COM", "goto end",
+                         ":again", "echo again>>C:\\OUT\\RA.TXT", "C:\\RA\\EXIT0.COM", ":end"}));
     drive.write("PRODOOR/PRODOOR.BAT", dosText({"@echo off", "dir PCBOARD.SYS > C:\\OUT\\PD.TXT"}));
   }
 
@@ -138,13 +137,12 @@ TEST_F(DoorScriptTest, DriveThatIsNoPlainPathIsRefused) {
   const std::string mark = bin.path() + "/dosbox-ran";
   writeFile(bin.path() + "/dosbox", "#!/bin/sh\n: > '" + mark + "'\n", true);
   const std::string safe = drive.root();
-  for (const std::string& unsafe :
-       {std::string("RA"), safe + "\"/x", safe + " x", safe + "/$(true)", safe + "\nexit",
-        safe + ";x"}) {
+  for (const std::string& unsafe : {std::string("RA"), safe + "\"/x", safe + " x",
+                                    safe + "/$(true)", safe + "\nexit", safe + ";x"}) {
     const HostRun result = doorCall(unsafe, bin.path() + ":/usr/bin:/bin");
     EXPECT_EQ(result.exitCode, 2) << unsafe << "\n" << result.output;
-    EXPECT_NE(result.output.find("door-call.sh: TANDEM_DRIVE"), std::string::npos)
-        << unsafe << "\n" << result.output;
+    EXPECT_NE(result.output.find("door-call.sh: TANDEM_DRIVE"), std::string::npos) << unsafe << "\n"
+                                                                                   << result.output;
     EXPECT_FALSE(fs::exists(mark)) << unsafe;
   }
 }
@@ -169,12 +167,12 @@ TEST(DosemuDoorTest, HostScriptRunsHandoffInTheRemoteAccessFolder) {
     }
     TempFolder elsewhere;
     const char* path = std::getenv("PATH");
-    const HostRun result = runWithDeadline(
-        {example("dosemu2/prodoor-handoff")}, elsewhere.path(),
-        {{"TANDEM_DRIVE", c.relativeDrive ? "bbs" : drive.root()},
-         {"PATH", fs::path(programPath("handoff")).parent_path().string() + ":" +
-                      (path != nullptr ? path : "/usr/bin:/bin")}},
-        60);
+    const HostRun result =
+        runWithDeadline({example("dosemu2/prodoor-handoff")}, elsewhere.path(),
+                        {{"TANDEM_DRIVE", c.relativeDrive ? "bbs" : drive.root()},
+                         {"PATH", fs::path(programPath("handoff")).parent_path().string() + ":" +
+                                      (path != nullptr ? path : "/usr/bin:/bin")}},
+                        60);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.name << "\n" << result.output;
     EXPECT_EQ(drive.exists("PRODOOR/PCBOARD.SYS"), c.exitCode == 0) << c.name;
   }
@@ -187,9 +185,10 @@ TEST(DosemuDoorTest, BatchStartsProDoorOnlyAfterHandoff) {
     drive.makeDirectory("PRODOOR");
     drive.makeDirectory("OUT");
     drive.write("RA/DOORPD.BAT", readFile(example("dosemu2/DOORPD.BAT")));
-    const std::string unixCommand = {'\xB8', static_cast<char>(handoffExit), '\x4C', '\xCD', '\x21'};
+    const std::string unixCommand = {'\xB8', static_cast<char>(handoffExit), '\x4C', '\xCD',
+                                     '\x21'};
     drive.write("RA/UNIX.COM", unixCommand);
-    drive.write("PRODOOR/PRODOOR.COM", MakesProDoorMark);
+    drive.write("PRODOOR/PRODOOR.COM", makesProDoorMark);
     const HostRun result =
         runDosBox(drive.root(), {"CALL C:\\RA\\DOORPD.BAT", "cd > C:\\OUT\\CD.TXT"});
     ASSERT_FALSE(result.timedOut) << result.output;
@@ -221,10 +220,9 @@ TEST(DailyEventTest, SystemdUnitsVerifyClean) {
   writeFile(units.path() + "/tandem-midnite.service", service);
   writeFile(units.path() + "/tandem-midnite.timer",
             readFile(example("daily-event/tandem-midnite.timer")));
-  const HostRun result =
-      runWithDeadline({analyze, "verify", "--man=no", "./tandem-midnite.service",
-                       "./tandem-midnite.timer"},
-                      units.path(), {}, 60);
+  const HostRun result = runWithDeadline(
+      {analyze, "verify", "--man=no", "./tandem-midnite.service", "./tandem-midnite.timer"},
+      units.path(), {}, 60);
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(result.output, "");
 }
@@ -237,7 +235,8 @@ TEST(DailyEventTest, CronLineMatchesTheTimer) {
   std::smatch drive;
   ASSERT_TRUE(std::regex_search(env, drive, std::regex("\nTANDEM_DRIVE=(/[^\n]*)\n")));
   EXPECT_NE(cron.find("\nTANDEM_DRIVE=" + drive[1].str() + "\n"), std::string::npos) << cron;
-  EXPECT_TRUE(std::regex_search(cron, std::regex("\n0 0 \\* \\* \\* [a-z]+ /usr/local/bin/midnite\n")))
+  EXPECT_TRUE(
+      std::regex_search(cron, std::regex("\n0 0 \\* \\* \\* [a-z]+ /usr/local/bin/midnite\n")))
       << cron;
   EXPECT_NE(readFile(example("daily-event/tandem-midnite.timer")).find("OnCalendar=*-*-* 00:00:00"),
             std::string::npos);
