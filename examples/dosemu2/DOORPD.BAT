@@ -1,6 +1,7 @@
 @ECHO OFF
-REM ProDoor as a RemoteAccess door under dosemu2. Not run in TANDEM's own tests: dosemu2
-REM is not packaged for Debian, so this file was written from dosemu2's documentation.
+REM ProDoor as a RemoteAccess door under dosemu2. Not run under dosemu2 in TANDEM's own
+REM tests (dosemu2 is not packaged for Debian): written from dosemu2's documentation, its
+REM DOS part tested under DOSBox with a stand-in for UNIX.
 REM
 REM RemoteAccess starts it for the door (a menu entry that runs C:\RA\DOORPD.BAT, or the
 REM node batch when RemoteAccess ends with the errorlevel of the ProDoor entry), after it

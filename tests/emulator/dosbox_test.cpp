@@ -156,7 +156,8 @@ TEST_F(DosBoxTest, ListsWrittenByDosBuildTheProDoorLists) {
   EXPECT_EQ(drive.read("RA/BLT.LST"), golden("listgen/data/BLT.LST"));
 }
 
-// A file made under another program's name case is rewritten in place: DOS never sees two.
+// A file that DOS made (or a Unix tool, in lower case) is rewritten under its one name, so that
+// DOS never sees two files of that name.
 TEST_F(DosBoxTest, FilesThatDosMadeAreRewrittenUnderTheirOneName) {
   TANDEM_NEED_DOSBOX();
   drive.write("RA/DIRLST.BBS", golden("listgen/data/DIRLST.BBS"));

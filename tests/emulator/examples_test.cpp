@@ -1,5 +1,6 @@
 // The examples that wire TANDEM into a board, run as a sysop installs them: the DOSBox door
-// script around real DOSBox sessions, and the daily event's systemd units.
+// script around real DOSBox sessions, dosemu2's door batch and host script, and the daily
+// event's systemd units and cron line.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
