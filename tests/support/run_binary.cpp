@@ -24,6 +24,9 @@ std::string programPath(const std::string& name) {
 }
 
 ProgramResult runProgramBinary(const std::string& path, const ProgramOptions& options) {
+  // A program may end before it has read all its input; writing the rest must then fail with
+  // EPIPE here rather than end the test with SIGPIPE.
+  ::signal(SIGPIPE, SIG_IGN);
   int in[2];
   int out[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
