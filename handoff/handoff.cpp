@@ -51,7 +51,13 @@ void Handoff::choosePcboardSysPath() {
         "TANDEM_PCBOARD_SYS must name a file on this drive, as \\NODE2\\PCBOARD.SYS does.");
     dos::endProgram(PcboardSysRefused);
   }
+  // DOS keeps every name in upper case, whatever case the batch file wrote it in.
   pcboardSysPath = *chosen;
+  for (char& c : pcboardSysPath) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 32);
+    }
+  }
 }
 
 // USERS is created here when it is missing, so that there is a file to lock; a USERS file that

@@ -11,10 +11,14 @@ constexpr std::size_t NameWidth = 25;
 }  // namespace
 
 std::string usersNameAt(const TempDrive& drive, int number) {
-  if (number < 1 || !drive.exists("PRODOOR/USERS")) {
+  return drive.exists("PRODOOR/USERS") ? usersNameAt(drive.read("PRODOOR/USERS"), number)
+                                       : std::string();
+}
+
+std::string usersNameAt(const Bytes& users, int number) {
+  if (number < 1) {
     return {};
   }
-  const Bytes users = drive.read("PRODOOR/USERS");
   const std::size_t at = static_cast<std::size_t>(number - 1) * UsersRecord;
   if (at + UsersRecord > users.size()) {
     return {};
@@ -25,11 +29,11 @@ std::string usersNameAt(const TempDrive& drive, int number) {
 
 std::vector<std::string> boardProblems(const TempDrive& drive) {
   std::vector<std::string> problems;
-  if (drive.exists("PRODOOR/USERS")) {
-    const Bytes users = drive.read("PRODOOR/USERS");
+  const Bytes users = drive.exists("PRODOOR/USERS") ? drive.read("PRODOOR/USERS") : Bytes{};
+  {
     std::map<std::string, int> first;
     for (std::size_t n = 1; n * UsersRecord <= users.size(); ++n) {
-      const std::string name = usersNameAt(drive, static_cast<int>(n));
+      const std::string name = usersNameAt(users, static_cast<int>(n));
       const auto [where, added] = first.emplace(name, static_cast<int>(n));
       if (!added) {
         problems.push_back("USERS records " + std::to_string(where->second) + " and " +
@@ -53,7 +57,7 @@ std::vector<std::string> boardProblems(const TempDrive& drive) {
       if (name.front() != letter) {
         problems.push_back(file + " holds " + name + ", of another letter");
       }
-      if (usersNameAt(drive, number) != name) {
+      if (usersNameAt(users, number) != name) {
         problems.push_back(file + " names record " + std::to_string(number) + " for " + name +
                            ", which USERS does not hold there");
       }

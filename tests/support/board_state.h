@@ -15,5 +15,6 @@ std::vector<std::string> boardProblems(const TempDrive& drive);
 
 // The 25-character name of USERS record number (from 1); empty when there is no such record.
 std::string usersNameAt(const TempDrive& drive, int number);
+std::string usersNameAt(const Bytes& users, int number);
 
 }  // namespace tandem::testing

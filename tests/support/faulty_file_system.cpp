@@ -160,6 +160,10 @@ dos::Status FaultyFileSystem::tryLock(std::string_view path, bool createMissing,
   if (auto error = enter(Op::Lock, std::string(path))) {
     return *error;
   }
+  if (noLocks_) {
+    state = dos::LockState::Unsupported;
+    return {};
+  }
   const dos::Status status = inner_.tryLock(path, createMissing, lock, state);
   if (status.ok() && state == dos::LockState::Locked) {
     openFiles_.emplace_back(lock, std::string(path));

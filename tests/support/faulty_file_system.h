@@ -51,6 +51,8 @@ class FaultyFileSystem final : public dos::FileSystem {
   // releases a dead process's files and locks.
   void killAtCall(std::size_t number) { killAt_ = number; }
   [[nodiscard]] bool killed() const { return dead_; }
+  // Answers every lock as a drive without file locks does.
+  void withoutLocks() { noLocks_ = true; }
 
   // Fails every call of op on a path (compared without regard to case) with error.
   void failOn(Op op, std::string path, dos::DosError error) {
@@ -97,6 +99,7 @@ class FaultyFileSystem final : public dos::FileSystem {
   std::optional<std::size_t> failAt_;
   std::optional<std::size_t> killAt_;
   bool dead_ = false;
+  bool noLocks_ = false;
   dos::DosError error_ = dos::DosError::None;
   bool failed_ = false;
 };

@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #ifndef TANDEM_BIN_DIR
 #error "TANDEM_BIN_DIR names the folder of the built programs"
@@ -26,22 +29,62 @@ ProgramResult runProgramBinary(const std::string& path, const ProgramOptions& op
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  // The child's environment is put together before the fork: between fork and exec only
+  // async-signal-safe calls may run, since a test may run programs from several threads at once
+  // and another thread may hold the allocator's lock at the fork.
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    const std::string_view name = variable.substr(0, variable.find('='));
+    const bool replaced = std::any_of(options.environment.begin(), options.environment.end(),
+                                      [&](const auto& setting) { return setting.first == name; });
+    if (!replaced) {
+      environment.emplace_back(variable);
+    }
+  }
+  for (const auto& [name, value] : options.environment) {
+    environment.push_back(name + "=" + value);
+  }
+  std::vector<char*> envp;
+  for (std::string& variable : environment) {
+    envp.push_back(variable.data());
+  }
+  envp.push_back(nullptr);
+  std::vector<char*> argv = {const_cast<char*>(path.c_str()), nullptr};
   const pid_t pid = ::fork();
   if (pid < 0) {
     throw std::runtime_error("fork failed");
   }
   if (pid == 0) {
     ::dup2(in[0], STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
+    switch (options.standardOutput) {
+      case StandardOutput::Captured:
+        ::dup2(out[1], STDOUT_FILENO);
+        break;
+      case StandardOutput::FullDevice: {
+        const int full = ::open("/dev/full", O_WRONLY);
+        if (full < 0) {
+          ::_exit(127);
+        }
+        ::dup2(full, STDOUT_FILENO);
+        break;
+      }
+      case StandardOutput::ClosedPipe: {
+        int closed[2];
+        if (::pipe(closed) != 0) {
+          ::_exit(127);
+        }
+        ::close(closed[0]);
+        ::dup2(closed[1], STDOUT_FILENO);
+        break;
+      }
+    }
     ::dup2(out[1], STDERR_FILENO);
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
       ::_exit(127);
     }
-    for (const auto& [name, value] : options.environment) {
-      ::setenv(name.c_str(), value.c_str(), 1);
-    }
     ::signal(SIGPIPE, SIG_DFL);
-    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    ::execve(path.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(in[0]);
