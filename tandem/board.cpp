@@ -73,10 +73,10 @@ std::vector<std::string> usersProblems(const UsersNames& users) {
   std::vector<std::string> problems;
   const std::size_t count = users.names.size();
   if (users.tailBytes != 0) {
-    problems.push_back(problemAt(
-        UsersPath, "a torn last record: the file ends " + std::to_string(users.tailBytes) +
-                       " bytes into record " + std::to_string(count + 1) + " of " +
-                       std::to_string(UsersRecordSize)));
+    problems.push_back(problemAt(UsersPath, "a torn last record: the file ends " +
+                                                std::to_string(users.tailBytes) +
+                                                " bytes into record " + std::to_string(count + 1) +
+                                                " of " + std::to_string(UsersRecordSize)));
   }
   if (count > static_cast<std::size_t>(UsersMaxRecords)) {
     problems.push_back(problemAt(
@@ -140,21 +140,19 @@ CheckOutcome checkBoard(dos::FileSystem& files) {
     const std::size_t whole = bytes.size() / IndexRecordSize;
     for (std::size_t e = 0; e < whole; ++e) {
       ++outcome.indexEntries;
-      const IndexRecord entry = decodeIndexRecord(
-          std::span<const std::uint8_t, IndexRecordSize>(bytes.data() + e * IndexRecordSize,
-                                                         IndexRecordSize));
+      const IndexRecord entry = decodeIndexRecord(std::span<const std::uint8_t, IndexRecordSize>(
+          bytes.data() + e * IndexRecordSize, IndexRecordSize));
       const std::string where = path + " entry " + std::to_string(e + 1) + ": ";
       const std::int64_t number = entry.RecordNumber;
       bool rightRecord = false;
       if (number < 1 || number > static_cast<std::int64_t>(numbered)) {
         outcome.problems.push_back(where + "record number " + std::to_string(number) +
-                                   " lies outside USERS, which holds " +
-                                   std::to_string(numbered) + " numbered records");
+                                   " lies outside USERS, which holds " + std::to_string(numbered) +
+                                   " numbered records");
       } else if (users.names[static_cast<std::size_t>(number - 1)] != entry.Name) {
-        outcome.problems.push_back(
-            where + "USERS record " + std::to_string(number) + " holds " +
-            quotedName(users.names[static_cast<std::size_t>(number - 1)]) + ", not " +
-            quotedName(entry.Name));
+        outcome.problems.push_back(where + "USERS record " + std::to_string(number) + " holds " +
+                                   quotedName(users.names[static_cast<std::size_t>(number - 1)]) +
+                                   ", not " + quotedName(entry.Name));
       } else {
         rightRecord = true;
       }

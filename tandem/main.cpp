@@ -1,6 +1,5 @@
 // tandem: the sysop's toolbox for the PCBoard files of a TANDEM board.
 #include <CLI/CLI.hpp>
-
 #include <string>
 #include <vector>
 
@@ -30,9 +29,10 @@ constexpr const char* Settings =
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app("tandem: show the PCBoard files of a TANDEM board, check the board and rebuild "
-               "its user index.",
-               "tandem");
+  CLI::App app(
+      "tandem: show the PCBoard files of a TANDEM board, check the board and rebuild "
+      "its user index.",
+      "tandem");
   app.set_version_flag("--version", std::string("tandem ") + TANDEM_VERSION);
   app.require_subcommand(1);
   app.footer(Settings);

@@ -215,7 +215,8 @@ std::vector<std::uint8_t> dirLstAgain(std::span<const std::uint8_t> record) {
 
 Fields bltLstFields(std::span<const std::uint8_t> record) {
   Fields f;
-  f["Line"] = shown(std::string_view(reinterpret_cast<const char*>(record.data()), BltLstEntryWidth));
+  f["Line"] =
+      shown(std::string_view(reinterpret_cast<const char*>(record.data()), BltLstEntryWidth));
   return f;
 }
 

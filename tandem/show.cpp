@@ -139,9 +139,9 @@ FileView viewFile(const RecordKind& kind, std::span<const std::uint8_t> bytes) {
     if (!bytes.empty()) {
       view.records.push_back(decodePartial(kind, bytes));
     }
-    view.problem = FileView::Problem{bytes.size(), "ends at offset " + std::to_string(bytes.size()) +
-                                                       ", within its record of " +
-                                                       std::to_string(size) + " bytes"};
+    view.problem = FileView::Problem{
+        bytes.size(), "ends at offset " + std::to_string(bytes.size()) + ", within its record of " +
+                          std::to_string(size) + " bytes"};
   }
   return view;
 }
@@ -212,8 +212,8 @@ int showFiles(const std::vector<std::string>& paths, const ShowOptions& options,
   nlohmann::ordered_json all = nlohmann::ordered_json::array();
   const RecordKind* asKind = options.as ? kindForName(*options.as) : nullptr;
   if (options.as && asKind == nullptr) {
-    err.write("tandem show: " + *options.as + " is no kind of file this tool knows; the kinds are " +
-              kindNames() + "\n");
+    err.write("tandem show: " + *options.as +
+              " is no kind of file this tool knows; the kinds are " + kindNames() + "\n");
     return CouldNotRead;
   }
   for (const std::string& path : paths) {

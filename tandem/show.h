@@ -28,7 +28,7 @@ struct FileView {
 FileView viewFile(const RecordKind& kind, std::span<const std::uint8_t> bytes);
 
 struct ShowOptions {
-  std::optional<std::string> as;     // the kind, when the name does not say it
+  std::optional<std::string> as;       // the kind, when the name does not say it
   std::optional<std::int64_t> record;  // one record, from 1
   bool json = false;
 };

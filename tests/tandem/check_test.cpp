@@ -58,9 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Fault{"TornUsersTail",
               [](const TempDrive& d) {
-                d.write("PRODOOR/USERS",
-                        withTail(testing::usersFile({"SAMPLE USER", "ANN ARCHER", "SAM SPADE"}),
-                                 123));
+                d.write(
+                    "PRODOOR/USERS",
+                    withTail(testing::usersFile({"SAMPLE USER", "ANN ARCHER", "SAM SPADE"}), 123));
               },
               {"\\PRODOOR\\USERS: a torn last record: the file ends 123 bytes into record 4 of "
                "400"}},
@@ -102,13 +102,16 @@ INSTANTIATE_TEST_SUITE_P(
                 d.write("PRODOOR/USERS",
                         testing::usersFile({"SAMPLE USER", "ANN ARCHER", "SAM SPADE", "1ST USER",
                                             "ANN ARCHER", "1ST USER"}));
-                d.write("PRODOOR/PCBNDX.A", testing::indexFile({{2, "ANN ARCHER"}, {5, "ANN ARCHER"}}));
+                d.write("PRODOOR/PCBNDX.A",
+                        testing::indexFile({{2, "ANN ARCHER"}, {5, "ANN ARCHER"}}));
               },
               {"\\PRODOOR\\USERS record 5: the same name as record 2, \"ANN ARCHER\"",
                "\\PRODOOR\\USERS record 6: the same name as record 4, \"1ST USER\""}},
-        Fault{"MissingIndexFile", [](const TempDrive& d) { d.remove("PRODOOR/PCBNDX.Q"); },
+        Fault{"MissingIndexFile",
+              [](const TempDrive& d) { d.remove("PRODOOR/PCBNDX.Q"); },
               {"\\PRODOOR\\PCBNDX.Q: missing"}},
-        Fault{"MissingIndexFileOfAUser", [](const TempDrive& d) { d.remove("PRODOOR/PCBNDX.A"); },
+        Fault{"MissingIndexFileOfAUser",
+              [](const TempDrive& d) { d.remove("PRODOOR/PCBNDX.A"); },
               {"\\PRODOOR\\PCBNDX.A: missing",
                "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A"}},
         Fault{"TornIndexEntry",

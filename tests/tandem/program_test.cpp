@@ -2,11 +2,10 @@
 // index that the real HANDOFF then uses for door calls exactly as the index it built itself.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "board_fixture.h"
 #include "common/dos/host_file_system.h"
@@ -129,8 +128,8 @@ TEST(TandemProgramTest, HeldBoardLockEndsCheckAndReindexWithTheLockReport) {
 // A board that the real HANDOFF built over several door calls.
 class RebuiltBoardTest : public ::testing::Test {
  protected:
-  const std::vector<std::string> callers = {"Sample User", "ann Archer", "Bob Brown", "Sam Spade",
-                                            "9 Lives",     "Sue Storm"};
+  const std::vector<std::string> callers = {"Sample User", "ann Archer", "Bob Brown",
+                                            "Sam Spade",   "9 Lives",    "Sue Storm"};
 
   void SetUp() override {
     for (TempDrive* drive : {&board, &twin}) {
@@ -151,8 +150,8 @@ class RebuiltBoardTest : public ::testing::Test {
 
   static std::int64_t recordNumberIn(const TempDrive& drive) {
     const Bytes bytes = drive.read("PRODOOR/PCBOARD.SYS");
-    return decodePcbSys(std::span<const std::uint8_t, PcbSysRecordSize>(bytes.data(),
-                                                                        PcbSysRecordSize))
+    return decodePcbSys(
+               std::span<const std::uint8_t, PcbSysRecordSize>(bytes.data(), PcbSysRecordSize))
         .RecordNumber;
   }
 

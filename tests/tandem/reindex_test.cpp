@@ -1,5 +1,7 @@
 // Rebuilding the index from USERS: what the rebuilt files hold, that the board then checks
 // clean, and that a rebuild that dies at any file call leaves every index file whole.
+#include "tandem/reindex.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,7 +11,6 @@
 #include "board_fixture.h"
 #include "support/test_machine.h"
 #include "tandem/board.h"
-#include "tandem/reindex.h"
 
 namespace tandem::tool {
 namespace {
@@ -149,9 +150,7 @@ class ReindexStopTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ReindexStopTest, StoppedAtAnyCallLeavesEveryIndexFileWholeOldOrNew) {
   const bool kill = GetParam();
-  auto old = [](char letter) {
-    return testing::indexFile({{7, std::string(1, letter) + " OLD"}});
-  };
+  auto old = [](char letter) { return testing::indexFile({{7, std::string(1, letter) + " OLD"}}); };
   auto layOut = [&](const TempDrive& d) {
     d.makeDirectory("PRODOOR");
     d.write("PRODOOR/USERS", testing::usersFile(Users));
@@ -181,14 +180,14 @@ TEST_P(ReindexStopTest, StoppedAtAnyCallLeavesEveryIndexFileWholeOldOrNew) {
     } else {
       machine.files.failCall(stop, dos::DosError::WriteFault);
       int result = 0;
-      const int ended =
-          machine.run([&] { result = reindexBoard(machine.files, machine.console); });
+      const int ended = machine.run([&] { result = reindexBoard(machine.files, machine.console); });
       code = ended != 0 ? ended : result;
     }
     bool allNew = true;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       const Bytes now = drive.read(indexName(letter));
-      EXPECT_TRUE(now == old(letter) || now == rebuilt(letter)) << "call " << stop << ", " << letter;
+      EXPECT_TRUE(now == old(letter) || now == rebuilt(letter))
+          << "call " << stop << ", " << letter;
       allNew = allNew && now == rebuilt(letter);
     }
     if (code == 0) {

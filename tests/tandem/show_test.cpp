@@ -1,18 +1,18 @@
 // tandem show against files whose fields are known: the golden files of the other programs'
 // tests and records laid out with the encoders, in table and JSON form; short and damaged files.
+#include "tandem/show.h"
+
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "common/list_records.h"
 #include "common/pcboard_sys.h"
 #include "common/users_record.h"
 #include "support/ra_records.h"
 #include "support/temp_drive.h"
-#include "tandem/show.h"
 
 namespace tandem::tool {
 namespace {
@@ -49,11 +49,16 @@ Shown show(const std::vector<std::string>& paths, const ShowOptions& options = {
 
 TEST(KindTest, TheNameSaysTheKindWithoutRegardToCase) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"EXITINFO.BBS", "EXITINFO.BBS"}, {"/bbs/ra/exitinfo.bbs", "EXITINFO.BBS"},
-      {"Config.Ra", "CONFIG.RA"},       {"pcboard.sys", "PCBOARD.SYS"},
-      {"users", "USERS"},               {"PCBNDX.A", "PCBNDX"},
-      {"pcbndx.z", "PCBNDX"},           {"PCBNDX", "PCBNDX"},
-      {"dir.lst", "DIR.LST"},           {"BLT.LST", "BLT.LST"},
+      {"EXITINFO.BBS", "EXITINFO.BBS"},
+      {"/bbs/ra/exitinfo.bbs", "EXITINFO.BBS"},
+      {"Config.Ra", "CONFIG.RA"},
+      {"pcboard.sys", "PCBOARD.SYS"},
+      {"users", "USERS"},
+      {"PCBNDX.A", "PCBNDX"},
+      {"pcbndx.z", "PCBNDX"},
+      {"PCBNDX", "PCBNDX"},
+      {"dir.lst", "DIR.LST"},
+      {"BLT.LST", "BLT.LST"},
   };
   for (const auto& [name, expected] : cases) {
     const RecordKind* found = kindForName(name);
@@ -121,19 +126,32 @@ TEST_P(ShowKnownTest, JsonHoldsEveryKnownFieldAndTheTableShowsIt) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ShowKnownTest,
     ::testing::Values(
-        Known{TANDEM_SAMPLE_DRIVE "/RA/EXITINFO.BBS", 1, 1,
-              {{"ConnectSpeed", 2400},   {"UserName", "Sample User"}, {"UserCity", "Springfield, Il"},
-               {"UserPassword", "Secret"}, {"LastCallDate", "03-06-90"}, {"UserFlags", 8},
-               {"TimesCalled", 12},       {"TodayDownloadKb", 35},     {"LogonTime", "09:05"},
-               {"EventStartTime", "03:00"}, {"DownloadLimitKb", 1024}}},
-        Known{TANDEM_SAMPLE_DRIVE "/RA/CONFIG.RA", 1, 1,
+        Known{TANDEM_SAMPLE_DRIVE "/RA/EXITINFO.BBS",
+              1,
+              1,
+              {{"ConnectSpeed", 2400},
+               {"UserName", "Sample User"},
+               {"UserCity", "Springfield, Il"},
+               {"UserPassword", "Secret"},
+               {"LastCallDate", "03-06-90"},
+               {"UserFlags", 8},
+               {"TimesCalled", 12},
+               {"TodayDownloadKb", 35},
+               {"LogonTime", "09:05"},
+               {"EventStartTime", "03:00"},
+               {"DownloadLimitKb", 1024}}},
+        Known{TANDEM_SAMPLE_DRIVE "/RA/CONFIG.RA",
+              1,
+              1,
               {{"ComPort", 1},
                {"PortSpeed", 9600},
                {"PageStart", "08:00"},
                {"PageEnd", "22:00"},
                {"SysopName", "Sam Sysop"},
                {"Line5Switch", 0}}},
-        Known{data("handoff/data/new-caller/PRODOOR/PCBOARD.SYS"), 1, 1,
+        Known{data("handoff/data/new-caller/PRODOOR/PCBOARD.SYS"),
+              1,
+              1,
               {{"Display", true},
                {"PageBell", false},
                {"ConnectSpeed", "Local"},
@@ -145,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
                {"FullName", "ANN ARCHER               "},
                {"EventActive", true},
                {"SlideEvent", false}}},
-        Known{data("handoff/data/new-caller/PRODOOR/USERS"), 2, 2,
+        Known{data("handoff/data/new-caller/PRODOOR/USERS"),
+              2,
+              2,
               {{"Name", "ANN ARCHER               "},
                {"City", "SAINT-JEAN-SUR-RICHELIEU"},
                {"Password", "TopSecretWor"},
@@ -154,13 +174,18 @@ INSTANTIATE_TEST_SUITE_P(
                {"DownloadK", -1.0},
                {"TotalDownloadK", 65535.0},
                {"RegistrationExpires", "991231"}}},
-        Known{data("handoff/data/new-caller/PRODOOR/PCBNDX.A"), 1, 1,
+        Known{data("handoff/data/new-caller/PRODOOR/PCBNDX.A"),
+              1,
+              1,
               {{"record", 1}, {"RecordNumber", 2}, {"Name", "ANN ARCHER               "}}},
-        Known{data("listgen/data/DIR.LST"), 4, 4,
+        Known{data("listgen/data/DIR.LST"),
+              4,
+              4,
               {{"FirstLine", "C:\\PRODOOR\\MAIN\\DIR4          "},
                {"SecondLine", std::string(30, ' ')},
                {"ThirdLine", "Sysop's Private Area               "}}},
-        Known{data("listgen/data/BLT.LST"), 5, 3, {{"Line", "C:\\PRODOOR\\MAIN\\BULLETIN.NEW  "}}}));
+        Known{
+            data("listgen/data/BLT.LST"), 5, 3, {{"Line", "C:\\PRODOOR\\MAIN\\BULLETIN.NEW  "}}}));
 
 TEST(ShowTest, EveryUsersFieldComesBackAsEncoded) {
   UsersRecord user;
@@ -264,11 +289,13 @@ TEST_P(ShowBrokenTest, SaysWhereTheFileEndsOrGoesWrong) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ShowBrokenTest,
     ::testing::Values(
-        Broken{"FlagNeitherOnNorOff", "PCBOARD.SYS", pcbSysWith(4, "XY"), 4,
-               "goes wrong at offset 4: it holds \"XY\" (58 59h), which is written as \" 0\" (20 30h)",
-               1},
+        Broken{
+            "FlagNeitherOnNorOff", "PCBOARD.SYS", pcbSysWith(4, "XY"), 4,
+            "goes wrong at offset 4: it holds \"XY\" (58 59h), which is written as \" 0\" (20 30h)",
+            1},
         Broken{"HalfAFlag", "PCBOARD.SYS", pcbSysWith(117, "-0"), 117,
-               "goes wrong at offset 117: it holds \"-\" (2Dh), which is written as \" \" (20h)", 1},
+               "goes wrong at offset 117: it holds \"-\" (2Dh), which is written as \" \" (20h)",
+               1},
         Broken{"DirLstRecordWithoutItsClosingByte", "DIR.LST", dirLst(3, 2), 191,
                "record 2 goes wrong at offset 191 (its byte 95): it holds \"\u263B\" (02h), which "
                "is written as \"\u263A\" (01h)",
