@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -48,17 +47,17 @@ class Console {
  public:
   explicit Console(ConsoleSink& sink) : sink_(sink) {}
 
-  void write(std::string_view text, std::source_location site = std::source_location::current());
+  void write(std::string_view text, CallSite site = CallSite::current());
   void writeLine(std::string_view text = {},
-                 std::source_location site = std::source_location::current());
+                 CallSite site = CallSite::current());
   // A value written with a field width: right-aligned with leading spaces, never cut.
   void writeField(std::string_view text, int width,
-                  std::source_location site = std::source_location::current());
+                  CallSite site = CallSite::current());
   void writeField(std::int64_t value, int width,
-                  std::source_location site = std::source_location::current());
+                  CallSite site = CallSite::current());
   // The BIOS screen clear: clear and home on a terminal, nothing when the output is redirected,
   // so that a redirected run holds the program's lines alone.
-  void clearScreen(std::source_location site = std::source_location::current());
+  void clearScreen(CallSite site = CallSite::current());
 
   // The last words of a run (the run-time error report): no break check, no error path.
   void writeFinal(std::string_view text);
