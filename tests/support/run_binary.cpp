@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 #ifndef TANDEM_BIN_DIR
 #error "TANDEM_BIN_DIR names the folder of the built programs"
@@ -37,11 +38,19 @@ ProgramResult runProgramBinary(const std::string& path, const ProgramOptions& op
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
       ::_exit(127);
     }
+    for (const std::string& name : options.unset) {
+      ::unsetenv(name.c_str());
+    }
     for (const auto& [name, value] : options.environment) {
       ::setenv(name.c_str(), value.c_str(), 1);
     }
     ::signal(SIGPIPE, SIG_DFL);
-    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& argument : options.arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execv(path.c_str(), argv.data());
     ::_exit(127);
   }
   ::close(in[0]);

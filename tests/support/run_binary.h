@@ -20,6 +20,8 @@ struct ProgramOptions {
   std::string workingDirectory;
   std::vector<std::pair<std::string, std::string>> environment;  // added to this process's own
   std::string input;  // given on standard input, which then ends
+  std::vector<std::string> arguments;  // after the program's name
+  std::vector<std::string> unset;      // names taken out of this process's environment
 };
 
 // Runs a program to its end, standard input and output being pipes (not a terminal).

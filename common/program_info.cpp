@@ -1,0 +1,25 @@
+#include "program_info.h"
+
+#include "common/version.h"
+
+namespace tandem {
+
+std::optional<std::string> infoRequested(const ProgramInfo& program,
+                                         std::span<const char* const> arguments) {
+  for (const char* argument : arguments) {
+    const std::string_view text = argument == nullptr ? std::string_view() : argument;
+    if (text == "--help" || text == "-h") {
+      return std::string(program.usage);
+    }
+    if (text == "--version") {
+      std::string version(program.name);
+      version += " (TANDEM) ";
+      version += ProjectVersion;
+      version += '\n';
+      return version;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace tandem
