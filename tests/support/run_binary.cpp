@@ -55,6 +55,9 @@ ProgramResult runProgramBinary(const std::string& path, const ProgramOptions& op
   }
   ::close(in[0]);
   ::close(out[1]);
+  // A program that ends without reading all its input makes the write below fail with EPIPE,
+  // which must not end the test process itself.
+  ::signal(SIGPIPE, SIG_IGN);
   // Feed the input and drain the output together, so that neither side can block the other.
   std::string pending = options.input;
   int inFd = in[1];
