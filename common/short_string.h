@@ -17,7 +17,8 @@ class ShortString {
   static_assert(Capacity <= 255, "a length byte counts to 255");
 
  public:
-  static constexpr std::size_t capacity = Capacity;
+  // The standard containers' names, so generic code (std::back_inserter) takes a short string.
+  static constexpr std::size_t capacity = Capacity;  // NOLINT(readability-identifier-naming)
 
   constexpr ShortString() = default;
   constexpr ShortString(std::string_view text) { assign(text); }  // NOLINT: implicit on purpose
@@ -41,8 +42,10 @@ class ShortString {
     std::copy_n(text.begin(), take, chars_.begin() + length_);
     length_ = static_cast<std::uint8_t>(length_ + take);
   }
-  constexpr void push_back(char c) { append(std::string_view(&c, 1)); }
-  constexpr void pop_back() {
+  constexpr void push_back(char c) {  // NOLINT(readability-identifier-naming)
+    append(std::string_view(&c, 1));
+  }
+  constexpr void pop_back() {  // NOLINT(readability-identifier-naming)
     if (length_ > 0) {
       --length_;
     }

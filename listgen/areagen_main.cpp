@@ -1,8 +1,13 @@
 #include "areagen.h"
 #include "common/dos/host_screen.h"
 #include "common/dos/program.h"
+#include "usage.h"
 
-int main() {
+int main(int argc, char* argv[]) {
+  if (const auto answered =
+          tandem::dos::answerInfoRequest(tandem::listgen::AreaGenInfo, argc, argv)) {
+    return *answered;
+  }
   tandem::dos::HostMachine host;
   auto screen = tandem::dos::openHostScreen();
   return tandem::dos::runProgram(

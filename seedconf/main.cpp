@@ -1,8 +1,12 @@
 #include "common/dos/host_screen.h"
 #include "common/dos/program.h"
 #include "seedconf.h"
+#include "usage.h"
 
-int main() {
+int main(int argc, char* argv[]) {
+  if (const auto answered = tandem::dos::answerInfoRequest(tandem::seedconf::Info, argc, argv)) {
+    return *answered;
+  }
   tandem::dos::HostMachine host;
   const auto screen = tandem::dos::openHostScreen();
   return tandem::dos::runProgram(

@@ -6,10 +6,10 @@
 #include "board.h"
 #include "common/dos/console.h"
 #include "common/dos/program.h"
+#include "common/program_info.h"
 #include "exit_codes.h"
 #include "reindex.h"
 #include "show.h"
-#include "tandem_version.h"
 
 namespace {
 
@@ -33,7 +33,9 @@ int main(int argc, char** argv) {
       "tandem: show the PCBoard files of a TANDEM board, check the board and rebuild "
       "its user index.",
       "tandem");
-  app.set_version_flag("--version", std::string("tandem ") + TANDEM_VERSION);
+  std::string version = versionLine("tandem");
+  version.pop_back();  // CLI11 ends the line itself
+  app.set_version_flag("--version", version);
   app.require_subcommand(1);
   app.footer(Settings);
 

@@ -42,7 +42,7 @@ std::chrono::milliseconds BoardLock::waitFromSetting() {
 }
 
 BoardLock::Outcome BoardLock::acquire(std::string_view usersPath, bool createMissing,
-                                      std::source_location site) {
+                                      CallSite site) {
   release();
   const auto deadline = std::chrono::steady_clock::now() + wait_;
   bool said = false;

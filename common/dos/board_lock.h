@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -36,7 +35,7 @@ class BoardLock {
   // with the run-time error report for a lock violation, having changed nothing. With
   // createMissing a missing USERS file is created empty, so that there is a file to lock.
   Outcome acquire(std::string_view usersPath, bool createMissing,
-                  std::source_location site = std::source_location::current());
+                  CallSite site = CallSite::current());
   void release();
 
   [[nodiscard]] bool held() const { return held_; }

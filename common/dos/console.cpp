@@ -57,20 +57,20 @@ std::optional<WindowSize> StandardOutput::windowSize() const {
   return WindowSize{size.ws_col, size.ws_row};
 }
 
-void Console::write(std::string_view text, std::source_location site) {
+void Console::write(std::string_view text, CallSite site) {
   checkBreak();
   if (const Status status = sink_.write(text); !status.ok()) {
     runtimeError(status.code(), site);
   }
 }
 
-void Console::writeLine(std::string_view text, std::source_location site) {
+void Console::writeLine(std::string_view text, CallSite site) {
   std::string line(text);
   line += "\r\n";
   write(line, site);
 }
 
-void Console::writeField(std::string_view text, int width, std::source_location site) {
+void Console::writeField(std::string_view text, int width, CallSite site) {
   std::string field;
   if (width > 0 && static_cast<std::size_t>(width) > text.size()) {
     field.assign(static_cast<std::size_t>(width) - text.size(), ' ');
@@ -79,11 +79,11 @@ void Console::writeField(std::string_view text, int width, std::source_location 
   write(field, site);
 }
 
-void Console::writeField(std::int64_t value, int width, std::source_location site) {
+void Console::writeField(std::int64_t value, int width, CallSite site) {
   writeField(std::to_string(value), width, site);
 }
 
-void Console::clearScreen(std::source_location site) {
+void Console::clearScreen(CallSite site) {
   if (sink_.isTerminal()) {
     write("\x1b[2J\x1b[H", site);
   }

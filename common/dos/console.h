@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -76,17 +75,14 @@ class Console {
  public:
   explicit Console(ConsoleSink& sink) : sink_(sink) {}
 
-  void write(std::string_view text, std::source_location site = std::source_location::current());
-  void writeLine(std::string_view text = {},
-                 std::source_location site = std::source_location::current());
+  void write(std::string_view text, CallSite site = CallSite::current());
+  void writeLine(std::string_view text = {}, CallSite site = CallSite::current());
   // A value written with a field width: right-aligned with leading spaces, never cut.
-  void writeField(std::string_view text, int width,
-                  std::source_location site = std::source_location::current());
-  void writeField(std::int64_t value, int width,
-                  std::source_location site = std::source_location::current());
+  void writeField(std::string_view text, int width, CallSite site = CallSite::current());
+  void writeField(std::int64_t value, int width, CallSite site = CallSite::current());
   // The BIOS screen clear: clear and home on a terminal, nothing when the output is redirected,
   // so that a redirected run holds the program's lines alone.
-  void clearScreen(std::source_location site = std::source_location::current());
+  void clearScreen(CallSite site = CallSite::current());
 
   // The last words of a run (the run-time error report): no break check, no error path. When the
   // console cannot take them, they go to the sink's fallback; when that fails too, they are lost.

@@ -5,8 +5,8 @@
 
 namespace tandem::dos {
 
-ErrorAddress errorAddress(const std::source_location& site) {
-  std::string_view file = site.file_name();
+ErrorAddress errorAddress(CallSite site) {
+  std::string_view file = site.file;
   if (const auto slash = file.find_last_of("/\\"); slash != std::string_view::npos) {
     file.remove_prefix(slash + 1);
   }
@@ -17,7 +17,7 @@ ErrorAddress errorAddress(const std::source_location& site) {
     hash *= 16777619U;
   }
   return ErrorAddress{static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF)),
-                      static_cast<std::uint16_t>(site.line() & 0xFFFF)};
+                      static_cast<std::uint16_t>(site.line & 0xFFFF)};
 }
 
 std::string runtimeErrorReport(int code, ErrorAddress address) {
@@ -31,7 +31,7 @@ void endProgram(int code) {
   throw ProgramExit{code, false, 0, 0};
 }
 
-void runtimeError(int code, std::source_location site) {
+void runtimeError(int code, CallSite site) {
   const ErrorAddress address = errorAddress(site);
   throw ProgramExit{code, true, address.segment, address.offset};
 }

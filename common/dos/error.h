@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 
 namespace tandem::dos {
@@ -52,13 +51,26 @@ struct ProgramExit {
   std::uint16_t offset = 0;
 };
 
+// Where a call was made from: the file and line of the caller, taken by a default argument.
+// Both GCC and Clang have the two built-ins, where not every library they pair with has
+// std::source_location.
+struct CallSite {
+  const char* file = "";
+  unsigned line = 0;
+
+  static constexpr CallSite current(const char* file = __builtin_FILE(),
+                                    unsigned line = __builtin_LINE()) {
+    return CallSite{file, line};
+  }
+};
+
 // The address of a run-time error report names the failing call: the segment is a hash of the
 // source file's name and the offset is its line, so it is the same on every build.
 struct ErrorAddress {
   std::uint16_t segment = 0;
   std::uint16_t offset = 0;
 };
-ErrorAddress errorAddress(const std::source_location& site);
+ErrorAddress errorAddress(CallSite site);
 
 // "Runtime error N at SSSS:OOOO" followed by CR LF.
 std::string runtimeErrorReport(int code, ErrorAddress address);
@@ -68,14 +80,14 @@ std::string runtimeErrorReport(int code, ErrorAddress address);
 
 // Ends the run with the run-time error report for code.
 [[noreturn]] void runtimeError(int code,
-                               std::source_location site = std::source_location::current());
+                               CallSite site = CallSite::current());
 [[noreturn]] inline void runtimeError(DosError error,
-                                      std::source_location site = std::source_location::current()) {
+                                      CallSite site = CallSite::current()) {
   runtimeError(static_cast<int>(error), site);
 }
 
 // An untested call: a failure ends the run with the report, naming this call's site.
-inline void must(Status status, std::source_location site = std::source_location::current()) {
+inline void must(Status status, CallSite site = CallSite::current()) {
   if (!status.ok()) {
     runtimeError(status.code(), site);
   }

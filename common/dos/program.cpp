@@ -1,9 +1,12 @@
 #include "program.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <span>
 
 #include "break.h"
+#include "common/program_info.h"
 #include "error.h"
 
 namespace tandem::dos {
@@ -39,6 +42,18 @@ int runProgram(Console& console, const std::function<void()>& body,
     console.writeFinal(runtimeErrorReport(outcome.code, {outcome.segment, outcome.offset}));
   }
   return outcome.code & 0xFF;
+}
+
+std::optional<int> answerInfoRequest(const ProgramInfo& program, int argc,
+                                     const char* const* argv) {
+  const std::size_t count = argc > 1 ? static_cast<std::size_t>(argc - 1) : 0;
+  const std::optional<std::string> text =
+      infoRequested(program, std::span<const char* const>(argv + (count > 0 ? 1 : 0), count));
+  if (!text) {
+    return std::nullopt;
+  }
+  const bool written = std::fwrite(text->data(), 1, text->size(), stdout) == text->size();
+  return std::fflush(stdout) == 0 && written ? 0 : 1;
 }
 
 std::optional<std::string> setting(std::string_view name) {

@@ -10,6 +10,10 @@
 #include "file_system.h"
 #include "host_file_system.h"
 
+namespace tandem {
+struct ProgramInfo;
+}
+
 namespace tandem::dos {
 
 // What a program's steps run on: the DOS file services, the line console and the clock.
@@ -45,6 +49,12 @@ class HostMachine {
 // with a report of its own.
 int runProgram(Console& console, const std::function<void()>& body,
                const std::function<void()>& finish = {});
+
+// Answers --help, -h and --version among the command-line arguments (common/program_info.h) on
+// standard output, before anything else runs and without touching a file: the exit code, 0 when
+// the text went out and 1 when it could not be written. Nothing for any other arguments.
+std::optional<int> answerInfoRequest(const ProgramInfo& program, int argc,
+                                     const char* const* argv);
 
 // A setting of the DOS machine, from the environment; empty when unset.
 std::optional<std::string> setting(std::string_view name);

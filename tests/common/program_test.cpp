@@ -56,16 +56,24 @@ TEST_F(ProgramTest, ExitCodeIsTheLowByteOfTheErrorNumber) {
 }
 
 TEST_F(ProgramTest, ReportAddressNamesTheFailingCallAndIsStable) {
-  const auto first = errorAddress(std::source_location::current());
-  const auto second = errorAddress(std::source_location::current());
+  const auto first = errorAddress(CallSite::current());
+  const auto second = errorAddress(CallSite::current());
   EXPECT_EQ(first.segment, second.segment);
   EXPECT_EQ(second.offset, first.offset + 1);
+  // Only the base name counts, so the folder a build was made in never moves an address.
+  for (const char* file : {"handoff.cpp", "/usr/src/tandem/handoff/handoff.cpp",
+                           "../../handoff/handoff.cpp", "C:\\TANDEM\\handoff.cpp"}) {
+    SCOPED_TRACE(file);
+    const auto address = errorAddress(CallSite{file, 42});
+    EXPECT_EQ(address.segment, 0xB164);
+    EXPECT_EQ(address.offset, 42);
+  }
   EXPECT_EQ(runtimeErrorReport(2, ErrorAddress{0x1A2B, 0x00FF}),
             "Runtime error 2 at 1A2B:00FF\r\n");
 
   // The report of a must() names the line of that call.
   runProgram(console, [] { must(Status(DosError::FileNotFound)); });
-  const unsigned line = std::source_location::current().line() - 1;
+  const unsigned line = CallSite::current().line - 1;
   char expected[8];
   std::snprintf(expected, sizeof expected, ":%04X\r\n", line);
   EXPECT_NE(output.text().find(expected), std::string::npos) << output.text();

@@ -29,7 +29,9 @@ inline void drawProbe(Screen& screen) {
     if (key == 'q') {
       break;
     }
-    screen.write(" " + std::to_string(key));
+    std::string text = " ";
+    text += std::to_string(key);
+    screen.write(text);
   }
 }
 

@@ -131,7 +131,7 @@ TEST_F(UsersFileTest, LocatedCallerGetsNoUsersWriteEvenWhenTheirValuesChanged) {
 // Full means no record number is left for a new caller: the run says so and ends with its own
 // code before PCBOARD.SYS, the index or USERS is written. Only the logs are not reached either.
 TEST_F(UsersFileTest, FullUsersFileStopsANewCallerWithNothingWritten) {
-  const std::string FullLine = "  USERS File is Full (32767 Users)!  Cannot Add a New User.\r\n";
+  const std::string fullLine = "  USERS File is Full (32767 Users)!  Cannot Add a New User.\r\n";
   struct Case {
     std::int64_t records;
     const char* name;
@@ -153,8 +153,8 @@ TEST_F(UsersFileTest, FullUsersFileStopsANewCallerWithNothingWritten) {
     setCallerName(c.name);
     EXPECT_EQ(run(), UsersFull) << c.records;
     const std::string& text = console();
-    ASSERT_GE(text.size(), FullLine.size());
-    EXPECT_EQ(text.substr(text.size() - FullLine.size()), FullLine) << text;
+    ASSERT_GE(text.size(), fullLine.size());
+    EXPECT_EQ(text.substr(text.size() - fullLine.size()), fullLine) << text;
     EXPECT_EQ(text.find("Adding User"), std::string::npos);
     const std::vector<std::string> left = c.indexPresent
                                               ? std::vector<std::string>{"PCBNDX.S", "USERS"}

@@ -58,8 +58,11 @@ TEST_F(AreaGenTest, OneEntryIsNinetySixBytesClosedByOneH) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.rows, writtenScreen());
   EXPECT_EQ(result.report, "");
-  EXPECT_EQ(drive.readText("RA/DIR.LST"), "X" + std::string(29, ' ') + "Y" + std::string(29, ' ') +
-                                              "Z" + std::string(34, ' ') + "\x01");
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal + std::string.
+  const std::string expected =
+      std::string("X").append(29, ' ').append("Y").append(29, ' ').append("Z").append(34, ' ') +
+      '\x01';
+  EXPECT_EQ(drive.readText("RA/DIR.LST"), expected);
 }
 
 // Inputs that end with an END line, and the records they give.
@@ -231,7 +234,9 @@ TEST_F(AreaGenTest, FailureWhileConvertingKeepsWhatWasWritten) {
   for (const auto& [op, path, occurrence, error, kept] : cases) {
     SCOPED_TRACE(path);
     const std::size_t number = callNumber(clean, op, path, occurrence);
-    const ListRun result = run([&](FaultyFileSystem& files) { files.failCall(number, error); });
+    // A structured binding is captured through a copy: Clang 14 captures none.
+    const dos::DosError fault = error;
+    const ListRun result = run([&](FaultyFileSystem& files) { files.failCall(number, fault); });
     EXPECT_EQ(result.exitCode, static_cast<int>(error));
     EXPECT_EQ(result.rows, (Banner + Rows{"Reading DIRLST.BBS File...", ""}));
     EXPECT_TRUE(isReport(result.report, static_cast<int>(error))) << result.report;

@@ -41,7 +41,9 @@ ProgramResult runProgramBinary(const std::string& path, const ProgramOptions& op
     const std::string_view name = variable.substr(0, variable.find('='));
     const bool replaced = std::any_of(options.environment.begin(), options.environment.end(),
                                       [&](const auto& setting) { return setting.first == name; });
-    if (!replaced) {
+    const bool removed =
+        std::find(options.unset.begin(), options.unset.end(), name) != options.unset.end();
+    if (!replaced && !removed) {
       environment.emplace_back(variable);
     }
   }
@@ -96,6 +98,9 @@ ProgramResult runProgramBinary(const std::string& path, const ProgramOptions& op
   }
   ::close(in[0]);
   ::close(out[1]);
+  // A program that ends without reading all its input makes the write below fail with EPIPE,
+  // which must not end the test process itself.
+  ::signal(SIGPIPE, SIG_IGN);
   // Feed the input and drain the output together, so that neither side can block the other.
   std::string pending = options.input;
   int inFd = in[1];

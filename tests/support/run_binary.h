@@ -26,6 +26,7 @@ struct ProgramOptions {
   std::string input;  // given on standard input, which then ends
   StandardOutput standardOutput = StandardOutput::Captured;
   std::vector<std::string> arguments;  // the command line after the program's name
+  std::vector<std::string> unset;      // names taken out of this process's environment
 };
 
 // Runs a program to its end, standard input and output being pipes (not a terminal).

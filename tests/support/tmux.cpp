@@ -114,7 +114,12 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& workingD
 }
 
 TmuxSession::~TmuxSession() {
-  runCapture({"tmux", "-L", socket_, "kill-server"});
+  // A failure to start the kill is left unreported: a destructor that threw would end the test
+  // run, and the server ends with its session anyway.
+  try {
+    runCapture({"tmux", "-L", socket_, "kill-server"});
+  } catch (...) {  // NOLINT(bugprone-empty-catch)
+  }
   std::remove(configFile_.c_str());
   std::remove(statusFile_.c_str());
 }

@@ -47,7 +47,7 @@ TEST(TandemProgramTest, HelpVersionAndTheCommandLine) {
   }
   const ProgramResult version = tandem(drive, {"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_TRUE(std::regex_match(version.output, std::regex("tandem [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+  EXPECT_TRUE(std::regex_match(version.output, std::regex("tandem \\(TANDEM\\) [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << version.output;
 
   const std::vector<std::vector<std::string>> wrong = {

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "common/program_info.h"
+
+namespace tandem::handoff {
+
+inline constexpr ProgramInfo Info{"handoff", R"(Usage: handoff [--help | --version]
+
+Run at each door call, before ProDoor: turns RemoteAccess's EXITINFO.BBS and
+CONFIG.RA (in the current directory) into the PCBoard files that ProDoor reads.
+Finds or adds the caller in \PRODOOR\USERS and the index PCBNDX.A-Z, and writes
+\PRODOOR\PCBOARD.SYS, the caller's USERS record, and entries in \PRODOOR\CALLER
+and RA.LOG. Other arguments are ignored.
+
+Settings (environment):
+  TANDEM_DRIVE         host folder that is the DOS drive's root (default /)
+  TANDEM_PCBOARD_SYS   DOS path of PCBOARD.SYS (default \PRODOOR\PCBOARD.SYS)
+  TANDEM_LOCK_TIMEOUT  seconds to wait for the board lock (default 30)
+
+Exit codes:
+  0    done
+  10   EXITINFO.BBS cannot be opened
+  20   CONFIG.RA cannot be opened
+  33   the board lock was not had in time (after the run-time error report)
+  40   USERS is full and a new caller cannot be added
+  41   TANDEM_PCBOARD_SYS names no file on the drive; nothing was written
+  255  Ctrl-C or Ctrl-Break
+  N    a failed disk operation, after "Runtime error N at SSSS:OOOO"
+
+See handoff(1) and tandem(7).
+)"};
+
+}  // namespace tandem::handoff

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "common/program_info.h"
+
+namespace tandem::listgen {
+
+inline constexpr ProgramInfo AreaGenInfo{"areagen", R"(Usage: areagen [--help | --version]
+
+Run from the RemoteAccess directory when the file areas change: reads the
+sysop's DIRLST.BBS (three lines per file area, up to a line END) and writes
+DIR.LST beside it. Other arguments are ignored.
+
+Settings (environment):
+  TANDEM_DRIVE  host folder that is the DOS drive's root (default /)
+
+Exit codes:
+  0    DIR.LST written
+  2    DIRLST.BBS is missing; DIR.LST is left alone
+  255  Ctrl-C or Ctrl-Break
+  N    a failed disk operation, after "Runtime error N at SSSS:OOOO"
+
+See areagen(1) and tandem(7).
+)"};
+
+inline constexpr ProgramInfo NewsGenInfo{"newsgen", R"(Usage: newsgen [--help | --version]
+
+Run from the RemoteAccess directory when the bulletins change: reads the
+sysop's BLTLST.BBS (one line per bulletin, up to a line END) and writes BLT.LST
+beside it. Other arguments are ignored.
+
+Settings (environment):
+  TANDEM_DRIVE  host folder that is the DOS drive's root (default /)
+
+Exit codes:
+  0    BLT.LST written (also when a bulletin line is too long; it is left out)
+  255  Ctrl-C or Ctrl-Break
+  N    a failed disk operation, after "Runtime error N at SSSS:OOOO"
+
+See newsgen(1) and tandem(7).
+)"};
+
+}  // namespace tandem::listgen

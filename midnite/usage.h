@@ -1,0 +1,28 @@
+#pragma once
+
+#include "common/program_info.h"
+
+namespace tandem::midnite {
+
+inline constexpr ProgramInfo Info{"midnite", R"(Usage: midnite [--help | --version]
+
+Run in the daily event: sets every user's daily download total in
+\PRODOOR\USERS back to zero, record by record in place, and writes nothing
+else. Other arguments are ignored.
+
+Settings (environment):
+  TANDEM_DRIVE         host folder that is the DOS drive's root (default /)
+  TANDEM_LOCK_TIMEOUT  seconds to wait for the board lock (default 30)
+
+Exit codes:
+  0    done
+  33   the board lock was not had in time (after the run-time error report)
+  50   USERS cannot be opened for reading and writing; nothing was changed
+  255  Ctrl-C or Ctrl-Break
+  N    a failed disk operation or a damaged USERS file, after
+       "Runtime error N at SSSS:OOOO"
+
+See midnite(1) and tandem(7).
+)"};
+
+}  // namespace tandem::midnite

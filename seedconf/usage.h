@@ -1,0 +1,30 @@
+#pragma once
+
+#include "common/program_info.h"
+
+namespace tandem::seedconf {
+
+inline constexpr ProgramInfo Info{"seedconf", R"(Usage: seedconf [--help | --version]
+
+Run once, at set-up, from the RemoteAccess directory: reads CONFIG.RA, makes
+\PRODOOR and \PRODOOR\MAIN, asks the BBS name, the maximum message lines and
+the printer port on an 80 x 25 form (or one answer per line from standard
+input), and writes \PRODOOR\PCBOARD.DAT and \PRODOOR\CNAMES. Other arguments
+are ignored.
+
+Settings (environment):
+  TANDEM_DRIVE           host folder that is the DOS drive's root (default /)
+  TANDEM_SYSOP_PASSWORD  the sysop password for PCBOARD.DAT, never shown
+                         (default GLOWTREAD)
+
+Exit codes:
+  0    both files written
+  10   CONFIG.RA cannot be opened
+  40   the terminal is smaller than 80 x 25
+  255  Ctrl-C or Ctrl-Break; earlier copies of both files are kept
+  N    a failed disk operation, after "Runtime error N at SSSS:OOOO"
+
+See seedconf(1) and tandem(7).
+)"};
+
+}  // namespace tandem::seedconf

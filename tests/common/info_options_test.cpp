@@ -1,0 +1,141 @@
+// --help, -h and --version of every program, run as a person would type them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/version.h"
+#include "support/run_binary.h"
+#include "support/temp_drive.h"
+
+namespace tandem::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+Bytes readHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every file and folder under root with its bytes and write bit, to tell that nothing changed.
+std::map<std::string, std::string> snapshot(const std::string& root) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).string();
+    const bool writable =
+        (entry.status().permissions() & fs::perms::owner_write) != fs::perms::none;
+    std::string value = writable ? "w:" : "r:";
+    if (entry.is_regular_file()) {
+      const Bytes bytes = readHostFile(entry.path().string());
+      value.append(bytes.begin(), bytes.end());
+    } else {
+      value += "<dir>";
+    }
+    entries[name] = value;
+  }
+  return entries;
+}
+
+// A drive on which each program, had it run, would have changed something.
+void layOutBoard(const TempDrive& drive) {
+  drive.write("RA/EXITINFO.BBS", readHostFile(TANDEM_SAMPLE_DRIVE "/RA/EXITINFO.BBS"));
+  drive.write("RA/CONFIG.RA", readHostFile(TANDEM_SAMPLE_DRIVE "/RA/CONFIG.RA"));
+  drive.write("RA/DIRLST.BBS", "DIR\r\nPATH\r\nArea\r\nEND\r\n");
+  drive.write("RA/BLTLST.BBS", "Bulletin\r\nEND\r\n");
+  drive.makeDirectory("PRODOOR");
+  Bytes users(400, ' ');
+  users[115] = 1;  // a daily download total that MIDNITE would zero
+  drive.write("PRODOOR/USERS", users);
+}
+
+struct Program {
+  std::string name;
+  std::vector<std::string> settings;
+  std::vector<std::string> exitCodes;
+};
+
+const std::vector<Program>& programs() {
+  static const std::vector<Program> All = {
+      {"handoff",
+       {"TANDEM_DRIVE", "TANDEM_PCBOARD_SYS", "TANDEM_LOCK_TIMEOUT"},
+       {"0", "10", "20", "33", "40", "41", "255"}},
+      {"seedconf", {"TANDEM_DRIVE", "TANDEM_SYSOP_PASSWORD"}, {"0", "10", "40", "255"}},
+      {"midnite", {"TANDEM_DRIVE", "TANDEM_LOCK_TIMEOUT"}, {"0", "33", "50", "255"}},
+      {"areagen", {"TANDEM_DRIVE"}, {"0", "2", "255"}},
+      {"newsgen", {"TANDEM_DRIVE"}, {"0", "255"}},
+  };
+  return All;
+}
+
+TEST(InfoOptionsTest, EveryProgramAnswersAndTouchesNoFile) {
+  for (const Program& program : programs()) {
+    const std::string version = program.name + " (TANDEM) " + std::string(ProjectVersion) + "\n";
+    for (const std::string option : {"--help", "-h", "--version"}) {
+      SCOPED_TRACE(program.name + " " + option);
+      TempDrive drive;
+      layOutBoard(drive);
+      const auto before = snapshot(drive.root());
+      ProgramOptions options;
+      options.arguments = {option};
+      options.input = "My BBS\n25\n1\n";  // answers SEEDCONF would take, had it run
+      const ProgramResult result = runOnDrive(drive, program.name, options);
+      EXPECT_EQ(result.exitCode, 0);
+      if (option == "--version") {
+        EXPECT_EQ(result.output, version);
+      } else {
+        EXPECT_EQ(result.output.rfind("Usage: " + program.name + " ", 0), 0U) << result.output;
+      }
+      EXPECT_EQ(snapshot(drive.root()), before);
+    }
+  }
+}
+
+TEST(InfoOptionsTest, HelpNamesEverySettingAndExitCode) {
+  for (const Program& program : programs()) {
+    SCOPED_TRACE(program.name);
+    TempDrive drive;
+    ProgramOptions options;
+    options.arguments = {"--help"};
+    const std::string help = runOnDrive(drive, program.name, options).output;
+    for (const std::string& setting : program.settings) {
+      EXPECT_NE(help.find(setting), std::string::npos) << setting;
+    }
+    for (const std::string& code : program.exitCodes) {
+      EXPECT_NE(help.find("\n  " + code + " "), std::string::npos) << code;
+    }
+    EXPECT_NE(help.find(program.name + "(1)"), std::string::npos);
+    // Plain lines that fit a terminal.
+    std::size_t start = 0;
+    for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+      EXPECT_LT(end - start, 80U) << help.substr(start, end - start);
+    }
+    EXPECT_EQ(help.find('\r'), std::string::npos);
+  }
+}
+
+// Without TANDEM_DRIVE a program would work on the host's root: asked what it is, it must not
+// even look there. Run in an empty folder, any start on the real work shows as another exit
+// code or other text (no EXITINFO.BBS, no USERS) instead of touching the host.
+TEST(InfoOptionsTest, AnswersWithoutADriveSetting) {
+  for (const Program& program : programs()) {
+    SCOPED_TRACE(program.name);
+    TempDrive empty;
+    const auto before = snapshot(empty.root());
+    ProgramOptions options;
+    options.workingDirectory = empty.currentDirectory();
+    options.unset = {"TANDEM_DRIVE"};
+    options.arguments = {"--version"};
+    const ProgramResult result = runProgramBinary(programPath(program.name), options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, program.name + " (TANDEM) " + std::string(ProjectVersion) + "\n");
+    EXPECT_EQ(snapshot(empty.root()), before);
+  }
+}
+
+}  // namespace
+}  // namespace tandem::testing
