@@ -7,6 +7,7 @@
 
 #include "break.h"
 #include "host_file_system.h"
+#include "write_behind.h"
 
 namespace tandem::dos {
 
@@ -28,8 +29,16 @@ bool StandardOutput::isTerminal() const {
   return ::isatty(STDOUT_FILENO) == 1;
 }
 
+Console::~Console() {
+  writeBehind::releaseConsole(sink_);
+}
+
 void Console::write(std::string_view text, std::source_location site) {
   checkBreak();
+  // While a file holds writes not yet made, the text waits behind them.
+  if (writeBehind::queueConsole(sink_, text, site)) {
+    return;
+  }
   if (const Status status = sink_.write(text); !status.ok()) {
     runtimeError(status.code(), site);
   }

@@ -47,6 +47,9 @@ class CapturedOutput final : public ConsoleSink {
 class Console {
  public:
   explicit Console(ConsoleSink& sink) : sink_(sink) {}
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  ~Console();
 
   void write(std::string_view text, std::source_location site = std::source_location::current());
   void writeLine(std::string_view text = {},

@@ -5,6 +5,7 @@
 
 #include "break.h"
 #include "error.h"
+#include "write_behind.h"
 
 namespace tandem::dos {
 
@@ -19,6 +20,8 @@ int runProgram(Console& console, const std::function<void()>& body,
   std::signal(SIGXFSZ, SIG_IGN);
   try {
     body();
+    // What the files still hold in their blocks is written before the run ends.
+    writeBehind::makeAll();
     if (finish) {
       finish();
     }

@@ -220,18 +220,29 @@ TEST_F(AreaGenTest, FailureWhileConvertingKeepsWhatWasWritten) {
   struct Case {
     Op op;
     std::string path;
-    int occurrence;  // which call of op on path fails, from 1
+    int occurrence;     // which call of op on path fails, from 1; 0 for a failure at byte
+    std::int64_t byte;  // the first byte of path that cannot be read or written
     dos::DosError error;
     std::string kept;
   };
+  const std::string abc = record("A", "B", "C");
   const std::vector<Case> cases = {
-      {Op::Write, "DIR.LST", 2, dos::DosError::DiskWriteError, record("A", "B", "C")},
-      {Op::Read, "DIRLST.BBS", 1, dos::DosError::ReadFault, ""},
+      {Op::Write, "DIR.LST", 0, 96, dos::DosError::DiskWriteError, abc},
+      // The disk fills in the middle of the second record: what fitted of it stays.
+      {Op::Write, "DIR.LST", 0, 96 + 40, dos::DosError::DiskWriteError,
+       abc + record("D", "E", "F").substr(0, 40)},
+      {Op::Write, "DIR.LST", 1, 0, dos::DosError::WriteFault, ""},
+      {Op::Read, "DIRLST.BBS", 1, 0, dos::DosError::ReadFault, ""},
   };
-  for (const auto& [op, path, occurrence, error, kept] : cases) {
-    SCOPED_TRACE(path);
-    const std::size_t number = callNumber(clean, op, path, occurrence);
-    const ListRun result = run([&](FaultyFileSystem& files) { files.failCall(number, error); });
+  for (const auto& [op, path, occurrence, byte, error, kept] : cases) {
+    SCOPED_TRACE(path + " #" + std::to_string(occurrence) + " @" + std::to_string(byte));
+    const ListRun result = run([&](FaultyFileSystem& files) {
+      if (occurrence > 0) {
+        files.failCall(callNumber(clean, op, path, occurrence), error);
+      } else {
+        files.failAtByte(op, path, byte, error);
+      }
+    });
     EXPECT_EQ(result.exitCode, static_cast<int>(error));
     EXPECT_EQ(result.rows, (Banner + Rows{"Reading DIRLST.BBS File...", ""}));
     EXPECT_TRUE(isReport(result.report, static_cast<int>(error))) << result.report;
