@@ -228,5 +228,60 @@ TEST_F(IndexTest, InitialWithoutAnIndexFileBecomesRecordOneOnARebuild) {
   EXPECT_EQ(drive.read("PRODOOR/USERS").size(), 400U);
 }
 
+
+// A door call at the formats' limits reads its files a block at a time: a return to one call per
+// entry or record shows as thousands of calls.
+TEST_F(IndexTest, CallsStayFewAtTheFormatsLimits) {
+  std::vector<std::string> names;
+  for (int n = 1; n <= 32767; ++n) {
+    names.push_back("SOMEONE " + std::to_string(n));
+  }
+  std::vector<std::pair<std::int16_t, std::string>> entries;
+  for (int n = 1; n < 32766; ++n) {
+    entries.emplace_back(static_cast<std::int16_t>(n), names[static_cast<std::size_t>(n - 1)]);
+  }
+  entries.emplace_back(32766, SampleKey);
+  struct Case {
+    const char* name;
+    int users;  // records in USERS; the caller is the last
+    bool indexPresent;
+    std::size_t callLimit;
+  };
+  for (const Case& c : {Case{"found last of 32766 entries", 32766, true, 60},
+                        Case{"index rebuilt from 32767 USERS records", 32767, false, 600}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> users(names.begin(), names.begin() + (c.users - 1));
+    users.push_back(SampleKey);
+    drive.write("PRODOOR/USERS", usersFile(users));
+    drive.remove("PRODOOR/PCBNDX.S");
+    if (c.indexPresent) {
+      drive.write("PRODOOR/PCBNDX.S", indexFile(entries));
+    }
+    ASSERT_EQ(run(), 0) << console();
+    EXPECT_TRUE(handoff->callerLocated);
+    EXPECT_EQ(handoff->callerRecordNumber, c.users);
+    EXPECT_LE(machine->files.calls().size(), c.callLimit);
+  }
+}
+
+// The new entry goes out when the index file is closed, after the empty line is written; its
+// failure still shows straight after "Adding User to Index...", before the empty line.
+TEST_F(IndexTest, FailedNewEntryShowsBeforeTheEmptyLine) {
+  const Bytes index = indexFile({{1, "SMITH"}});
+  drive.write("PRODOOR/USERS", usersFile({"SMITH"}));
+  drive.write("PRODOOR/PCBNDX.S", index);
+  fresh().files.failAtByte(testing::FaultyFileSystem::Op::Write, "\\PRODOOR\\PCBNDX.S",
+                           static_cast<std::int64_t>(index.size()) + 10,
+                           dos::DosError::DiskWriteError);
+  EXPECT_EQ(run(), 101);
+  EXPECT_TRUE(std::regex_match(indexLines(),
+                               std::regex("  Adding User to Index...\r\n"
+                                          "Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+      << console();
+  Bytes expected = indexFile({{1, "SMITH"}, {2, SampleKey}});
+  expected.resize(index.size() + 10);
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), expected);
+}
+
 }  // namespace
 }  // namespace tandem::handoff

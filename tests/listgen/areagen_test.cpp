@@ -250,5 +250,45 @@ TEST_F(AreaGenTest, FailureWhileConvertingKeepsWhatWasWritten) {
   }
 }
 
+// 100,000 file areas are read and written a block at a time: a return to a call per line or
+// record shows as hundreds of thousands of calls.
+TEST_F(AreaGenTest, CallsStayFewForAHundredThousandAreas) {
+  std::string list;
+  std::string expected;
+  for (int n = 0; n < 100000; ++n) {
+    const std::string number = std::to_string(n);
+    list += "Area " + number + "\r\nFiles of area " + number + "\r\nC:\\FILES\\" + number + "\r\n";
+    expected += record("Area " + number, "Files of area " + number, "C:\\FILES\\" + number);
+  }
+  drive.write("RA/DIRLST.BBS", list + "END\r\n");
+  const ListRun result = run();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.rows, writtenScreen());
+  EXPECT_TRUE(drive.readText("RA/DIR.LST") == expected);
+  EXPECT_LE(calls.size(), 400U);
+}
+
+// A disk that fills in the middle of a record: DIR.LST holds the records that fitted and the part
+// of the next one that fitted, and the run ends with the report before "DIR.LST Written.".
+TEST_F(AreaGenTest, FullDiskLeavesTheRecordsThatFitThenThePart) {
+  std::string list;
+  std::string all;
+  for (int n = 0; n < 20; ++n) {
+    const std::string number = std::to_string(n);
+    list += number + "\r\n\r\n\r\n";
+    all += record(number, "", "");
+  }
+  drive.write("RA/DIRLST.BBS", list + "END\r\n");
+  ListRun result;
+  {
+    const SizeLimit limit(1000);
+    result = run();
+  }
+  EXPECT_EQ(result.exitCode, 101);
+  EXPECT_EQ(result.rows, (Banner + Rows{"Reading DIRLST.BBS File...", ""}));
+  EXPECT_TRUE(isReport(result.report, 101)) << result.report;
+  EXPECT_EQ(drive.readText("RA/DIR.LST"), all.substr(0, 1000));
+}
+
 }  // namespace
 }  // namespace tandem::listgen

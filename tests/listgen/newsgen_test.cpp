@@ -222,5 +222,26 @@ TEST_F(NewsGenTest, FullDiskShowsWhereTheBufferIsWritten) {
   }
 }
 
+// A disk that fills in the middle of a 128-byte part: BLT.LST holds what fitted, and the run ends
+// with the report at the entry that filled that part, before the result message.
+TEST_F(NewsGenTest, FullDiskLeavesWhatFittedAndEndsAtThePartThatFailed) {
+  std::string list;
+  std::vector<std::string> lines;
+  for (int n = 0; n < 40; ++n) {
+    lines.push_back(std::to_string(n));
+    list += lines.back() + "\r\n";
+  }
+  drive.write("RA/BLTLST.BBS", list + "END\r\n");
+  ListRun result;
+  {
+    const SizeLimit limit(1000);
+    result = run();
+  }
+  EXPECT_EQ(result.exitCode, 101);
+  EXPECT_EQ(result.rows, Banner + Rows{Reading});
+  EXPECT_TRUE(isReport(result.report, 101)) << result.report;
+  EXPECT_EQ(drive.readText("RA/BLT.LST"), entries(lines).substr(0, 1000));
+}
+
 }  // namespace
 }  // namespace tandem::listgen

@@ -194,5 +194,17 @@ TEST_F(MidniteTest, FailureStopsTheRunAtThatRecord) {
   }
 }
 
+// The reset of a full USERS file reads and writes it a block at a time: a return to a call or
+// more per record shows as tens of thousands of calls.
+TEST_F(MidniteTest, CallsStayFewAtTheRecordLimit) {
+  const Bytes before = usersFile(32767);
+  drive.write("PRODOOR/USERS", before);
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(text, Banner + Verified + "Updating User File..." + std::string(32767 / 3, '.') +
+                      "\r\n\r\nDone.\r\n\r\n");
+  EXPECT_EQ(drive.read("PRODOOR/USERS"), withDownloadKCleared(before, 32767));
+  EXPECT_LE(calls.size(), 1000U);
+}
+
 }  // namespace
 }  // namespace tandem::midnite
