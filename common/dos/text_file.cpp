@@ -189,16 +189,20 @@ Status TextFile::readLine(std::string& line, std::size_t capacity) {
     if (const Status status = fill(end); !status.ok() || end) {
       return status;
     }
-    const std::uint8_t c = block_[next_++];
-    if (c == CarriageReturn) {
-      sawCr_ = true;
-      break;
-    }
-    if (c == LineFeed) {
+    // The line's bytes in the buffer, up to its CR or the buffer's end.
+    const auto* from = reinterpret_cast<const char*>(block_.data() + next_);
+    const std::size_t left = used_ - next_;
+    const auto* cr = static_cast<const char*>(std::memchr(from, CarriageReturn, left));
+    const std::size_t length = cr != nullptr ? static_cast<std::size_t>(cr - from) : left;
+    if (!sawLf_ && std::memchr(from, LineFeed, length) != nullptr) {
       sawLf_ = true;
     }
-    if (line.size() < capacity) {
-      line.push_back(static_cast<char>(c));
+    line.append(from, std::min(length, capacity - std::min(capacity, line.size())));
+    next_ += length;
+    if (cr != nullptr) {
+      ++next_;
+      sawCr_ = true;
+      break;
     }
   }
   if (const Status status = fill(end); !status.ok() || end) {
