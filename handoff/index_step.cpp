@@ -104,13 +104,14 @@ void Handoff::searchIndex(dos::RecordFile& index, const std::string& key) {
     }
     // An incomplete last record fails here with the read-past-end report.
     must(index.read(bytes));
-    const IndexRecord entry = decodeIndexRecord(bytes);
-    if (entry.Name == key) {
-      console.writeLine("  User Located in Index...");
-      callerRecordNumber = entry.RecordNumber;
-      callerLocated = true;
-      return;
+    // Compared in place: decoding each of some 32000 entries costs more than reading them.
+    if (indexRecordName(bytes) != key) {
+      continue;
     }
+    console.writeLine("  User Located in Index...");
+    callerRecordNumber = decodeIndexRecord(bytes).RecordNumber;
+    callerLocated = true;
+    return;
   }
   ensureRoomForNewCaller();
   console.writeLine("  Adding User to Index...");

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "common/short_string.h"
 
@@ -24,6 +25,10 @@ struct IndexRecord {
 
 void encodeIndexRecord(const IndexRecord& record, std::span<std::uint8_t, IndexRecordSize> bytes);
 IndexRecord decodeIndexRecord(std::span<const std::uint8_t, IndexRecordSize> bytes);
+// The name field of an encoded index record, as stored, for comparing an entry in place.
+inline std::string_view indexRecordName(std::span<const std::uint8_t, IndexRecordSize> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()) + 2, IndexNameWidth};
+}
 
 // The name an index record holds for a caller: upper-cased and cut or padded to 25 characters.
 std::string indexKey(const String255& userName);

@@ -50,9 +50,8 @@ class TextFile final : public PendingWriter {
   // end of the file every read gives an empty string and no error.
   template <std::size_t N>
   Status readLine(ShortString<N>& line) {
-    std::string text;
-    const Status status = readLine(text, N);
-    line.assign(text);
+    const Status status = readLine(lineBuffer_, N);
+    line.assign(lineBuffer_);
     return status;
   }
   Status readLine(std::string& line, std::size_t capacity);
@@ -88,6 +87,7 @@ class TextFile final : public PendingWriter {
   std::size_t used_ = 0;  // bytes in the block
   std::size_t next_ = 0;  // next byte to read
   std::optional<Status> readFault_;  // a read that failed just after the block's bytes
+  std::string lineBuffer_;           // kept from line to line, so that reading allocates nothing
   // Writing: the block holds the bytes not yet written, from a 128-byte boundary. Each write that
   // filled 128-byte parts is kept with where those parts end in the block.
   std::vector<std::pair<std::size_t, WriteStep>> filled_;
