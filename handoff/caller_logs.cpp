@@ -26,11 +26,12 @@ void Handoff::openLogForAppend(std::string_view path, dos::TextFile& log) {
     return;
   }
   // Only a log that is not there yet is created. Creating one that merely failed to open
-  // (read-only, a directory, no handle free) would empty it and lose every entry.
+  // (read-only, a directory, no handle free) would empty it and lose every entry, so the file is
+  // created only where none stands, whatever the open said.
   if (opened.error() != dos::DosError::FileNotFound) {
     dos::runtimeError(opened.error());
   }
-  must(log.create(path));
+  must(log.createNew(path));
 }
 
 void Handoff::writeCallerLog() {

@@ -17,18 +17,57 @@ using dos::must;
 void Handoff::run() {
   machine_.console.clearScreen();
   showBanner();
+  choosePcboardSysPath();
   loadExitInfo();
   loadConfigRa();
+  // The lock goes back on every way out, as it would when the process ends.
+  struct Unlock {
+    Handoff& run;
+    ~Unlock() { run.unlockBoard(); }
+  } const unlock{*this};
+  lockBoard();
   verifyUsersFile();
   locateCaller();
   writePcboardSys();
   // A caller found in an index that was not rebuilt has a USERS record already.
   if (!callerLocated || indexRebuilt) {
     writeUsersRecord();
+    addCallerToIndex();
   }
   writeCallerLog();
   writeRaLog();
+  unlockBoard();
   showDone();
+}
+
+void Handoff::choosePcboardSysPath() {
+  const std::optional<std::string> chosen = dos::setting("TANDEM_PCBOARD_SYS");
+  if (!chosen || chosen->empty()) {
+    pcboardSysPath = PcboardSysPath;
+    return;
+  }
+  if (!dos::isValidDosPath(*chosen)) {
+    machine_.console.writeLine(
+        "TANDEM_PCBOARD_SYS must name a file on this drive, as \\NODE2\\PCBOARD.SYS does.");
+    dos::endProgram(PcboardSysRefused);
+  }
+  // DOS keeps every name in upper case, whatever case the batch file wrote it in.
+  pcboardSysPath = *chosen;
+  for (char& c : pcboardSysPath) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 32);
+    }
+  }
+}
+
+// USERS is created here when it is missing, so that there is a file to lock; a USERS file that
+// holds no whole record counts as missing at the check, so the new board is set up as before.
+void Handoff::lockBoard() {
+  (void)boardLock_.acquire(UsersPath, true);
+}
+
+void Handoff::unlockBoard() {
+  boardLock_.release();
 }
 
 void Handoff::showBanner() {
@@ -78,10 +117,14 @@ void Handoff::verifyUsersFile() {
   dos::RecordFile users(machine_.files, UsersRecordSize);
   const dos::Status opened = users.open(UsersPath);
   if (opened.ok()) {
-    usersPresent = true;
     must(users.recordCount(usersRecordCount));
     must(users.close());
-  } else if (opened.error() == dos::DosError::FileNotFound) {
+    // A file without one whole record holds no user. It is what the board lock leaves when it
+    // had to create the file, and what a first door call killed before its USERS write leaves;
+    // taking it as missing gives a new index set, so no entry is left naming a record that
+    // will then hold another caller.
+    usersPresent = usersRecordCount > 0;
+  } else if (opened.error() == dos::DosError::FileNotFound && !boardLock_.held()) {
     usersPresent = false;
     usersRecordCount = 0;
   } else {
@@ -96,7 +139,7 @@ void Handoff::writePcboardSys() {
   dos::Console& console = machine_.console;
   console.writeLine("Creating PCBOARD.SYS File...");
   dos::RecordFile file(machine_.files, PcbSysRecordSize);
-  must(file.create(PcboardSysPath));
+  must(file.create(pcboardSysPath));
   pcbSys = buildPcbSys(exitInfo, configRa, callerRecordNumber);
   RecordBytes<PcbSysRecordSize> record{};
   encodePcbSys(pcbSys, record);

@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/dos/board_lock.h"
 #include "common/dos/program.h"
 #include "common/dos/record_file.h"
 #include "common/dos/text_file.h"
 #include "common/remote_access.h"
+#include "paths.h"
 #include "pcboard_sys.h"
 
 namespace tandem::handoff {
@@ -26,12 +28,16 @@ struct LogStamp {
 // steps run in a fixed order over the state of the run; each opens, uses and closes its own files.
 class Handoff {
  public:
-  explicit Handoff(dos::Machine machine) : machine_(machine) {}
+  explicit Handoff(dos::Machine machine)
+      : machine_(machine), boardLock_(machine.files, machine.console) {}
 
   // The whole run sequence. Returns when every step has run; ends the run otherwise.
   void run();
 
   void showBanner();
+  // Where PCBOARD.SYS goes: TANDEM_PCBOARD_SYS, so that each node's ProDoor reads its own, or
+  // \PRODOOR\PCBOARD.SYS. A setting that names no file on the drive ends the run at once.
+  void choosePcboardSysPath();
   void loadExitInfo();
   void loadConfigRa();
   void verifyUsersFile();
@@ -39,6 +45,12 @@ class Handoff {
   void rebuildIndexSet();
   void writePcboardSys();
   void writeUsersRecord();
+  // Writes the caller's new index entry, once the USERS record it names is on disk, so that no
+  // entry ever names a record that is not there.
+  void addCallerToIndex();
+  // Takes the board's lock for the steps from the USERS check to the logs, and gives it back.
+  void lockBoard();
+  void unlockBoard();
   void writeCallerLog();
   void writeRaLog();
   void showDone();
@@ -59,14 +71,22 @@ class Handoff {
   std::int16_t callerRecordNumber = 0;
   PcbSys pcbSys;
   LogStamp logStamp;
+  std::string pcboardSysPath{PcboardSysPath};
 
  private:
   // The three ways of finding the caller, by what the drive holds.
-  void takeRebuildPath(const std::optional<char>& letter, dos::RecordFile& index);
-  void searchIndex(dos::RecordFile& index, const std::string& key);
+  void takeRebuildPath(const std::optional<char>& letter);
+  // Searches the open index file of letter. A hit is believed only when the USERS record it
+  // names holds the caller's name, and a miss only when USERS does not hold the name either;
+  // otherwise the file is stale and is written afresh from USERS first.
+  void searchIndex(dos::RecordFile& index, char letter, const std::string& key, bool checked);
   void locateInUsersFile(const std::string& key);
-  // Writes the missing index file of letter afresh from the USERS names, ready to be searched.
-  void recreateIndexFile(char letter, const std::string& key, dos::RecordFile& index);
+  // Writes the index file of letter afresh from the USERS names, ready to be searched, after the
+  // console line that says why.
+  void recreateIndexFile(char letter, const std::string& key, dos::RecordFile& index,
+                         std::string_view reason);
+  // Whether USERS record number holds name, as a whole record.
+  bool usersRecordHolds(std::int16_t number, const std::string& name);
   // The caller's record number by a plain search of the USERS names.
   std::optional<std::int16_t> findInUsersFile(const std::string& key);
   // The USERS records that a record number can name.
@@ -75,6 +95,9 @@ class Handoff {
   void ensureRoomForNewCaller();
 
   dos::Machine machine_;
+  dos::BoardLock boardLock_;
+  // The index file that gets the caller's new entry once the USERS record is written.
+  std::optional<char> pendingIndexLetter_;
 };
 
 }  // namespace tandem::handoff

@@ -31,6 +31,11 @@ std::string_view usersName(const RecordBytes<UsersRecordSize>& record) {
                           UsersNameWidth);
 }
 
+std::string staleLine(char letter) {
+  return "  " + std::string(IndexStem) + letter +
+         " does not match the USERS File, Rebuilding it from the USERS File...";
+}
+
 }  // namespace
 
 void Handoff::rebuildIndexSet() {
@@ -57,19 +62,33 @@ void Handoff::locateCaller() {
   // a name cannot make the step open or create a file anywhere else.
   const std::optional<char> letter = indexLetter(name);
   dos::RecordFile index(machine_.files, IndexRecordSize);
+  pendingIndexLetter_.reset();
   if (!usersPresent) {
-    takeRebuildPath(letter, index);
+    takeRebuildPath(letter);
   } else if (!letter) {
     locateInUsersFile(key);
   } else {
     const dos::Status opened = index.open(indexPath(*letter));
+    bool checked = true;
     if (opened.error() == dos::DosError::FileNotFound) {
-      recreateIndexFile(*letter, key, index);
+      recreateIndexFile(*letter, key, index,
+                        "  Missing " + std::string(IndexStem) + *letter +
+                            ", Rebuilding it from the USERS File...");
+      checked = false;
     } else if (!opened.ok()) {
       // Present but unusable: recreating it would fail or throw away entries.
       dos::runtimeError(opened.error());
+    } else {
+      std::int64_t bytes = 0;
+      must(index.sizeInBytes(bytes));
+      // A torn last entry (a full disk, a run killed in its write) is an index that no longer
+      // matches USERS, not a reason to refuse every caller of the letter from now on.
+      if (bytes % static_cast<std::int64_t>(IndexRecordSize) != 0) {
+        recreateIndexFile(*letter, key, index, staleLine(*letter));
+        checked = false;
+      }
     }
-    searchIndex(index, key);
+    searchIndex(index, *letter, key, checked);
   }
   console.writeLine();
   if (index.isOpen()) {
@@ -79,20 +98,18 @@ void Handoff::locateCaller() {
 
 // USERS is missing, so no stored record exists: every index file starts empty and the caller
 // becomes record 1 of the USERS file that the writer starts.
-void Handoff::takeRebuildPath(const std::optional<char>& letter, dos::RecordFile& index) {
+void Handoff::takeRebuildPath(const std::optional<char>& letter) {
   dos::Console& console = machine_.console;
   console.writeLine("Bad or Missing USERS.NDX.  Creating a new one.");
   rebuildIndexSet();
   indexRebuilt = true;
   callerLocated = false;
   callerRecordNumber = 1;
-  if (letter) {
-    must(index.open(indexPath(*letter)));
-    writeEntry(index, callerRecordNumber, indexKey(exitInfo.UserName));
-  }
+  pendingIndexLetter_ = letter;
 }
 
-void Handoff::searchIndex(dos::RecordFile& index, const std::string& key) {
+void Handoff::searchIndex(dos::RecordFile& index, char letter, const std::string& key,
+                          bool checked) {
   dos::Console& console = machine_.console;
   indexRebuilt = false;
   RecordBytes<IndexRecordSize> bytes{};
@@ -102,22 +119,62 @@ void Handoff::searchIndex(dos::RecordFile& index, const std::string& key) {
     if (end) {
       break;
     }
-    // An incomplete last record fails here with the read-past-end report.
     must(index.read(bytes));
     // Compared in place: decoding each of some 32000 entries costs more than reading them.
     if (indexRecordName(bytes) != key) {
       continue;
     }
+    const IndexRecord entry = decodeIndexRecord(bytes);
+    // An entry naming a record of someone else, or past the end of USERS, would hand the
+    // caller another user's record.
+    if (checked && !usersRecordHolds(entry.RecordNumber, key)) {
+      recreateIndexFile(letter, key, index, staleLine(letter));
+      searchIndex(index, letter, key, false);
+      return;
+    }
     console.writeLine("  User Located in Index...");
-    callerRecordNumber = decodeIndexRecord(bytes).RecordNumber;
+    callerRecordNumber = entry.RecordNumber;
     callerLocated = true;
+    return;
+  }
+  // A caller who has a record that the index lost must not be added a second time.
+  if (checked && findInUsersFile(key)) {
+    recreateIndexFile(letter, key, index, staleLine(letter));
+    searchIndex(index, letter, key, false);
     return;
   }
   ensureRoomForNewCaller();
   console.writeLine("  Adding User to Index...");
   callerRecordNumber = static_cast<std::int16_t>(usersRecordCount + 1);
   callerLocated = false;
-  writeEntry(index, callerRecordNumber, key);
+  pendingIndexLetter_ = letter;
+}
+
+void Handoff::addCallerToIndex() {
+  if (!pendingIndexLetter_) {
+    return;
+  }
+  dos::RecordFile index(machine_.files, IndexRecordSize);
+  must(index.open(indexPath(*pendingIndexLetter_)));
+  std::int64_t entries = 0;
+  must(index.recordCount(entries));
+  must(index.seek(entries));
+  writeEntry(index, callerRecordNumber, indexKey(exitInfo.UserName));
+  must(index.close());
+  pendingIndexLetter_.reset();
+}
+
+bool Handoff::usersRecordHolds(std::int16_t number, const std::string& name) {
+  if (number < 1 || number > numberedUsersRecords()) {
+    return false;
+  }
+  dos::RecordFile users(machine_.files, UsersRecordSize);
+  must(users.open(UsersPath));
+  must(users.seek(number - 1));
+  RecordBytes<UsersRecordSize> record{};
+  must(users.read(record));
+  must(users.close());
+  return usersName(record) == name;
 }
 
 // A caller whose initial has no index file is known by the USERS names alone.
@@ -136,15 +193,18 @@ void Handoff::locateInUsersFile(const std::string& key) {
   callerLocated = false;
 }
 
-// The file was removed while USERS holds the users: its entries are the USERS records whose names
-// begin with the letter, numbered by their position, in file order. Nothing is written before it
-// is certain that the caller either has a record or can be given one.
-void Handoff::recreateIndexFile(char letter, const std::string& key, dos::RecordFile& index) {
+// The file was removed, or no longer matches USERS, while USERS holds the users: its entries are
+// the USERS records whose names begin with the letter, numbered by their position, in file order.
+// Nothing is written before it is certain that the caller either has a record or can be given one.
+void Handoff::recreateIndexFile(char letter, const std::string& key, dos::RecordFile& index,
+                                std::string_view reason) {
   dos::Console& console = machine_.console;
-  console.writeLine("  Missing " + std::string(IndexStem) + letter +
-                    ", Rebuilding it from the USERS File...");
+  console.writeLine(reason);
   if (usersRecordCount >= UsersMaxRecords && !findInUsersFile(key)) {
     ensureRoomForNewCaller();
+  }
+  if (index.isOpen()) {
+    must(index.close());
   }
   dos::RecordFile users(machine_.files, UsersRecordSize);
   must(users.open(UsersPath));

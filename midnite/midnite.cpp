@@ -22,13 +22,29 @@ static_assert(UsersDownloadKSize == sizeof(double));
 void Midnite::run() {
   machine_.console.clearScreen();
   showBanner();
+  // The lock goes back on every way out, as it would when the process ends.
+  struct Unlock {
+    dos::BoardLock& lock;
+    ~Unlock() { lock.release(); }
+  } const unlock{boardLock_};
+  lockBoard();
   verifyUsersFile();
   if (!usersPresent) {
     machine_.console.writeLine("Users File Does not exist!  Aborting Prematurely!");
     dos::endProgram(UsersUnavailable);
   }
+  // A door call may have made the file since the lock found none: it is locked now.
+  if (lockOutcome_ == dos::BoardLock::Outcome::Missing) {
+    lockBoard();
+  }
   resetDailyDownloads();
+  boardLock_.release();
   showDone();
+}
+
+// The reset never creates USERS: a missing file is reported by the check as before.
+void Midnite::lockBoard() {
+  lockOutcome_ = boardLock_.acquire(UsersPath, false);
 }
 
 void Midnite::showBanner() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/dos/board_lock.h"
 #include "common/dos/program.h"
 
 namespace tandem::midnite {
@@ -8,12 +9,16 @@ namespace tandem::midnite {
 // every other byte of the file stays as it was.
 class Midnite {
  public:
-  explicit Midnite(dos::Machine machine) : machine_(machine) {}
+  explicit Midnite(dos::Machine machine)
+      : machine_(machine), boardLock_(machine.files, machine.console) {}
 
   // The whole run. Returns when every record was reset; ends the run otherwise.
   void run();
 
   void showBanner();
+  // Takes the board's lock for the whole reset, so that no door call on another node appends or
+  // reads a record while it is rewritten.
+  void lockBoard();
   void verifyUsersFile();
   void resetDailyDownloads();
   void showDone();
@@ -23,6 +28,8 @@ class Midnite {
 
  private:
   dos::Machine machine_;
+  dos::BoardLock boardLock_;
+  dos::BoardLock::Outcome lockOutcome_ = dos::BoardLock::Outcome::Missing;
 };
 
 }  // namespace tandem::midnite

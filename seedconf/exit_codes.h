@@ -6,6 +6,8 @@ namespace tandem::seedconf {
 enum ExitCode : int {
   Complete = 0,
   ConfigRaMissing = 10,
+  // The terminal is smaller than the 80 x 25 screen the form is laid out on.
+  TerminalTooSmall = 40,
 };
 
 }  // namespace tandem::seedconf

@@ -17,7 +17,7 @@ void Seedconf::fillPcbDatLines() {
       lines[entry] = value;
     }
   };
-  lines[1] = configRa.SysopName;
+  lines[1] = pcbDatLineFrom(configRa.SysopName.view());
   lines[2] = sysopPassword_;
   set(3, 3, "-1");
   set(4, 4, configRa.Line5Switch == 0 ? "-1" : " 0");

@@ -24,20 +24,26 @@ constexpr int BeepFrequency = 440;
 constexpr int BeepMilliseconds = 100;
 
 constexpr std::string_view DefaultSysopPassword = "GLOWTREAD";
+// The codes below the space are the control characters of a text file.
+constexpr unsigned char FirstPrintable = 32;
 
 }  // namespace
+
+ShortString<40> pcbDatLineFrom(std::string_view text) {
+  std::string line;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= FirstPrintable) {
+      line += c;
+    }
+  }
+  return ShortString<40>(line);
+}
 
 ShortString<40> sysopPasswordFrom(const std::optional<std::string>& setting) {
   if (!setting || setting->empty()) {
     return ShortString<40>(DefaultSysopPassword);
   }
-  std::string password;
-  for (const char c : *setting) {
-    if (static_cast<unsigned char>(c) >= 32) {
-      password += c;
-    }
-  }
-  return ShortString<40>(password);
+  return pcbDatLineFrom(*setting);
 }
 
 void Seedconf::run() {
@@ -71,8 +77,22 @@ void Seedconf::loadSetupConfig() {
   configRa = decodeConfigRa(record);
 }
 
+void Seedconf::checkTerminalSize() {
+  const std::optional<dos::WindowSize> size = screen_.terminalSize();
+  if (!size || (size->columns >= dos::Screen::Columns && size->rows >= dos::Screen::Rows)) {
+    return;
+  }
+  // Like the CONFIG.RA message, where the cursor is, on the screen as it was found.
+  screen_.writeLine("This terminal is " + std::to_string(size->columns) + " x " +
+                    std::to_string(size->rows) + "; SEEDCONF needs at least " +
+                    std::to_string(dos::Screen::Columns) + " x " +
+                    std::to_string(dos::Screen::Rows) + ".");
+  dos::endProgram(TerminalTooSmall);
+}
+
 void Seedconf::showSetupForm() {
   loadSetupConfig();
+  checkTerminalSize();
   screen_.clear();
   screen_.moveTo(30, 1);
   screen_.write("ProDoor Information");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/dos/file_system.h"
 #include "common/dos/screen.h"
@@ -34,9 +35,14 @@ inline constexpr int BbsNameEntry = 93;
 inline constexpr int MaxMessageLinesEntry = 108;
 inline constexpr int PrinterPortEntry = 118;
 
+// A text from outside (CONFIG.RA, a setting) as one line of PCBOARD.DAT. ProDoor finds its values
+// by line number, so a CR or LF would split the line and move every later one, and a Ctrl-Z would
+// end the file early for a DOS reader: every control character is left out. Of what remains the
+// first 40 characters are kept.
+ShortString<40> pcbDatLineFrom(std::string_view text);
+
 // The sysop password that goes into PCBOARD.DAT, from the TANDEM_SYSOP_PASSWORD setting: unset or
-// empty, "GLOWTREAD". It is one line of the file, so control characters (a CR or LF would split it
-// and shift every later line) are left out, and only its first 40 characters are kept.
+// empty, "GLOWTREAD"; otherwise the setting as one line of the file (pcbDatLineFrom).
 ShortString<40> sysopPasswordFrom(const std::optional<std::string>& setting);
 
 // One set-up run: the ProDoor directories, the CONFIG.RA record, the three questions of the form,
@@ -53,6 +59,9 @@ class Seedconf {
 
   void makeProdoorDirs();
   void loadSetupConfig();
+  // The form fills the 80 x 25 screen: on a smaller terminal its rows would wrap and scroll, so
+  // the run ends there with a word, before anything is written.
+  void checkTerminalSize();
   void showSetupForm();
   // A one-line editor for a field of maxLength cells after the prompt at (column, row).
   ShortString<40> promptField(const String255& prompt, std::int16_t column, std::int16_t row,

@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,9 +12,11 @@
 
 namespace tandem::dos {
 
-Status StandardOutput::write(std::string_view bytes) {
+namespace {
+
+Status writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) {
         continue;
@@ -25,8 +28,26 @@ Status StandardOutput::write(std::string_view bytes) {
   return {};
 }
 
+}  // namespace
+
+Status StandardOutput::write(std::string_view bytes) {
+  return writeAll(STDOUT_FILENO, bytes);
+}
+
+void StandardOutput::writeFallback(std::string_view bytes) {
+  (void)writeAll(STDERR_FILENO, bytes);
+}
+
 bool StandardOutput::isTerminal() const {
   return ::isatty(STDOUT_FILENO) == 1;
+}
+
+std::optional<WindowSize> StandardOutput::windowSize() const {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return std::nullopt;
+  }
+  return WindowSize{size.ws_col, size.ws_row};
 }
 
 Console::~Console() {
@@ -70,7 +91,9 @@ void Console::clearScreen(std::source_location site) {
 }
 
 void Console::writeFinal(std::string_view text) {
-  (void)sink_.write(text);
+  if (!sink_.write(text).ok()) {
+    sink_.writeFallback(text);
+  }
 }
 
 }  // namespace tandem::dos

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -9,35 +10,55 @@
 
 namespace tandem::dos {
 
+// The size of a terminal window in character cells.
+struct WindowSize {
+  int columns = 0;
+  int rows = 0;
+  bool operator==(const WindowSize&) const = default;
+};
+
 // Where console bytes go: standard output, or a capture in tests.
 class ConsoleSink {
  public:
   virtual ~ConsoleSink() = default;
   virtual Status write(std::string_view bytes) = 0;
   [[nodiscard]] virtual bool isTerminal() const = 0;
+  // The size of the terminal, when the sink is one and its size can be read.
+  [[nodiscard]] virtual std::optional<WindowSize> windowSize() const { return std::nullopt; }
+  // Where the last words of a run go when write() could not take them. A sink without a second
+  // way out drops them.
+  virtual void writeFallback(std::string_view /*bytes*/) {}
 };
 
-// Standard output, written at once: what a program has written is out when the run ends.
+// Standard output, written at once: what a program has written is out when the run ends. When it
+// cannot be written (a full device, a closed pipe), the run-time error report goes to standard
+// error instead, so that the sysop still learns why the run failed.
 class StandardOutput final : public ConsoleSink {
  public:
   Status write(std::string_view bytes) override;
   [[nodiscard]] bool isTerminal() const override;
+  // As the terminal tells it (TIOCGWINSZ); none when it cannot, or tells a size of nothing.
+  [[nodiscard]] std::optional<WindowSize> windowSize() const override;
+  void writeFallback(std::string_view bytes) override;
 };
 
 // Keeps what is written, for tests.
 class CapturedOutput final : public ConsoleSink {
  public:
-  explicit CapturedOutput(bool terminal = false) : terminal_(terminal) {}
+  explicit CapturedOutput(bool terminal = false, std::optional<WindowSize> size = std::nullopt)
+      : terminal_(terminal), size_(size) {}
   Status write(std::string_view bytes) override {
     text_.append(bytes);
     return {};
   }
   [[nodiscard]] bool isTerminal() const override { return terminal_; }
+  [[nodiscard]] std::optional<WindowSize> windowSize() const override { return size_; }
   [[nodiscard]] const std::string& text() const { return text_; }
   void clear() { text_.clear(); }
 
  private:
   bool terminal_;
+  std::optional<WindowSize> size_;
   std::string text_;
 };
 
@@ -63,7 +84,8 @@ class Console {
   // so that a redirected run holds the program's lines alone.
   void clearScreen(std::source_location site = std::source_location::current());
 
-  // The last words of a run (the run-time error report): no break check, no error path.
+  // The last words of a run (the run-time error report): no break check, no error path. When the
+  // console cannot take them, they go to the sink's fallback; when that fails too, they are lost.
   void writeFinal(std::string_view text);
 
   [[nodiscard]] bool isTerminal() const { return sink_.isTerminal(); }

@@ -13,6 +13,7 @@ enum class DosError : std::uint16_t {
   PathNotFound = 3,
   TooManyOpenFiles = 4,
   AccessDenied = 5,
+  LockViolation = 33,
   ReadPastEnd = 100,
   DiskWriteError = 101,
   FileNotOpen = 103,

@@ -14,6 +14,10 @@ enum class OpenMode : std::uint8_t { Read = 0, ReadWrite = 2 };
 
 using Handle = int;
 
+// How a try for a file's lock came out: held by this run now, held by another run, or not
+// possible because the file system keeps no locks.
+enum class LockState : std::uint8_t { Locked, Busy, Unsupported };
+
 // The DOS file services the programs use, on DOS paths: "\PRODOOR\USERS" starts at the root of
 // the current drive, "EXITINFO.BBS" is in the current directory, and names are matched without
 // regard to case. Every call answers with the DOS error code of its failure; nothing here ends
@@ -26,6 +30,9 @@ class FileSystem {
   virtual Status open(std::string_view path, OpenMode mode, Handle& handle) = 0;
   // Creates a file for reading and writing, truncating an existing one.
   virtual Status create(std::string_view path, Handle& handle) = 0;
+  // Creates a file that is not there yet, as DOS's create-new-file does: an existing file (in any
+  // letter case) is left alone and the call fails with AccessDenied.
+  virtual Status createNew(std::string_view path, Handle& handle) = 0;
   // Reads up to bytes.size() bytes; fewer (got) only at the end of the file.
   virtual Status read(Handle handle, std::span<std::uint8_t> bytes, std::size_t& got) = 0;
   // Writes bytes; put tells how many reached the file.
@@ -38,6 +45,14 @@ class FileSystem {
   virtual Status truncate(Handle handle) = 0;
   virtual Status close(Handle handle) = 0;
   virtual Status makeDirectory(std::string_view path) = 0;
+  // Takes an exclusive advisory lock on the file at path without waiting. The lock is one that
+  // other hosts sharing the drive and DOS emulators mapping DOS locks onto the host honour, and
+  // it covers no byte a DOS program can lock, so it never stands in ProDoor's way. With
+  // createMissing a file that does not exist is created empty first. It lasts until unlock or the
+  // end of the process. Busy and Unsupported leave nothing held.
+  virtual Status tryLock(std::string_view path, bool createMissing, Handle& lock,
+                         LockState& state) = 0;
+  virtual Status unlock(Handle lock) = 0;
 };
 
 }  // namespace tandem::dos

@@ -75,6 +75,22 @@ bool isValidDosName(std::string_view name) {
   return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
+bool isValidDosPath(std::string_view path) {
+  if (!path.empty() && path.front() == '\\') {
+    path.remove_prefix(1);
+  }
+  for (;;) {
+    const auto separator = path.find('\\');
+    if (!isValidDosName(path.substr(0, separator))) {
+      return false;
+    }
+    if (separator == std::string_view::npos) {
+      return true;
+    }
+    path.remove_prefix(separator + 1);
+  }
+}
+
 namespace {
 
 bool exists(const std::string& hostPath) {
@@ -231,6 +247,20 @@ Status HostFileSystem::create(std::string_view path, Handle& handle) {
   return {};
 }
 
+Status HostFileSystem::createNew(std::string_view path, Handle& handle) {
+  std::string hostPath;
+  if (const Status found = resolve(path, false, hostPath); !found.ok()) {
+    return found;
+  }
+  const int flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
+  const int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), flags, 0666); });
+  if (fd < 0) {
+    return dosErrorFromErrno(errno, HostCall::Create);
+  }
+  handle = fd;
+  return {};
+}
+
 Status HostFileSystem::read(Handle handle, std::span<std::uint8_t> bytes, std::size_t& got) {
   got = 0;
   while (got < bytes.size()) {
@@ -317,6 +347,77 @@ Status HostFileSystem::makeDirectory(std::string_view path) {
   }
   if (retryInterrupted([&] { return ::mkdir(hostPath.c_str(), 0777); }) != 0) {
     return dosErrorFromErrno(errno, HostCall::MakeDirectory);
+  }
+  return {};
+}
+
+namespace {
+
+// The board lock covers one byte beyond 4 GB: no DOS program can address it, so the locks that
+// ProDoor and other DOS programs take on records never meet it.
+constexpr off_t LockOffset = off_t{1} << 32;
+
+}  // namespace
+
+Status HostFileSystem::tryLock(std::string_view path, bool createMissing, Handle& lock,
+                               LockState& state) {
+  for (;;) {
+    std::string hostPath;
+    if (const Status found = resolve(path, !createMissing, hostPath); !found.ok()) {
+      return found;
+    }
+    // Taking the lock writes nothing, so the read-only attribute does not stand in its way; the
+    // steps that write meet it themselves.
+    const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY | (createMissing ? O_CREAT : 0);
+    const int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), flags, 0666); });
+    if (fd < 0) {
+      return dosErrorFromErrno(errno, HostCall::Open);
+    }
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = LockOffset;
+    range.l_len = 1;
+    int result = 0;
+    do {
+      result = ::fcntl(fd, F_OFD_SETLK, &range);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+      const int error = errno;
+      ::close(fd);
+      switch (error) {
+        case EAGAIN:
+        case EACCES:
+          state = LockState::Busy;
+          return {};
+        case ENOLCK:
+        case EOPNOTSUPP:
+        case EINVAL:
+        case ENOSYS:
+          state = LockState::Unsupported;
+          return {};
+        default:
+          return dosErrorFromErrno(error, HostCall::Other);
+      }
+    }
+    // A file put in the place of the one locked (a tool that rewrote it and renamed it over)
+    // would leave this lock guarding nothing: the lock must be on the file the path names now.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) == 0 && ::stat(hostPath.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      lock = fd;
+      state = LockState::Locked;
+      return {};
+    }
+    ::close(fd);
+  }
+}
+
+Status HostFileSystem::unlock(Handle lock) {
+  // Closing the one descriptor that holds an open-file-description lock releases it.
+  if (::close(lock) != 0 && errno != EINTR) {
+    return dosErrorFromErrno(errno, HostCall::Other);
   }
   return {};
 }

@@ -19,6 +19,11 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 // A DOS name never holds a path separator, a drive colon or NUL, and is never "." or "..".
 bool isValidDosName(std::string_view name);
 
+// A DOS path of a file on the current drive: drive-rooted (\NODE2\PCBOARD.SYS) or relative
+// to the current directory, every component a valid DOS name. A drive letter, a host separator,
+// an empty component or a "." or ".." is refused, so the path can name nothing off the drive.
+bool isValidDosPath(std::string_view path);
+
 // The DOS drive on the host file system. The root of the current drive is a host directory
 // (TANDEM_DRIVE, else the host root) and the current directory is the process's own, unless
 // given. A name that is not present as spelled is found by a case-insensitive match, the first in
@@ -32,6 +37,7 @@ class HostFileSystem final : public FileSystem {
 
   Status open(std::string_view path, OpenMode mode, Handle& handle) override;
   Status create(std::string_view path, Handle& handle) override;
+  Status createNew(std::string_view path, Handle& handle) override;
   Status read(Handle handle, std::span<std::uint8_t> bytes, std::size_t& got) override;
   Status write(Handle handle, std::span<const std::uint8_t> bytes, std::size_t& put) override;
   Status seek(Handle handle, std::int64_t offset) override;
@@ -40,6 +46,9 @@ class HostFileSystem final : public FileSystem {
   Status truncate(Handle handle) override;
   Status close(Handle handle) override;
   Status makeDirectory(std::string_view path) override;
+  Status tryLock(std::string_view path, bool createMissing, Handle& lock,
+                 LockState& state) override;
+  Status unlock(Handle lock) override;
 
   // The host path a DOS path names. With mustExist the last component has to be present;
   // otherwise a missing last component is spelled as given. Middle components must be present

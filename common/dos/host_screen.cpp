@@ -44,9 +44,13 @@ PlainScreen::PlainScreen(ConsoleSink& output, std::unique_ptr<Keyboard> keyboard
 }
 
 Status PlainScreen::emitRow(const std::string& row) {
+  if (!failure_.ok()) {
+    return failure_;
+  }
   std::string text = row;
   text.erase(text.find_last_not_of(' ') + 1);
-  return output_.write(cp437ToUtf8(text) + "\r\n");
+  failure_ = output_.write(cp437ToUtf8(text) + "\r\n");
+  return failure_;
 }
 
 Status PlainScreen::emitPage(const ScreenGrid& page) {
@@ -67,9 +71,10 @@ void PlainScreen::showClear() {
 }
 
 void PlainScreen::finish() {
-  (void)emitPage(grid_);
+  const Status shown = emitPage(grid_);
   grid_.clear();
   keyboard_->restore();
+  must(shown);
 }
 
 void PlainScreen::sleep(int milliseconds) {

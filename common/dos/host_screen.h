@@ -18,7 +18,8 @@ std::unique_ptr<Screen> openHostScreen();
 // and written out as plain text lines ended by CR LF, with no escape sequence: a row when it
 // scrolls off the top, the whole screen when it is cleared and when the run ends. Trailing blanks
 // of each row and blank rows at the bottom are left out; characters are shown as UTF-8. A failed
-// write ends the run with the run-time error report, except in finish(), which must not fail.
+// write ends the run with the run-time error report, also the write of the last page in
+// finish(). Once a write has failed, nothing more is sent, so no row is shown twice.
 class PlainScreen final : public Screen {
  public:
   // Keys from inputFd as a pipe gives them (PipeKeyboard).
@@ -39,6 +40,7 @@ class PlainScreen final : public Screen {
 
   ConsoleSink& output_;
   std::unique_ptr<Keyboard> keyboard_;
+  Status failure_;  // the first failed write
 };
 
 // The screen on a terminal: VT100/ANSI cursor addressing and clear, no colour codes, so the text
@@ -48,10 +50,15 @@ class PlainScreen final : public Screen {
 // A PC screen moves the cursor to the next row as soon as a character lands in column 80, and
 // scrolls when that happens in the last row; a terminal holds the cursor in column 80 until the
 // next character comes. The terminal is sent CR LF at that point, so it wraps and scrolls exactly
-// when the PC screen does. The terminal is meant to be 80 x 25, as tmux gives it in the tests.
+// when the PC screen does. The terminal is meant to be at least 80 x 25; terminalSize() tells a
+// program that places text all over the screen whether it is.
 class TerminalScreen final : public Screen {
  public:
   TerminalScreen(ConsoleSink& output, std::unique_ptr<Keyboard> keyboard);
+
+  [[nodiscard]] std::optional<WindowSize> terminalSize() const override {
+    return output_.windowSize();
+  }
 
   // Gives the keyboard back to the terminal.
   void finish() override;

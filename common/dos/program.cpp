@@ -18,23 +18,30 @@ int runProgram(Console& console, const std::function<void()>& body,
   std::signal(SIGPIPE, SIG_IGN);
   // A size limit on files shows as a full disk.
   std::signal(SIGXFSZ, SIG_IGN);
+  ProgramExit outcome;
   try {
     body();
     // What the files still hold in their blocks is written before the run ends.
     writeBehind::makeAll();
-    if (finish) {
-      finish();
-    }
-    return 0;
   } catch (const ProgramExit& exit) {
-    if (finish) {
-      finish();
-    }
-    if (exit.report) {
-      console.writeFinal(runtimeErrorReport(exit.code, {exit.segment, exit.offset}));
-    }
-    return exit.code & 0xFF;
+    outcome = exit;
   }
+  if (finish) {
+    try {
+      finish();
+    } catch (const ProgramExit& failure) {
+      // The console could not take the run's last output, so the run ends with that failure's
+      // report in place of its own exit code. A report already due names the first failure and
+      // stands.
+      if (!outcome.report) {
+        outcome = failure;
+      }
+    }
+  }
+  if (outcome.report) {
+    console.writeFinal(runtimeErrorReport(outcome.code, {outcome.segment, outcome.offset}));
+  }
+  return outcome.code & 0xFF;
 }
 
 std::optional<std::string> setting(std::string_view name) {

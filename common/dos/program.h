@@ -38,8 +38,11 @@ class HostMachine {
 
 // Runs a program's body and gives its exit code: 0 when the body returns, the program's own code
 // when it ends itself, 255 after Ctrl-Break, and after a run-time error the report written on the
-// console and the error number's low 8 bits. finish runs on every way out, before the report: a
-// program that draws its own screen brings the terminal back there.
+// console and the error number's low 8 bits. finish runs once on every way out, before the
+// report: a program that draws its own screen writes its last output and brings the terminal back
+// there. When finish ends with a run-time error (the last output could not be written), that
+// error's report and code take the place of the body's outcome, unless the body already ended
+// with a report of its own.
 int runProgram(Console& console, const std::function<void()>& body,
                const std::function<void()>& finish = {});
 

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "console.h"
 
 namespace tandem::dos {
 
@@ -85,8 +88,13 @@ class Screen {
   [[nodiscard]] int row() const { return grid_.row(); }
   [[nodiscard]] const ScreenGrid& grid() const { return grid_; }
 
-  // Brings the host up to date and gives it back as it was found: called on every way out,
-  // before a run-time error report is written.
+  // The size of the terminal the screen is shown on, which may be smaller than the screen; none
+  // without a terminal or when its size cannot be read.
+  [[nodiscard]] virtual std::optional<WindowSize> terminalSize() const { return std::nullopt; }
+
+  // Brings the host up to date and gives it back as it was found: called once on every way out,
+  // before a run-time error report is written. The host is given back also when the screen
+  // could not be brought up to date, and that failure then ends the run with its report.
   virtual void finish() {}
 
  protected:
@@ -132,6 +140,10 @@ class VirtualScreen final : public Screen {
   // A row without its trailing spaces, bytes as stored.
   [[nodiscard]] std::string text(int row) const;
   [[nodiscard]] std::size_t keysLeft() const { return keys_.size(); }
+
+  // The terminal it stands for; none, as on the plain face, unless a test sets one.
+  [[nodiscard]] std::optional<WindowSize> terminalSize() const override { return terminal; }
+  std::optional<WindowSize> terminal;
 
   // Told before each key is read, with the screen as it stands then, so that a test can look at
   // the screen and the cursor while the program waits for a key.

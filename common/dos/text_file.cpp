@@ -27,7 +27,6 @@ TextFile::~TextFile() {
 }
 
 void TextFile::release() {
-  writeBehind::leave(*this);
   if (mode_ != Mode::Closed) {
     if (!filled_.empty()) {
       writeBehind::makeAll();
@@ -35,6 +34,7 @@ void TextFile::release() {
     (void)files_.close(handle_);
     mode_ = Mode::Closed;
   }
+  writeBehind::leave(*this);
   filled_.clear();
   readFault_.reset();
   used_ = next_ = 0;
@@ -44,9 +44,17 @@ void TextFile::release() {
 }
 
 Status TextFile::create(std::string_view path) {
+  return startOutput(path, false);
+}
+
+Status TextFile::createNew(std::string_view path) {
+  return startOutput(path, true);
+}
+
+Status TextFile::startOutput(std::string_view path, bool mustBeNew) {
   checkBreak();
   release();
-  const Status status = files_.create(path, handle_);
+  const Status status = mustBeNew ? files_.createNew(path, handle_) : files_.create(path, handle_);
   if (status.ok()) {
     mode_ = Mode::Output;
   }

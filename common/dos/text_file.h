@@ -35,6 +35,8 @@ class TextFile final : public PendingWriter {
 
   // A new empty file for writing, truncating an existing one.
   Status create(std::string_view path);
+  // A new empty file for writing where none is there yet; an existing file is AccessDenied.
+  Status createNew(std::string_view path);
   // An existing file for reading, read access only.
   Status openRead(std::string_view path);
   // An existing file for writing at its end: opened for reading and writing, and cut at the
@@ -75,7 +77,9 @@ class TextFile final : public PendingWriter {
  private:
   enum class Mode : std::uint8_t { Closed, Input, Output };
 
-  // Closes an open file without writing what it still holds.
+  Status startOutput(std::string_view path, bool mustBeNew);
+  // Closes an open file as the run-time does when the file is opened again unclosed: its full
+  // 128-byte parts are on disk, the part still filling is lost.
   void release();
   // Makes sure a byte is in the buffer unless the file is at its end.
   Status fill(bool& end);

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "common/dos/break.h"
 #include "common/dos/program.h"
@@ -35,12 +39,6 @@ class ScriptedKeyboard final : public Keyboard {
 
  private:
   std::deque<char> keys_;
-};
-
-class FailingOutput final : public ConsoleSink {
- public:
-  Status write(std::string_view /*bytes*/) override { return DosError::DiskWriteError; }
-  [[nodiscard]] bool isTerminal() const override { return true; }
 };
 
 class TerminalScreenTest : public ::testing::Test {
@@ -134,33 +132,183 @@ TEST_F(TerminalScreenTest, CtrlBreakShowsCaretCEmptiesTheKeyboardAndGivesTheTerm
   EXPECT_EQ(keyboard->restores, 1);
 }
 
-TEST(HostScreenTest, AFailedScreenWriteIsARuntimeError) {
-  FailingOutput failing;
-  CapturedOutput report;
-  Console console(report);
-  TerminalScreen terminal(failing, std::make_unique<ScriptedKeyboard>(""));
-  EXPECT_EQ(runProgram(
-                console, [&] { terminal.write("x"); }, [&] { terminal.finish(); }),
-            101);
-  EXPECT_EQ(report.text().rfind("Runtime error 101 at ", 0), 0U) << report.text();
-  // The plain face writes when the screen is cleared; its last page, at the end of the run, can
-  // fail without a second report.
-  report.clear();
-  PlainScreen plain(failing, std::make_unique<ScriptedKeyboard>(""));
+// The terminal face tells the size its terminal gives; the plain face, which writes lines to a
+// file or a pipe, has no terminal to tell of.
+TEST(HostScreenTest, OnlyTheTerminalFaceTellsATerminalSize) {
+  CapturedOutput small(true, WindowSize{60, 20});
+  EXPECT_EQ(TerminalScreen(small, std::make_unique<ScriptedKeyboard>("")).terminalSize(),
+            (WindowSize{60, 20}));
+  CapturedOutput unknown(true);
+  EXPECT_EQ(TerminalScreen(unknown, std::make_unique<ScriptedKeyboard>("")).terminalSize(),
+            std::nullopt);
+  CapturedOutput file(false, WindowSize{60, 20});
+  EXPECT_EQ(PlainScreen(file, std::make_unique<ScriptedKeyboard>("")).terminalSize(), std::nullopt);
+}
+
+// A console that fails its next failWrites writes (a full device, a closed pipe) and takes the
+// rest; it keeps what it took and what reached its fallback.
+class BreakableOutput final : public ConsoleSink {
+ public:
+  explicit BreakableOutput(bool terminal) : terminal_(terminal) {}
+  Status write(std::string_view bytes) override {
+    if (failWrites > 0) {
+      --failWrites;
+      return DosError::DiskWriteError;
+    }
+    text.append(bytes);
+    return {};
+  }
+  [[nodiscard]] bool isTerminal() const override { return terminal_; }
+  void writeFallback(std::string_view bytes) override { fallback.append(bytes); }
+
+  static constexpr int Always = 1 << 30;
+  int failWrites = 0;
+  std::string text;
+  std::string fallback;
+
+ private:
+  bool terminal_;
+};
+
+// A console that cannot be written ends the run with the report of the failed write, on either
+// face and however the run would have ended: the report goes to the fallback, as the console
+// cannot take it, and the keyboard is given back all the same.
+TEST(HostScreenTest, AFailedScreenWriteEndsTheRunWithTheReport) {
+  using Body = std::function<void(Screen&, BreakableOutput&)>;
+  const auto breakAll = [](BreakableOutput& out) { out.failWrites = BreakableOutput::Always; };
+  struct Case {
+    const char* what;
+    bool terminal;
+    Body body;
+    int code;  // with a report on the fallback, but for Ctrl-Break and the own exit code
+  };
+  const std::vector<Case> cases = {
+      {"plain: the last page, at the end of a run that returns", false,
+       [&](Screen& s, BreakableOutput& out) {
+         s.writeLine("last page");
+         breakAll(out);
+       },
+       101},
+      {"plain: the last page, before the program's own exit code", false,
+       [&](Screen& s, BreakableOutput& out) {
+         s.writeLine("CONFIG.RA Not Found!");
+         breakAll(out);
+         endProgram(10);
+       },
+       101},
+      {"plain: the last page, after Ctrl-Break", false,
+       [&](Screen& s, BreakableOutput& out) {
+         s.write("ab");
+         breakAll(out);
+         requestBreak();
+         s.readKey();
+       },
+       101},
+      {"plain: the page of a clear, at once", false,
+       [&](Screen& s, BreakableOutput& out) {
+         s.write("page");
+         breakAll(out);
+         s.clear();
+         endProgram(10);
+       },
+       101},
+      {"plain: a row that scrolls off, at once", false,
+       [&](Screen& s, BreakableOutput& out) {
+         breakAll(out);
+         for (int row = 1; row <= Screen::Rows; ++row) {
+           s.writeLine("row");
+         }
+         endProgram(10);
+       },
+       101},
+      {"plain: an earlier run-time error keeps its own report", false,
+       [&](Screen& s, BreakableOutput& out) {
+         s.write("page");
+         breakAll(out);
+         runtimeError(DosError::AccessDenied);
+       },
+       5},
+      {"plain: a console that fails once the last page is out", false,
+       [&](Screen& s, BreakableOutput& out) {
+         s.writeLine("page");
+         s.clear();
+         breakAll(out);
+       },
+       0},
+      {"terminal: a write, before the program's own exit code", true,
+       [&](Screen& s, BreakableOutput& out) {
+         breakAll(out);
+         s.write("CONFIG.RA Not Found!");
+         endProgram(10);
+       },
+       101},
+      {"terminal: the caret of Ctrl-Break", true,
+       [&](Screen& s, BreakableOutput& out) {
+         s.write("ab");
+         breakAll(out);
+         requestBreak();
+         s.readKey();
+       },
+       101},
+      {"terminal: an earlier run-time error keeps its own report", true,
+       [&](Screen& s, BreakableOutput& out) {
+         s.write("ab");
+         breakAll(out);
+         runtimeError(DosError::AccessDenied);
+       },
+       5},
+      {"terminal: nothing written after the console failed", true,
+       [&](Screen& s, BreakableOutput& out) {
+         s.write("ab");
+         breakAll(out);
+         endProgram(10);
+       },
+       10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BreakableOutput out(c.terminal);
+    Console console(out);
+    auto scripted = std::make_unique<ScriptedKeyboard>("");
+    ScriptedKeyboard& keyboard = *scripted;
+    std::unique_ptr<Screen> screen;
+    if (c.terminal) {
+      screen = std::make_unique<TerminalScreen>(out, std::move(scripted));
+    } else {
+      screen = std::make_unique<PlainScreen>(out, std::move(scripted));
+    }
+    EXPECT_EQ(runProgram(
+                  console, [&] { c.body(*screen, out); }, [&] { screen->finish(); }),
+              c.code);
+    if (c.code == 0 || c.code == 10) {
+      EXPECT_EQ(out.fallback, "");
+    } else {
+      EXPECT_EQ(out.fallback.rfind("Runtime error " + std::to_string(c.code) + " at ", 0), 0U)
+          << out.fallback;
+      EXPECT_EQ(out.fallback.find("\r\n"), out.fallback.size() - 2) << "one report";
+    }
+    EXPECT_EQ(keyboard.restores, 1);
+    clearBreak();
+  }
+}
+
+// After a failed write the plain face sends nothing more, so a console that takes writes again
+// does not show the page a second time; the report still reaches it.
+TEST(HostScreenTest, PlainFaceSendsNothingAfterAFailedWrite) {
+  BreakableOutput out(false);
+  Console console(out);
+  PlainScreen plain(out, std::make_unique<ScriptedKeyboard>(""));
+  out.failWrites = 1;
   EXPECT_EQ(runProgram(
                 console,
                 [&] {
-                  plain.write("page");
+                  plain.writeLine("page");
                   plain.clear();
                 },
                 [&] { plain.finish(); }),
             101);
-  EXPECT_EQ(report.text().rfind("Runtime error 101 at ", 0), 0U) << report.text();
-  report.clear();
-  EXPECT_EQ(runProgram(
-                console, [&] { plain.write("last page"); }, [&] { plain.finish(); }),
-            0);
-  EXPECT_EQ(report.text(), "");
+  EXPECT_EQ(out.text.rfind("Runtime error 101 at ", 0), 0U) << out.text;
+  EXPECT_EQ(out.fallback, "");
 }
 
 }  // namespace

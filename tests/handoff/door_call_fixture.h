@@ -37,6 +37,7 @@ class DoorCallTest : public ::testing::Test {
 
   // A new machine for the next run, on which a test can set faults first.
   testing::TestMachine& fresh() {
+    handoff.reset();
     machine = std::make_unique<testing::TestMachine>(drive);
     handoff = std::make_unique<Handoff>(machine->machine());
     ran_ = false;

@@ -1,13 +1,16 @@
-// Every file-system call of a complete door call fails in turn. Each time the run must end with
-// the right code and report, and no stored USERS record, index entry or log text may be lost.
+// Every file-system call of a complete door call fails in turn, with each DOS error a drive can
+// give, and is in turn the point where the run is killed (no close, no flush). Each time the run
+// must end as that failure demands, no stored USERS record or log text may be lost or altered,
+// and the next door call must leave a consistent board that hands the caller their own record.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
 #include <regex>
+#include <tuple>
 
 #include "handoff/handoff.h"
 #include "pcboard_bytes.h"
+#include "support/board_state.h"
 #include "support/ra_records.h"
 #include "support/temp_drive.h"
 #include "support/test_machine.h"
@@ -28,11 +31,6 @@ struct Scenario {
   std::map<std::string, Bytes> files;
 };
 
-// gtest names a failing case by this.
-void PrintTo(const Scenario& scenario, std::ostream* out) {
-  *out << scenario.name;
-}
-
 const Bytes EarlierLog = testing::bytesOf("earlier entry\r\n");
 
 std::vector<Scenario> scenarios() {
@@ -51,6 +49,11 @@ std::vector<Scenario> scenarios() {
         {"PRODOOR/PCBNDX.S", indexFile({{3, "SOMEONE"}, {2, "SAMPLE USER"}})},
         {"PRODOOR/CALLER", EarlierLog},
         {"RA/RA.LOG", EarlierLog}}},
+      {"StaleEntry",
+       "Sample User",
+       {{"PRODOOR/USERS", users},
+        {"PRODOOR/PCBNDX.S", indexFile({{3, "SAMPLE USER"}, {3, "SOMEONE"}})},
+        {"PRODOOR/CALLER", EarlierLog}}},
       {"MissingIndexFile",
        "Stranger Here",
        {{"PRODOOR/USERS", users},
@@ -62,29 +65,94 @@ std::vector<Scenario> scenarios() {
         {"PRODOOR/PCBNDX.S", indexFile({{2, "SAMPLE USER"}})},
         {"RA/RA.LOG", EarlierLog}}},
       {"NewBoard", "Sample User", {}},
+      {"UsersGoneIndexLeft",
+       "Sample User",
+       {{"PRODOOR/PCBNDX.S", indexFile({{2, "SAMPLE USER"}})},
+        {"PRODOOR/PCBNDX.O", indexFile({{1, "OTHER"}})}}},
   };
 }
 
-class FaultSweepTest : public ::testing::TestWithParam<Scenario> {
- protected:
-  static void layOut(const TempDrive& drive, const Scenario& scenario) {
-    drive.makeDirectory("PRODOOR");
-    ExitInfo caller = testing::sampleCaller();
-    caller.UserName = scenario.caller;
-    drive.write("RA/EXITINFO.BBS", testing::exitInfoBytes(caller));
-    drive.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
-    for (const auto& [path, bytes] : scenario.files) {
-      drive.write(path, bytes);
-    }
-  }
+// What the sweep makes each call do: fail with one DOS error, or be the point of a kill.
+struct Fault {
+  const char* name;
+  dos::DosError error;  // None: the kill
 };
+const Fault Faults[] = {
+    {"FileNotFound", dos::DosError::FileNotFound},
+    {"PathNotFound", dos::DosError::PathNotFound},
+    {"AccessDenied", dos::DosError::AccessDenied},
+    {"ReadPastEnd", dos::DosError::ReadPastEnd},
+    {"DiskFull", dos::DosError::DiskWriteError},
+    {"DriveNotReady", dos::DosError::DriveNotReady},
+    {"Killed", dos::DosError::None},
+};
+
+void layOut(const TempDrive& drive, const Scenario& scenario) {
+  drive.makeDirectory("PRODOOR");
+  ExitInfo caller = testing::sampleCaller();
+  caller.UserName = scenario.caller;
+  drive.write("RA/EXITINFO.BBS", testing::exitInfoBytes(caller));
+  drive.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+  for (const auto& [path, bytes] : scenario.files) {
+    drive.write(path, bytes);
+  }
+}
 
 bool startsWith(const Bytes& bytes, const Bytes& prefix) {
   return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
 }
 
-TEST_P(FaultSweepTest, EveryFailedCallEndsTheRunAndKeepsStoredData) {
-  const Scenario& scenario = GetParam();
+std::string keyOf(std::string name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 32);
+    }
+  }
+  name.resize(25, ' ');
+  return name;
+}
+
+bool isLog(const std::string& path) {
+  return path == "\\PRODOOR\\CALLER" || path == "RA.LOG";
+}
+
+// The exit codes a run may end with when this call failed with error. A failure that the run
+// answers itself lets it go on to the end: a board lock that cannot be had over a missing or
+// unusable USERS (the steps after it meet that themselves), a lock that cannot be given back, an
+// index file that is not there (written afresh from USERS). A log that the file system says is
+// missing while it is opened for appending is created only where none stands, so an existing one
+// refuses with 5 and is kept.
+std::vector<int> allowedCodes(const FaultyFileSystem::Call& failed, dos::DosError error) {
+  using Op = FaultyFileSystem::Op;
+  const int code = static_cast<int>(error);
+  if (failed.op == Op::Open && failed.path == "EXITINFO.BBS") {
+    return {10};
+  }
+  if (failed.op == Op::Open && failed.path == "CONFIG.RA") {
+    return {20};
+  }
+  if (failed.op == Op::Lock &&
+      (error == dos::DosError::FileNotFound || error == dos::DosError::PathNotFound ||
+       error == dos::DosError::AccessDenied)) {
+    return {0};
+  }
+  if (failed.op == Op::Unlock) {
+    return {0};
+  }
+  if (failed.op == Op::Open && error == dos::DosError::FileNotFound &&
+      failed.path.starts_with("\\PRODOOR\\PCBNDX.")) {
+    return {0, code};
+  }
+  if (error == dos::DosError::FileNotFound && isLog(failed.path)) {
+    return {0, code, 5};
+  }
+  return {code};
+}
+
+class FaultSweepTest : public ::testing::TestWithParam<std::tuple<Scenario, Fault>> {};
+
+TEST_P(FaultSweepTest, EveryCallFailingOrKilledKeepsTheBoardWhole) {
+  const auto& [scenario, fault] = GetParam();
   std::size_t calls = 0;
   {
     TempDrive drive;
@@ -96,46 +164,67 @@ TEST_P(FaultSweepTest, EveryFailedCallEndsTheRunAndKeepsStoredData) {
   }
   ASSERT_GT(calls, 10U);
 
-  for (const dos::DosError error : {dos::DosError::AccessDenied, dos::DosError::DiskWriteError}) {
-    for (std::size_t number = 0; number < calls; ++number) {
-      TempDrive drive;
-      layOut(drive, scenario);
+  for (std::size_t number = 0; number < calls; ++number) {
+    TempDrive drive;
+    layOut(drive, scenario);
+    {
       testing::TestMachine machine(drive);
-      machine.files.failCall(number, error);
       Handoff handoff(machine.machine());
-      const int code = machine.run([&] { handoff.run(); });
-
-      ASSERT_TRUE(machine.files.failed());
-      const FaultyFileSystem::Call& failed = machine.files.calls().at(number);
-      SCOPED_TRACE("call " + std::to_string(number) + " on " + failed.path + ", error " +
-                   std::to_string(static_cast<int>(error)));
-      int expected = static_cast<int>(error);
-      if (failed.op == FaultyFileSystem::Op::Open && failed.path == "EXITINFO.BBS") {
-        expected = 10;
-      } else if (failed.op == FaultyFileSystem::Op::Open && failed.path == "CONFIG.RA") {
-        expected = 20;
-      }
-      EXPECT_EQ(code, expected) << machine.text();
-      if (expected == static_cast<int>(error)) {
-        EXPECT_TRUE(std::regex_search(machine.text(),
-                                      std::regex("Runtime error " + std::to_string(expected) +
-                                                 " at [0-9A-F]{4}:[0-9A-F]{4}\r\n$")))
+      if (fault.error == dos::DosError::None) {
+        machine.files.killAtCall(number);
+        EXPECT_THROW(machine.run([&] { handoff.run(); }), FaultyFileSystem::Killed);
+        ASSERT_TRUE(machine.files.killed());
+      } else {
+        machine.files.failCall(number, fault.error);
+        const int code = machine.run([&] { handoff.run(); });
+        ASSERT_TRUE(machine.files.failed());
+        const FaultyFileSystem::Call& failed = machine.files.calls().at(number);
+        SCOPED_TRACE("call " + std::to_string(number) + " on " + failed.path);
+        const std::vector<int> allowed = allowedCodes(failed, fault.error);
+        EXPECT_NE(std::find(allowed.begin(), allowed.end(), code), allowed.end())
+            << "exit code " << code << "\n"
             << machine.text();
+        if (code == 0) {
+          EXPECT_NE(machine.text().find("Done."), std::string::npos) << machine.text();
+        } else if (code != 10 && code != 20) {
+          EXPECT_TRUE(
+              std::regex_search(machine.text(), std::regex("Runtime error " + std::to_string(code) +
+                                                           " at [0-9A-F]{4}:[0-9A-F]{4}\r\n$")))
+              << machine.text();
+        }
       }
-      // Every file that stood there before still holds what it held, at its start.
-      for (const auto& [path, bytes] : scenario.files) {
-        ASSERT_TRUE(drive.exists(path)) << path;
-        EXPECT_TRUE(startsWith(drive.read(path), bytes)) << path;
+    }
+    SCOPED_TRACE("after call " + std::to_string(number));
+    // No USERS record and no log text that stood there before is lost or altered.
+    for (const auto& [path, bytes] : scenario.files) {
+      if (path.find("PCBNDX") != std::string::npos) {
+        continue;  // an index is rebuilt from USERS; its agreement is checked below
       }
-      // The call never goes on after the failure.
-      EXPECT_EQ(machine.text().find("Done."), std::string::npos);
+      ASSERT_TRUE(drive.exists(path)) << path;
+      EXPECT_TRUE(startsWith(drive.read(path), bytes)) << path;
+    }
+
+    // The next door call goes through on whatever the failed one left, and hands the caller
+    // their own record on a board whose index agrees with USERS.
+    testing::TestMachine next(drive);
+    Handoff handoff(next.machine());
+    ASSERT_EQ(next.run([&] { handoff.run(); }), 0) << next.text();
+    EXPECT_EQ(testing::boardProblems(drive), std::vector<std::string>{});
+    const Bytes pcboardSys = drive.read("PRODOOR/PCBOARD.SYS");
+    EXPECT_EQ(testing::usersNameAt(drive, testing::pcboardSysRecordNumber(pcboardSys)),
+              keyOf(scenario.caller));
+    if (scenario.files.contains("PRODOOR/USERS")) {
+      EXPECT_TRUE(startsWith(drive.read("PRODOOR/USERS"), scenario.files.at("PRODOOR/USERS")));
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(DoorCalls, FaultSweepTest, ::testing::ValuesIn(scenarios()),
-                         [](const ::testing::TestParamInfo<Scenario>& param) {
-                           return std::string(param.param.name);
+INSTANTIATE_TEST_SUITE_P(DoorCalls, FaultSweepTest,
+                         ::testing::Combine(::testing::ValuesIn(scenarios()),
+                                            ::testing::ValuesIn(Faults)),
+                         [](const auto& param) {
+                           return std::string(std::get<0>(param.param).name) + "_" +
+                                  std::get<1>(param.param).name;
                          });
 
 }  // namespace

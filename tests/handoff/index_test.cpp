@@ -7,6 +7,7 @@ namespace {
 
 using testing::Bytes;
 using testing::indexFile;
+using testing::pcboardSysRecordNumber;
 using testing::usersFile;
 
 const std::string SampleKey = "SAMPLE USER";
@@ -90,7 +91,7 @@ TEST_F(IndexTest, KeyIsTheUpperCaseNameCutToTwentyFive) {
       {key25, name25 + "RRRRRRRRRR", true},  // 35 characters
   };
   for (const Case& c : cases) {
-    drive.write("PRODOOR/USERS", usersFile({"OTHER", "OTHER"}));
+    drive.write("PRODOOR/USERS", usersFile({"OTHER", c.stored}));
     drive.write("PRODOOR/PCBNDX.S", indexFile({{2, c.stored}}));
     setCallerName(c.caller);
     EXPECT_EQ(run(), 0);
@@ -104,14 +105,15 @@ TEST_F(IndexTest, KeyIsTheUpperCaseNameCutToTwentyFive) {
 }
 
 TEST_F(IndexTest, FirstOfTwoEntriesForOneKeyCounts) {
-  drive.write("PRODOOR/USERS", usersFile({"A", "B", "C", "D", "E", "F", "G", "H", "I"}));
+  drive.write("PRODOOR/USERS",
+              usersFile({"A", "B", "C", SampleKey, "E", "F", "G", "H", SampleKey}));
   drive.write("PRODOOR/PCBNDX.S", indexFile({{4, SampleKey}, {9, SampleKey}}));
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(handoff->callerRecordNumber, 4);
 }
 
 TEST_F(IndexTest, OnlyTheFileOfTheInitialIsSearched) {
-  drive.write("PRODOOR/USERS", usersFile({SampleKey, "X", "Y", "Z", "W"}));
+  drive.write("PRODOOR/USERS", usersFile({"V", "X", "Y", "Z", "W"}));
   drive.write("PRODOOR/PCBNDX.A", indexFile({{1, SampleKey}}));
   drive.write("PRODOOR/PCBNDX.S", "");
   EXPECT_EQ(run(), 0);
@@ -120,21 +122,94 @@ TEST_F(IndexTest, OnlyTheFileOfTheInitialIsSearched) {
   EXPECT_EQ(drive.read("PRODOOR/PCBNDX.A"), indexFile({{1, SampleKey}}));
 }
 
-TEST_F(IndexTest, IncompleteLastEntryIsAReadErrorOnlyWhenTheSearchReachesIt) {
-  drive.write("PRODOOR/USERS", usersFile({"A", "B", "C"}));
-  Bytes index = indexFile({{1, "SMITH"}, {2, SampleKey}, {3, "STONE"}});
-  index.insert(index.end(), {0x04, 0x00, 'S', 'T', 'U'});
-  ASSERT_EQ(index.size(), 27U * 3 + 5);
-  drive.write("PRODOOR/PCBNDX.S", index);
-  EXPECT_EQ(run(), 0);
-  EXPECT_EQ(handoff->callerRecordNumber, 2);
+const std::string StaleS =
+    "  PCBNDX.S does not match the USERS File, Rebuilding it from the USERS File...\r\n";
 
-  drive.remove("PRODOOR/PCBOARD.SYS");
-  setCallerName("Stranger Here");
-  EXPECT_EQ(run(), 100);
-  EXPECT_TRUE(endsWithReport(100));
+// An index entry is believed only when USERS agrees with it, so a caller is never handed the
+// record of someone else, and a caller the index lost is never added a second time. Each stale
+// file is written afresh from USERS and then searched.
+TEST_F(IndexTest, IndexThatDisagreesWithUsersIsRebuiltBeforeItIsBelieved) {
+  struct Case {
+    const char* what;
+    Bytes index;
+    std::string lines;
+    std::int16_t number;
+  };
+  const Bytes users = usersFile({"SMITH", "STONE", SampleKey});
+  const Bytes rebuilt = indexFile({{1, "SMITH"}, {2, "STONE"}, {3, SampleKey}});
+  const Case cases[] = {
+      {"entry names another user's record", indexFile({{1, "SMITH"}, {2, SampleKey}}),
+       StaleS + Located, 3},
+      {"entry names a record past the end (its USERS write failed)",
+       indexFile({{1, "SMITH"}, {4, SampleKey}}), StaleS + Located, 3},
+      {"entry numbers no record at all", indexFile({{0, SampleKey}}), StaleS + Located, 3},
+      {"index file empty while USERS holds the caller", Bytes{}, StaleS + Located, 3},
+      {"torn last entry",
+       [] {
+         Bytes torn = indexFile({{1, "SMITH"}, {3, SampleKey}});
+         torn.insert(torn.end(), {0x04, 0x00, 'S', 'T', 'U'});
+         return torn;
+       }(),
+       StaleS + Located, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    drive.write("PRODOOR/USERS", users);
+    drive.write("PRODOOR/PCBNDX.S", c.index);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(indexLines(), c.lines);
+    EXPECT_TRUE(handoff->callerLocated);
+    EXPECT_EQ(handoff->callerRecordNumber, c.number);
+    EXPECT_EQ(pcboardSysRecordNumber(drive.read("PRODOOR/PCBOARD.SYS")), c.number);
+    EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), rebuilt);
+    EXPECT_EQ(drive.read("PRODOOR/USERS"), users);
+  }
+}
+
+// After a rebuild the caller who is not in USERS is added once, with the next record number.
+TEST_F(IndexTest, StaleEntryOfANewCallerIsReplacedByTheNewRecord) {
+  drive.write("PRODOOR/USERS", usersFile({"SMITH", "STONE"}));
+  drive.write("PRODOOR/PCBNDX.S", indexFile({{1, "SMITH"}, {2, SampleKey}}));
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(indexLines(), StaleS + Added);
+  EXPECT_EQ(handoff->callerRecordNumber, 3);
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"),
+            indexFile({{1, "SMITH"}, {2, "STONE"}, {3, SampleKey}}));
+  EXPECT_EQ(drive.read("PRODOOR/USERS").size(), 3U * 400);
+}
+
+// The new entry is written once the USERS record it names is on disk: a USERS write that fails
+// leaves no entry naming a record that is not there.
+TEST_F(IndexTest, NewEntryIsWrittenOnlyAfterItsUsersRecord) {
+  const Bytes users = usersFile({"SMITH"});
+  const Bytes index = indexFile({{1, "SMITH"}});
+  drive.write("PRODOOR/USERS", users);
+  drive.write("PRODOOR/PCBNDX.S", index);
+  fresh().files.failOn(testing::FaultyFileSystem::Op::Write, "\\PRODOOR\\USERS",
+                       dos::DosError::DiskWriteError);
+  EXPECT_EQ(run(), 101);
+  EXPECT_NE(console().find("  Adding User to Index..."), std::string::npos);
   EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), index);
-  EXPECT_FALSE(drive.exists("PRODOOR/PCBOARD.SYS"));
+  EXPECT_EQ(drive.read("PRODOOR/USERS"), users);
+
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(indexLines(), Added);
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), indexFile({{1, "SMITH"}, {2, SampleKey}}));
+}
+
+// A USERS file without one whole record holds no user: the index set is started afresh, as for a
+// missing file, so no old entry is left to name the records that new callers will get.
+TEST_F(IndexTest, UsersWithoutAWholeRecordStartsANewIndexSet) {
+  for (const std::size_t bytes : {std::size_t{0}, std::size_t{399}}) {
+    drive.write("PRODOOR/USERS", Bytes(bytes, 'x'));
+    drive.write("PRODOOR/PCBNDX.O", indexFile({{1, "OTHER"}}));
+    drive.write("PRODOOR/PCBNDX.S", indexFile({{2, SampleKey}}));
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(indexLines(), Rebuilt);
+    EXPECT_EQ(drive.read("PRODOOR/PCBNDX.O"), Bytes{});
+    EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), indexFile({{1, SampleKey}}));
+    EXPECT_EQ(drive.read("PRODOOR/USERS").size(), 400U);
+  }
 }
 
 TEST_F(IndexTest, IndexFileThatCannotBeOpenedIsAnError) {
@@ -264,22 +339,21 @@ TEST_F(IndexTest, CallsStayFewAtTheFormatsLimits) {
   }
 }
 
-// The new entry goes out when the index file is closed, after the empty line is written; its
-// failure still shows straight after "Adding User to Index...", before the empty line.
-TEST_F(IndexTest, FailedNewEntryShowsBeforeTheEmptyLine) {
-  const Bytes index = indexFile({{1, "SMITH"}});
-  drive.write("PRODOOR/USERS", usersFile({"SMITH"}));
-  drive.write("PRODOOR/PCBNDX.S", index);
+// A missing index file written afresh from USERS goes out when it is closed, after the search
+// in it has shown its line; a disk that fills while it is written still ends the run straight
+// after the line that announced the rebuild, and the file holds the entries that fitted and the
+// part of the next that fitted.
+TEST_F(IndexTest, FullDiskWhileRebuildingShowsBeforeTheSearchLine) {
+  drive.write("PRODOOR/USERS", usersFile({"SMITH", SampleKey, "SALLY"}));
   fresh().files.failAtByte(testing::FaultyFileSystem::Op::Write, "\\PRODOOR\\PCBNDX.S",
-                           static_cast<std::int64_t>(index.size()) + 10,
-                           dos::DosError::DiskWriteError);
+                           27 + 10, dos::DosError::DiskWriteError);
   EXPECT_EQ(run(), 101);
-  EXPECT_TRUE(std::regex_match(indexLines(),
-                               std::regex("  Adding User to Index...\r\n"
-                                          "Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+  EXPECT_TRUE(std::regex_match(
+      indexLines(), std::regex("  Missing PCBNDX.S, Rebuilding it from the USERS File...\r\n"
+                               "Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
       << console();
   Bytes expected = indexFile({{1, "SMITH"}, {2, SampleKey}});
-  expected.resize(index.size() + 10);
+  expected.resize(27 + 10);
   EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), expected);
 }
 

@@ -61,4 +61,10 @@ inline Bytes indexFile(const std::vector<std::pair<std::int16_t, std::string>>& 
   return b.bytes();
 }
 
+// The caller's USERS record number that a PCBOARD.SYS record carries (offset 23).
+inline std::int16_t pcboardSysRecordNumber(const Bytes& pcboardSys) {
+  return pcboardSys.size() < 25 ? std::int16_t{0}
+                                : static_cast<std::int16_t>(pcboardSys[23] | (pcboardSys[24] << 8));
+}
+
 }  // namespace tandem::testing

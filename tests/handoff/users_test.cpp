@@ -30,10 +30,11 @@ TEST_F(UsersFileTest, CheckCountsWholeRecords) {
     std::size_t bytes;
     std::int64_t records;
   };
+  // Without one whole record the file holds no user and counts as missing.
   for (const Case c : {Case{0, 0}, Case{2800, 7}, Case{2900, 7}, Case{399, 0}}) {
     drive.write("PRODOOR/USERS", Bytes(c.bytes, 'x'));
     EXPECT_EQ(verifyOnly(), 0);
-    EXPECT_TRUE(handoff->usersPresent);
+    EXPECT_EQ(handoff->usersPresent, c.records > 0);
     EXPECT_EQ(handoff->usersRecordCount, c.records) << c.bytes;
     EXPECT_EQ(console(), "Verifying Existance of USERS File...\r\n\r\n");
   }

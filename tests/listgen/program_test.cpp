@@ -109,30 +109,47 @@ TEST_F(ListProgramTest, NewsGenEndsWithZeroOnEveryOrderlyEnd) {
   EXPECT_EQ(drive.readText("RA/BLT.LST"), "ONE" + std::string(27, ' '));
 }
 
-// What a sysop sees on a terminal: the banner at the top left and the messages in order.
-TEST_F(ListProgramTest, AreaGenOnATerminal) {
+// What a sysop sees on a terminal: the banner at the top left and the messages in order. The
+// lines stand at the left margin, so a terminal smaller than 80 x 25 shows them as well.
+TEST_F(ListProgramTest, OnATerminalOfAnySize) {
   if (!testing::TmuxSession::available()) {
     GTEST_SKIP() << "tmux is not installed";
   }
   drive.write("RA/DIRLST.BBS", golden("DIRLST.BBS"));
-  testing::TmuxSession session(testing::programPath("areagen"), drive.currentDirectory(),
-                               {{"TANDEM_DRIVE", drive.root()}});
-  ASSERT_EQ(session.waitForExit(), 0);
-  const std::vector<std::string> screen = session.screen();
-  const std::vector<std::string> shown = {
-      "AREAGEN - Makes a DIR.LST File for ProDoor File Areas",
-      "Version 1.00, May 19, 1990 - by the TANDEM developers",
-      "Copyright (C) 2026 The TANDEM developers",
-      "",
-      "Reading DIRLST.BBS File...",
-      "",
-      "DIR.LST Written.",
+  drive.write("RA/BLTLST.BBS", golden("BLTLST.BBS"));
+  struct Case {
+    const char* program;
+    std::vector<std::string> shown;
+    const char* list;
   };
-  EXPECT_EQ(std::vector<std::string>(screen.begin(), screen.begin() + 7), shown);
-  for (std::size_t row = 7; row < screen.size(); ++row) {
-    EXPECT_EQ(screen[row], "") << row;
+  const std::vector<Case> cases = {
+      {"areagen",
+       {"AREAGEN - Makes a DIR.LST File for ProDoor File Areas",
+        "Version 1.00, May 19, 1990 - by the TANDEM developers",
+        "Copyright (C) 2026 The TANDEM developers", "", "Reading DIRLST.BBS File...", "",
+        "DIR.LST Written."},
+       "DIR.LST"},
+      {"newsgen",
+       {"NEWSGEN - Makes a BLT.LST File for ProDoor Bulletins",
+        "Version 1.00 - May 10, 1990 - by the TANDEM developers",
+        "Copyright (C) 2026 The TANDEM developers", "", "Reading BLTLST.BBS File...",
+        "Processing Completed Without Errors."},
+       "BLT.LST"},
+  };
+  for (const Case& c : cases) {
+    for (const testing::TerminalSize size : {testing::TerminalSize{80, 25}, {60, 20}}) {
+      SCOPED_TRACE(std::string(c.program) + " at " + std::to_string(size.columns) + " x " +
+                   std::to_string(size.rows));
+      drive.remove(std::string("RA/") + c.list);
+      testing::TmuxSession session(testing::programPath(c.program), drive.currentDirectory(),
+                                   {{"TANDEM_DRIVE", drive.root()}}, size);
+      ASSERT_EQ(session.waitForExit(), 0);
+      std::vector<std::string> expected = c.shown;
+      expected.resize(static_cast<std::size_t>(size.rows));
+      EXPECT_EQ(session.screen(), expected);
+      EXPECT_EQ(drive.read(std::string("RA/") + c.list), golden(c.list));
+    }
   }
-  EXPECT_EQ(drive.read("RA/DIR.LST"), golden("DIR.LST"));
 }
 
 }  // namespace

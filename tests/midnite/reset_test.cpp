@@ -206,5 +206,13 @@ TEST_F(MidniteTest, CallsStayFewAtTheRecordLimit) {
   EXPECT_LE(calls.size(), 1000U);
 }
 
+// On a drive without file locks the reset goes on, and says so before it starts.
+TEST_F(MidniteTest, DriveWithoutLocksGoesOnAndSaysSo) {
+  drive.write("PRODOOR/USERS", usersFile(4));
+  EXPECT_EQ(run([](FaultyFileSystem& files) { files.withoutLocks(); }), 0);
+  EXPECT_EQ(text, Banner + "This drive keeps no file locks: going on without the board lock.\r\n" +
+                      Verified + "Updating User File....\r\n\r\nDone.\r\n\r\n");
+}
+
 }  // namespace
 }  // namespace tandem::midnite

@@ -73,6 +73,19 @@ TEST(PcbDatLinesTest, ComputedLinesFollowConfigRa) {
       {"length byte beyond the field",
        {1, 2400, 200, name45, 0},
        {name45.substr(0, 40), "GLOWTREAD", "-1", "COM1:", "2400"}},
+      // Line ends, a Ctrl-Z or a tab from a damaged CONFIG.RA would break the line apart.
+      {"name with a line end",
+       {1, 2400, 10, "Sam\r\nSysop", 0},
+       {"SamSysop", "GLOWTREAD", "-1", "COM1:", "2400"}},
+      {"name with a lone LF, a tab and a Ctrl-Z",
+       {1, 2400, 9, "\tSam\nS\x1aop", 0},
+       {"SamSop", "GLOWTREAD", "-1", "COM1:", "2400"}},
+      {"name of 40 with a CR",
+       {1, 2400, 40, "\r" + name45.substr(0, 39), 0},
+       {name45.substr(0, 39), "GLOWTREAD", "-1", "COM1:", "2400"}},
+      {"name of code page 437 letters",
+       {1, 2400, 6, "Ren\x82 \xe1", 0},
+       {"Ren\x82 \xe1", "GLOWTREAD", "-1", "COM1:", "2400"}},
   };
   for (const Case& c : cases) {
     testing::TempDrive drive;

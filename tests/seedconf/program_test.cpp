@@ -113,13 +113,13 @@ class SeedconfTerminalTest : public SeedconfProgramTest {
     }
     SeedconfProgramTest::SetUp();
   }
-  std::unique_ptr<TmuxSession> start(const std::string& command) {
+  std::unique_ptr<TmuxSession> start(const std::string& command, testing::TerminalSize size = {}) {
     const std::string modes = drive.root() + "/modes";
     return std::make_unique<TmuxSession>(
         "stty -g > " + modes + ".before; " + command + "; status=$?; stty -g > " + modes +
             ".after; (exit $status)",
         drive.currentDirectory(),
-        std::vector<std::pair<std::string, std::string>>{{"TANDEM_DRIVE", drive.root()}});
+        std::vector<std::pair<std::string, std::string>>{{"TANDEM_DRIVE", drive.root()}}, size);
   }
   [[nodiscard]] std::string seedconf() const { return testing::programPath("seedconf"); }
   void expectTerminalGivenBack() {
@@ -176,6 +176,64 @@ TEST_F(SeedconfTerminalTest, SysopTypesTheAnswers) {
   expectTerminalGivenBack();
 }
 
+// On a larger terminal the form stands at the same places, in its top left 80 x 25.
+TEST_F(SeedconfTerminalTest, LargerTerminalShowsTheFormAsOnEightyByTwentyFive) {
+  auto session = start(seedconf(), {120, 40});
+  ASSERT_TRUE(session->waitForCursor(12, 3)) << session->screen()[3];
+  std::vector<std::string> expected(40);
+  expected[0] = TitleRow;
+  expected[3] = "  BBS Name: " + fill(35);
+  expected[21] = NameRow;
+  expected[22] = VersionRow;
+  EXPECT_EQ(session->screen(), expected);
+  session->sendText("My BBS");
+  session->sendKeys({"Enter"});
+  ASSERT_TRUE(session->waitForCursor(23, 5));
+  session->sendText("25");
+  session->sendKeys({"Enter"});
+  ASSERT_TRUE(session->waitForCursor(62, 5));
+  session->sendText("1");
+  session->sendKeys({"Enter"});
+  ASSERT_EQ(session->waitForExit(), 0);
+  expectGoldenFiles();
+  EXPECT_EQ(session->screen(), std::vector<std::string>(40));
+  expectTerminalGivenBack();
+}
+
+// A smaller one would wrap and scroll the form: one line says why, and nothing is written.
+TEST_F(SeedconfTerminalTest, SmallerTerminalEndsWithFortyBeforeTheForm) {
+  struct Case {
+    testing::TerminalSize size;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{60, 20}, "This terminal is 60 x 20; SEEDCONF needs at least 80 x 25."},
+           {{80, 24}, "This terminal is 80 x 24; SEEDCONF needs at least 80 x 25."},
+       }) {
+    SCOPED_TRACE(c.message);
+    keepOldFiles(drive);
+    auto session = start(seedconf(), c.size);
+    ASSERT_EQ(session->waitForExit(), 40);
+    std::vector<std::string> expected(static_cast<std::size_t>(c.size.rows));
+    expected[0] = c.message;
+    EXPECT_EQ(session->screen(), expected);
+    EXPECT_EQ(session->cursor(), std::pair(0, 1));
+    expectOldFiles(drive);
+    expectTerminalGivenBack();
+  }
+}
+
+TEST_F(SeedconfTerminalTest, MissingConfigRaIsToldFirstOnASmallerTerminal) {
+  drive.remove("RA/CONFIG.RA");
+  auto session = start(seedconf(), {60, 20});
+  ASSERT_EQ(session->waitForExit(), 10);
+  // The message is longer than the terminal is wide, so the terminal wraps it.
+  EXPECT_EQ(session->screen()[0], NotFound.substr(0, 60));
+  EXPECT_EQ(session->screen()[1], NotFound.substr(60));
+  EXPECT_FALSE(drive.exists("PRODOOR/PCBOARD.DAT"));
+  expectTerminalGivenBack();
+}
+
 TEST_F(SeedconfTerminalTest, CtrlCAtAPromptEndsWith255AndWritesNothing) {
   keepOldFiles(drive);
   auto session = start(seedconf());
@@ -199,16 +257,30 @@ TEST_F(SeedconfTerminalTest, ScriptedAnswersOnATerminalScreen) {
   expectTerminalGivenBack();
 }
 
+// The screen written as lines to a file does not care how small the terminal is.
 TEST_F(SeedconfTerminalTest, KeysFromTheTerminalWithTheScreenRedirected) {
-  auto session = start(seedconf() + " > " + drive.root() + "/screen.txt");
-  // Nothing is drawn on the terminal, so the keys are typed blind once the keyboard is raw.
-  ASSERT_TRUE(session->waitForRawInput());
-  session->sendKeys({"M", "y", "Space", "B", "B", "S", "Enter", "2", "5", "Enter", "1", "Enter"});
-  ASSERT_EQ(session->waitForExit(), 0);
-  expectGoldenFiles();
-  const std::string shown = drive.readText("screen.txt");
-  EXPECT_EQ(shown.find('\x1b'), std::string::npos);
-  EXPECT_NE(shown.find("  BBS Name: My BBS"), std::string::npos) << shown;
+  for (const testing::TerminalSize size : {testing::TerminalSize{80, 25}, {60, 20}}) {
+    SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+    auto session = start(seedconf() + " > " + drive.root() + "/screen.txt", size);
+    // Nothing is drawn on the terminal, so the keys are typed blind once the keyboard is raw.
+    ASSERT_TRUE(session->waitForRawInput());
+    session->sendKeys({"M", "y", "Space", "B", "B", "S", "Enter", "2", "5", "Enter", "1", "Enter"});
+    ASSERT_EQ(session->waitForExit(), 0);
+    expectGoldenFiles();
+    const std::string shown = drive.readText("screen.txt");
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos);
+    EXPECT_NE(shown.find("  BBS Name: My BBS"), std::string::npos) << shown;
+    expectTerminalGivenBack();
+  }
+}
+
+// A terminal that tells no size (0 x 0) is taken as it is: the form is shown.
+TEST_F(SeedconfTerminalTest, TerminalOfUnknownSizeShowsTheForm) {
+  auto session = start("stty rows 0 cols 0; " + seedconf());
+  ASSERT_TRUE(session->waitForCursor(12, 3)) << session->screen()[0];
+  EXPECT_EQ(session->screen()[0], TitleRow);
+  session->sendKeys({"C-c"});
+  ASSERT_EQ(session->waitForExit(), 255);
   expectTerminalGivenBack();
 }
 

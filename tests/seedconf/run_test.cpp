@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <regex>
 
 #include "common/dos/break.h"
@@ -32,8 +33,10 @@ class SeedconfRunTest : public ::testing::Test {
     drive.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
   }
   void TearDown() override { dos::clearBreak(); }
-  int run(const std::string& keys, const std::string& password = "GLOWTREAD") {
+  int run(const std::string& keys, const std::string& password = "GLOWTREAD",
+          std::optional<dos::WindowSize> terminal = std::nullopt) {
     screen = std::make_unique<dos::VirtualScreen>(keys);
+    screen->terminal = terminal;
     screen->onReadKey = [&](const dos::VirtualScreen& s) {
       for (int r = 1; r <= dos::Screen::Rows; ++r) {
         shown += s.grid().rowText(r);
@@ -110,6 +113,27 @@ TEST_F(SeedconfRunTest, EmptyAnswersGiveEmptyLines) {
   EXPECT_EQ(drive.readText("PRODOOR/PCBOARD.DAT"), text);
 }
 
+// A damaged or hand-edited CONFIG.RA with control characters in the sysop's name: they are left
+// out, so the file keeps its 150 lines and every value stays on its own line.
+TEST_F(SeedconfRunTest, SysopNameWithControlCharactersKeepsTheFileWhole) {
+  for (const std::string name : {"Sam\r\n Sysop", "Sam \nSysop\r", "\x1aSam\t Sysop"}) {
+    SCOPED_TRACE(::testing::PrintToString(name));
+    ConfigRa config = testing::sampleConfig();
+    config.SysopName = name;
+    drive.write("RA/CONFIG.RA", testing::configRaBytes(config));
+    ASSERT_EQ(run(Answers), 0) << machine.text();
+    const std::string dat = drive.readText("PRODOOR/PCBOARD.DAT");
+    std::size_t lines = 0;
+    for (std::size_t at = dat.find("\r\n"); at != std::string::npos;
+         at = dat.find("\r\n", at + 2)) {
+      ++lines;
+    }
+    EXPECT_EQ(lines, 150U);
+    // The golden file's sysop is "Sam Sysop": the same name without its control characters.
+    EXPECT_EQ(drive.read("PRODOOR/PCBOARD.DAT"), golden("PCBOARD.DAT"));
+  }
+}
+
 TEST_F(SeedconfRunTest, ConfigRaThatCannotBeOpenedEndsWithTen) {
   for (const bool readOnly : {false, true}) {
     if (readOnly) {
@@ -129,6 +153,53 @@ TEST_F(SeedconfRunTest, ConfigRaThatCannotBeOpenedEndsWithTen) {
     EXPECT_EQ(machine.text(), "");
     drive.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
   }
+}
+
+// The form needs a terminal of at least 80 x 25. Without a terminal, or when its size cannot be
+// read, there is nothing to check.
+TEST_F(SeedconfRunTest, TerminalSmallerThanTheFormEndsWithFortyBeforeAnyQuestion) {
+  struct Case {
+    std::optional<dos::WindowSize> terminal;
+    int code;
+  };
+  for (const Case& c : std::vector<Case>{
+           {std::nullopt, 0},
+           {dos::WindowSize{80, 25}, 0},
+           {dos::WindowSize{120, 40}, 0},
+           {dos::WindowSize{79, 25}, 40},
+           {dos::WindowSize{80, 24}, 40},
+           {dos::WindowSize{60, 20}, 40},
+           {dos::WindowSize{200, 10}, 40},
+       }) {
+    SCOPED_TRACE(c.terminal ? std::to_string(c.terminal->columns) + " x " +
+                                  std::to_string(c.terminal->rows)
+                            : "no terminal");
+    keepOldFiles(drive);
+    shown.clear();
+    ASSERT_EQ(run(Answers, "GLOWTREAD", c.terminal), c.code) << machine.text();
+    EXPECT_EQ(machine.text(), "");
+    if (c.code == 0) {
+      EXPECT_EQ(drive.read("PRODOOR/PCBOARD.DAT"), golden("PCBOARD.DAT"));
+      continue;
+    }
+    // One line where the cursor was, on the screen as it was found.
+    EXPECT_EQ(screen->text(1), "This terminal is " + std::to_string(c.terminal->columns) + " x " +
+                                   std::to_string(c.terminal->rows) +
+                                   "; SEEDCONF needs at least 80 x 25.");
+    EXPECT_EQ(std::pair(screen->column(), screen->row()), std::pair(1, 2));
+    EXPECT_TRUE(shown.empty()) << "no question is asked";
+    EXPECT_EQ(screen->keysLeft(), Answers.size());
+    EXPECT_TRUE(drive.exists("PRODOOR/MAIN"));
+    expectOldFiles(drive);
+  }
+}
+
+// CONFIG.RA is loaded first, so its absence on a small terminal still ends with 10.
+TEST_F(SeedconfRunTest, MissingConfigRaIsToldFirstOnASmallTerminal) {
+  drive.remove("RA/CONFIG.RA");
+  EXPECT_EQ(run(Answers, "GLOWTREAD", dos::WindowSize{60, 20}), 10);
+  EXPECT_EQ(screen->text(1), NotFound);
+  EXPECT_EQ(screen->text(3), "");
 }
 
 TEST_F(SeedconfRunTest, ShortConfigRaIsAReadError) {

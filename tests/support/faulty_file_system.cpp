@@ -1,6 +1,7 @@
 #include "faulty_file_system.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "common/dos/host_file_system.h"
 
@@ -16,8 +17,19 @@ std::string FaultyFileSystem::pathOf(dos::Handle handle) const {
 }
 
 std::optional<dos::DosError> FaultyFileSystem::enter(Op op, const std::string& path) {
+  if (dead_) {
+    return dos::DosError::GeneralFailure;
+  }
   const std::size_t number = calls_.size();
   calls_.push_back(Call{op, path});
+  if (killAt_ && *killAt_ == number) {
+    dead_ = true;
+    // A call made while the stack already unwinds cannot throw; it just finds the process dead.
+    if (std::uncaught_exceptions() > 0) {
+      return dos::DosError::GeneralFailure;
+    }
+    throw Killed{};
+  }
   if (failAt_ && *failAt_ == number) {
     failed_ = true;
     return error_;
@@ -49,6 +61,17 @@ std::optional<std::pair<std::size_t, dos::DosError>> FaultyFileSystem::bytesBefo
   return std::nullopt;
 }
 
+std::optional<dos::DosError> FaultyFileSystem::enterReleasing(
+    Op op, const std::string& path, const std::function<void()>& release) {
+  try {
+    return enter(op, path);
+  } catch (const Killed&) {
+    // The kernel gives back a killed process's files and locks.
+    release();
+    throw;
+  }
+}
+
 dos::Status FaultyFileSystem::open(std::string_view path, dos::OpenMode mode, dos::Handle& handle) {
   if (auto error = enter(Op::Open, std::string(path))) {
     return *error;
@@ -65,6 +88,17 @@ dos::Status FaultyFileSystem::create(std::string_view path, dos::Handle& handle)
     return *error;
   }
   const dos::Status status = inner_.create(path, handle);
+  if (status.ok()) {
+    openFiles_.emplace_back(handle, std::string(path));
+  }
+  return status;
+}
+
+dos::Status FaultyFileSystem::createNew(std::string_view path, dos::Handle& handle) {
+  if (auto error = enter(Op::CreateNew, std::string(path))) {
+    return *error;
+  }
+  const dos::Status status = inner_.createNew(path, handle);
   if (status.ok()) {
     openFiles_.emplace_back(handle, std::string(path));
   }
@@ -128,7 +162,11 @@ dos::Status FaultyFileSystem::truncate(dos::Handle handle) {
 dos::Status FaultyFileSystem::close(dos::Handle handle) {
   const std::string path = pathOf(handle);
   std::erase_if(openFiles_, [&](const auto& open) { return open.first == handle; });
-  if (auto error = enter(Op::Close, path)) {
+  if (dead_) {
+    (void)inner_.close(handle);
+    return dos::DosError::GeneralFailure;
+  }
+  if (auto error = enterReleasing(Op::Close, path, [&] { (void)inner_.close(handle); })) {
     // The handle is released all the same, as DOS does when a close reports an error.
     (void)inner_.close(handle);
     return *error;
@@ -141,6 +179,36 @@ dos::Status FaultyFileSystem::makeDirectory(std::string_view path) {
     return *error;
   }
   return inner_.makeDirectory(path);
+}
+
+dos::Status FaultyFileSystem::tryLock(std::string_view path, bool createMissing, dos::Handle& lock,
+                                      dos::LockState& state) {
+  if (auto error = enter(Op::Lock, std::string(path))) {
+    return *error;
+  }
+  if (noLocks_) {
+    state = dos::LockState::Unsupported;
+    return {};
+  }
+  const dos::Status status = inner_.tryLock(path, createMissing, lock, state);
+  if (status.ok() && state == dos::LockState::Locked) {
+    openFiles_.emplace_back(lock, std::string(path));
+  }
+  return status;
+}
+
+dos::Status FaultyFileSystem::unlock(dos::Handle lock) {
+  const std::string path = pathOf(lock);
+  std::erase_if(openFiles_, [&](const auto& open) { return open.first == lock; });
+  if (dead_) {
+    (void)inner_.unlock(lock);
+    return dos::DosError::GeneralFailure;
+  }
+  if (auto error = enterReleasing(Op::Unlock, path, [&] { (void)inner_.unlock(lock); })) {
+    (void)inner_.unlock(lock);
+    return *error;
+  }
+  return inner_.unlock(lock);
 }
 
 }  // namespace tandem::testing

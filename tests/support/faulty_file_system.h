@@ -2,9 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/dos/file_system.h"
@@ -15,7 +16,25 @@ namespace tandem::testing {
 // it picks. A failed call does nothing: a failed write puts no byte.
 class FaultyFileSystem final : public dos::FileSystem {
  public:
-  enum class Op { Open, Create, Read, Write, Seek, Position, Size, Truncate, Close, MakeDirectory };
+  enum class Op {
+    Open,
+    Create,
+    CreateNew,
+    Read,
+    Write,
+    Seek,
+    Position,
+    Size,
+    Truncate,
+    Close,
+    MakeDirectory,
+    Lock,
+    Unlock,
+  };
+
+  // Thrown by the call a test kills the run at. Nothing in a program catches it, so the run stops
+  // there as a killed process or a power cut would stop it.
+  struct Killed {};
 
   struct Call {
     Op op;
@@ -29,6 +48,14 @@ class FaultyFileSystem final : public dos::FileSystem {
     failAt_ = number;
     error_ = error;
   }
+  // Stops the run dead at the call with this 0-based number: that call and every later one does
+  // nothing, as when the process is killed, except that handles are released as the kernel
+  // releases a dead process's files and locks.
+  void killAtCall(std::size_t number) { killAt_ = number; }
+  [[nodiscard]] bool killed() const { return dead_; }
+  // Answers every lock as a drive without file locks does.
+  void withoutLocks() { noLocks_ = true; }
+
   // Fails every call of op on a path (compared without regard to case) with error.
   void failOn(Op op, std::string path, dos::DosError error) {
     rules_.push_back(Rule{op, std::move(path), error});
@@ -45,6 +72,7 @@ class FaultyFileSystem final : public dos::FileSystem {
 
   dos::Status open(std::string_view path, dos::OpenMode mode, dos::Handle& handle) override;
   dos::Status create(std::string_view path, dos::Handle& handle) override;
+  dos::Status createNew(std::string_view path, dos::Handle& handle) override;
   dos::Status read(dos::Handle handle, std::span<std::uint8_t> bytes, std::size_t& got) override;
   dos::Status write(dos::Handle handle, std::span<const std::uint8_t> bytes,
                     std::size_t& put) override;
@@ -54,6 +82,9 @@ class FaultyFileSystem final : public dos::FileSystem {
   dos::Status truncate(dos::Handle handle) override;
   dos::Status close(dos::Handle handle) override;
   dos::Status makeDirectory(std::string_view path) override;
+  dos::Status tryLock(std::string_view path, bool createMissing, dos::Handle& lock,
+                      dos::LockState& state) override;
+  dos::Status unlock(dos::Handle lock) override;
 
  private:
   struct Rule {
@@ -75,6 +106,9 @@ class FaultyFileSystem final : public dos::FileSystem {
                                                                         std::size_t size);
   // Records the call; the error to fail it with, if any.
   std::optional<dos::DosError> enter(Op op, const std::string& path);
+  // The same for a call that gives a handle back: a kill there still releases it.
+  std::optional<dos::DosError> enterReleasing(Op op, const std::string& path,
+                                              const std::function<void()>& release);
 
   dos::FileSystem& inner_;
   std::vector<Call> calls_;
@@ -82,6 +116,9 @@ class FaultyFileSystem final : public dos::FileSystem {
   std::vector<ByteRule> byteRules_;
   std::vector<std::pair<dos::Handle, std::string>> openFiles_;
   std::optional<std::size_t> failAt_;
+  std::optional<std::size_t> killAt_;
+  bool dead_ = false;
+  bool noLocks_ = false;
   dos::DosError error_ = dos::DosError::None;
   bool failed_ = false;
 };

@@ -32,7 +32,28 @@ ProgramResult runProgramBinary(const std::string& path, const ProgramOptions& op
   }
   if (pid == 0) {
     ::dup2(in[0], STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
+    switch (options.standardOutput) {
+      case StandardOutput::Captured:
+        ::dup2(out[1], STDOUT_FILENO);
+        break;
+      case StandardOutput::FullDevice: {
+        const int full = ::open("/dev/full", O_WRONLY);
+        if (full < 0) {
+          ::_exit(127);
+        }
+        ::dup2(full, STDOUT_FILENO);
+        break;
+      }
+      case StandardOutput::ClosedPipe: {
+        int closed[2];
+        if (::pipe(closed) != 0) {
+          ::_exit(127);
+        }
+        ::close(closed[0]);
+        ::dup2(closed[1], STDOUT_FILENO);
+        break;
+      }
+    }
     ::dup2(out[1], STDERR_FILENO);
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
       ::_exit(127);

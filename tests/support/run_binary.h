@@ -16,10 +16,15 @@ struct ProgramResult {
   std::string output;  // standard output and standard error
 };
 
+// Where a program's standard output goes. A full device and a pipe whose reading end is closed
+// are consoles that cannot be written; the result's output then holds standard error alone.
+enum class StandardOutput { Captured, FullDevice, ClosedPipe };
+
 struct ProgramOptions {
   std::string workingDirectory;
   std::vector<std::pair<std::string, std::string>> environment;  // added to this process's own
   std::string input;  // given on standard input, which then ends
+  StandardOutput standardOutput = StandardOutput::Captured;
 };
 
 // Runs a program to its end, standard input and output being pipes (not a terminal).

@@ -82,7 +82,9 @@ bool TmuxSession::available() {
 }
 
 TmuxSession::TmuxSession(const std::string& command, const std::string& workingDirectory,
-                         const std::vector<std::pair<std::string, std::string>>& environment) {
+                         const std::vector<std::pair<std::string, std::string>>& environment,
+                         TerminalSize size)
+    : size_(size) {
   socket_ = "tandem-test-" + std::to_string(::getpid()) + "-" + std::to_string(sessionCounter++);
   configFile_ = "/tmp/" + socket_ + ".conf";
   statusFile_ = "/tmp/" + socket_ + ".status";
@@ -102,9 +104,10 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& workingD
   }
   line += command + "; echo $? > " + statusFile_ + "; exec sleep 100000";
   int status = -1;
-  runCapture({"tmux", "-L", socket_, "-f", configFile_, "new-session", "-d", "-x", "80", "-y", "25",
-              "-c", workingDirectory, line},
-             &status);
+  runCapture(
+      {"tmux", "-L", socket_, "-f", configFile_, "new-session", "-d", "-x",
+       std::to_string(size.columns), "-y", std::to_string(size.rows), "-c", workingDirectory, line},
+      &status);
   if (status != 0) {
     throw std::runtime_error("tmux new-session failed");
   }
@@ -141,7 +144,7 @@ std::vector<std::string> TmuxSession::screen() {
     }
     rows.push_back(row);
   }
-  rows.resize(25);
+  rows.resize(static_cast<std::size_t>(size_.rows));
   return rows;
 }
 

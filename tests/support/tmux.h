@@ -9,13 +9,21 @@
 
 namespace tandem::testing {
 
-// A program on a real terminal: tmux at 80 x 25 on a server of its own, driven as a person would
-// drive it. The pane and its screen stay after the program ends, and its exit status is kept.
+// The size of a terminal in character cells.
+struct TerminalSize {
+  int columns = 80;
+  int rows = 25;
+};
+
+// A program on a real terminal: tmux (80 x 25 unless told otherwise) on a server of its own,
+// driven as a person would drive it. The pane and its screen stay after the program ends, and its
+// exit status is kept.
 class TmuxSession {
  public:
   // Starts command (run by the shell) in workingDirectory with environment added.
   TmuxSession(const std::string& command, const std::string& workingDirectory,
-              const std::vector<std::pair<std::string, std::string>>& environment = {});
+              const std::vector<std::pair<std::string, std::string>>& environment = {},
+              TerminalSize size = {});
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
   ~TmuxSession();
@@ -24,7 +32,7 @@ class TmuxSession {
   void sendKeys(const std::vector<std::string>& keys);
   void sendText(const std::string& text);
 
-  // The 25 rows of the screen as tmux shows them, trailing spaces removed.
+  // The rows of the screen as tmux shows them, trailing spaces removed.
   [[nodiscard]] std::vector<std::string> screen();
   // The cursor, 0-based column and row.
   [[nodiscard]] std::pair<int, int> cursor();
@@ -56,6 +64,7 @@ class TmuxSession {
   std::string socket_;
   std::string configFile_;
   std::string statusFile_;
+  TerminalSize size_;
 };
 
 }  // namespace tandem::testing

@@ -1,0 +1,90 @@
+#include "board_lock.h"
+
+#include <time.h>
+
+#include <cstdlib>
+
+#include "break.h"
+#include "error.h"
+#include "program.h"
+
+namespace tandem::dos {
+
+namespace {
+
+constexpr std::chrono::milliseconds PollInterval{50};
+constexpr long MaxWaitSeconds = 24L * 60 * 60;
+
+void pause(std::chrono::milliseconds interval) {
+  timespec rest{0, static_cast<long>(interval.count()) * 1000000L};
+  while (::nanosleep(&rest, &rest) != 0) {
+    checkBreak();  // Ctrl-C while waiting ends the run as it would anywhere else
+  }
+}
+
+}  // namespace
+
+BoardLock::BoardLock(FileSystem& files, Console& console)
+    : files_(files), console_(console), wait_(waitFromSetting()) {}
+
+BoardLock::~BoardLock() {
+  release();
+}
+
+std::chrono::milliseconds BoardLock::waitFromSetting() {
+  const std::optional<std::string> value = setting("TANDEM_LOCK_TIMEOUT");
+  long seconds = DefaultWaitSeconds;
+  if (value && !value->empty() && value->size() <= 6 &&
+      value->find_first_not_of("0123456789") == std::string::npos) {
+    seconds = std::min(std::strtol(value->c_str(), nullptr, 10), MaxWaitSeconds);
+  }
+  return std::chrono::seconds(seconds);
+}
+
+BoardLock::Outcome BoardLock::acquire(std::string_view usersPath, bool createMissing,
+                                      std::source_location site) {
+  release();
+  const auto deadline = std::chrono::steady_clock::now() + wait_;
+  bool said = false;
+  for (;;) {
+    checkBreak();
+    LockState state = LockState::Busy;
+    const Status status = files_.tryLock(usersPath, createMissing, handle_, state);
+    if (!status.ok()) {
+      switch (status.error()) {
+        case DosError::FileNotFound:
+        case DosError::PathNotFound:
+          return Outcome::Missing;
+        case DosError::AccessDenied:
+          return Outcome::Unusable;
+        default:
+          runtimeError(status.code(), site);
+      }
+    }
+    if (state == LockState::Locked) {
+      held_ = true;
+      return Outcome::Held;
+    }
+    if (state == LockState::Unsupported) {
+      console_.writeLine("This drive keeps no file locks: going on without the board lock.", site);
+      return Outcome::Unsupported;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      runtimeError(DosError::LockViolation, site);
+    }
+    if (!said) {
+      console_.writeLine("Waiting for another run on this board to finish...", site);
+      said = true;
+    }
+    pause(PollInterval);
+  }
+}
+
+void BoardLock::release() {
+  if (held_) {
+    held_ = false;
+    (void)files_.unlock(handle_);
+  }
+}
+
+}  // namespace tandem::dos

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "console.h"
+#include "file_system.h"
+
+namespace tandem::dos {
+
+// The lock of one board: every run that reads or writes the board's USERS file and its index
+// holds it, so runs on several nodes take turns instead of interleaving. It is an exclusive lock
+// on the USERS file itself, so no file of its own ever appears on the drive.
+class BoardLock {
+ public:
+  // What acquire found.
+  enum class Outcome {
+    Held,         // the board is locked by this run
+    Missing,      // the USERS file (or its directory) is not there: nothing to guard yet
+    Unusable,     // the USERS file cannot be opened; the steps that use it will say so
+    Unsupported,  // the drive keeps no locks; the run goes on without one, as it says
+  };
+
+  // How long a run waits for another run's lock when TANDEM_LOCK_TIMEOUT does not say: seconds.
+  static constexpr int DefaultWaitSeconds = 30;
+
+  BoardLock(FileSystem& files, Console& console);
+  BoardLock(const BoardLock&) = delete;
+  BoardLock& operator=(const BoardLock&) = delete;
+  ~BoardLock();
+
+  // Takes the lock on the board whose USERS file is at usersPath. When another run holds it,
+  // writes one line that it waits and waits up to the wait time; when that runs out the run ends
+  // with the run-time error report for a lock violation, having changed nothing. With
+  // createMissing a missing USERS file is created empty, so that there is a file to lock.
+  Outcome acquire(std::string_view usersPath, bool createMissing,
+                  std::source_location site = std::source_location::current());
+  void release();
+
+  [[nodiscard]] bool held() const { return held_; }
+  void setWait(std::chrono::milliseconds wait) { wait_ = wait; }
+
+  // The wait of the TANDEM_LOCK_TIMEOUT setting: whole seconds; unset, empty or not a number,
+  // the default.
+  static std::chrono::milliseconds waitFromSetting();
+
+ private:
+  FileSystem& files_;
+  Console& console_;
+  std::chrono::milliseconds wait_;
+  Handle handle_ = -1;
+  bool held_ = false;
+};
+
+}  // namespace tandem::dos

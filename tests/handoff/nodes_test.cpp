@@ -1,0 +1,316 @@
+// Several nodes on one board: door calls of the real program started together, with the daily
+// reset among them, take turns through the board lock; a held lock makes a run wait and then give
+// up having changed nothing; and each node's ProDoor can be given its own PCBOARD.SYS.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <thread>
+
+#include "common/dos/host_file_system.h"
+#include "pcboard_bytes.h"
+#include "support/board_state.h"
+#include "support/ra_records.h"
+#include "support/run_binary.h"
+#include "support/temp_drive.h"
+
+namespace tandem::handoff {
+namespace {
+
+using testing::Bytes;
+using testing::ProgramOptions;
+using testing::ProgramResult;
+using testing::TempDrive;
+
+namespace fs = std::filesystem;
+
+// Every file of the drive and its bytes, to show that a run changed nothing.
+std::map<std::string, Bytes> snapshot(const TempDrive& drive) {
+  std::map<std::string, Bytes> files;
+  for (const auto& entry : fs::recursive_directory_iterator(drive.root())) {
+    const std::string relative = fs::relative(entry.path(), drive.root()).string();
+    files[relative] = entry.is_regular_file() ? drive.read(relative) : Bytes{};
+  }
+  return files;
+}
+
+std::string keyOf(std::string name) {
+  for (char& c : name) {
+    c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  }
+  name.resize(25, ' ');
+  return name;
+}
+
+// A board of count users, A to Z by turns, whose index agrees with USERS, every user with a day's
+// download total that is not zero.
+std::vector<std::string> layOutBoard(const TempDrive& drive, int count) {
+  std::vector<std::string> names;
+  std::map<char, std::vector<std::pair<std::int16_t, std::string>>> entries;
+  for (int n = 1; n <= count; ++n) {
+    const char letter = static_cast<char>('A' + (n - 1) % 26);
+    names.push_back(std::string(1, letter) + "USER " + std::to_string(n));
+    entries[letter].emplace_back(static_cast<std::int16_t>(n), names.back());
+  }
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/USERS", testing::usersFile(names));
+  for (const auto& [letter, list] : entries) {
+    drive.write(std::string("PRODOOR/PCBNDX.") + letter, testing::indexFile(list));
+  }
+  return names;
+}
+
+// A node's RemoteAccess directory, with the caller of its next door call.
+void layOutNode(const TempDrive& drive, const std::string& node, const std::string& caller) {
+  if (!drive.exists(node)) {
+    drive.makeDirectory(node);
+  }
+  ExitInfo exitInfo = testing::sampleCaller();
+  exitInfo.UserName = caller;
+  drive.write(node + "/EXITINFO.BBS", testing::exitInfoBytes(exitInfo));
+  drive.write(node + "/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+}
+
+ProgramOptions withSettings(std::vector<std::pair<std::string, std::string>> settings) {
+  ProgramOptions options;
+  options.environment = std::move(settings);
+  return options;
+}
+
+ProgramResult runOnNode(const TempDrive& drive, const std::string& program, const std::string& node,
+                        ProgramOptions options = {}) {
+  options.workingDirectory = drive.path(node);
+  options.environment.emplace_back("TANDEM_DRIVE", drive.root());
+  return testing::runProgramBinary(testing::programPath(program), options);
+}
+
+std::size_t countOf(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Sixteen nodes call at once, new callers and returning ones mixed, three rounds, with the daily
+// reset started among the first round over a thousand users. No run may lose or mix up a record.
+TEST(NodesTest, DoorCallsStartedTogetherTakeTurnsOnOneBoard) {
+  TempDrive drive;
+  const int existing = 1000;
+  const std::vector<std::string> names = layOutBoard(drive, existing);
+  constexpr int Nodes = 16;
+  constexpr int Rounds = 3;
+  std::vector<std::string> newCallers;
+  std::map<std::string, std::string> lastCaller;  // node -> caller of its last call
+  for (int round = 0; round < Rounds; ++round) {
+    for (int node = 0; node < Nodes; ++node) {
+      const std::string dir = "NODE" + std::to_string(node + 1);
+      // Even nodes bring new callers, all of one initial as the measured board had them; odd
+      // nodes bring users the board knows.
+      std::string caller =
+          node % 2 == 0 ? "Jay Newcomer " + std::to_string(round) + "-" + std::to_string(node)
+                        : names[static_cast<std::size_t>((round * 97 + node * 31) % existing)];
+      if (node % 2 == 0) {
+        newCallers.push_back(caller);
+      }
+      layOutNode(drive, dir, caller);
+      lastCaller[dir] = caller;
+    }
+    std::vector<ProgramResult> results(Nodes);
+    ProgramResult reset;
+    std::vector<std::thread> runs;
+    for (int node = 0; node < Nodes; ++node) {
+      runs.emplace_back([&, node] {
+        const std::string dir = "NODE" + std::to_string(node + 1);
+        results[static_cast<std::size_t>(node)] =
+            runOnNode(drive, "handoff", dir,
+                      withSettings({{"TANDEM_PCBOARD_SYS", "\\" + dir + "\\PCBOARD.SYS"},
+                                    {"TANDEM_LOCK_TIMEOUT", "120"}}));
+      });
+      if (round == 0 && node == Nodes / 2) {
+        runs.emplace_back([&] {
+          reset =
+              runOnNode(drive, "midnite", "NODE1", withSettings({{"TANDEM_LOCK_TIMEOUT", "120"}}));
+        });
+      }
+    }
+    for (std::thread& run : runs) {
+      run.join();
+    }
+    for (int node = 0; node < Nodes; ++node) {
+      const ProgramResult& result = results[static_cast<std::size_t>(node)];
+      ASSERT_EQ(result.exitCode, 0) << result.output;
+      // Each node's ProDoor is handed its own caller's record.
+      const std::string dir = "NODE" + std::to_string(node + 1);
+      const Bytes pcboardSys = drive.read(dir + "/PCBOARD.SYS");
+      EXPECT_EQ(testing::usersNameAt(drive, testing::pcboardSysRecordNumber(pcboardSys)),
+                keyOf(lastCaller[dir]))
+          << dir;
+    }
+    if (round == 0) {
+      ASSERT_EQ(reset.exitCode, 0) << reset.output;
+    }
+  }
+
+  EXPECT_EQ(testing::boardProblems(drive), std::vector<std::string>{});
+  const Bytes users = drive.read("PRODOOR/USERS");
+  ASSERT_EQ(users.size(), static_cast<std::size_t>(existing + newCallers.size()) * 400);
+  // Each new caller has exactly one record (the problems above include any name held twice).
+  for (const std::string& caller : newCallers) {
+    int records = 0;
+    for (std::size_t n = 1; n * 400 <= users.size(); ++n) {
+      records += testing::usersNameAt(users, static_cast<int>(n)) == keyOf(caller) ? 1 : 0;
+    }
+    EXPECT_EQ(records, 1) << caller;
+  }
+  // Every record that stood there before the reset has a day's total of zero.
+  for (int n = 0; n < existing; ++n) {
+    const auto at = users.begin() + n * 400 + 115;
+    EXPECT_TRUE(std::all_of(at, at + 8, [](std::uint8_t b) { return b == 0; })) << n + 1;
+  }
+  // Each log holds one whole entry per call.
+  const std::string caller = drive.readText("PRODOOR/CALLER");
+  EXPECT_EQ(countOf(caller, std::string(62, '*') + "\r\n"), std::size_t{Nodes * Rounds});
+  EXPECT_EQ(countOf(caller, " Entered from Remote Access\r\n"), std::size_t{Nodes * Rounds});
+  EXPECT_TRUE(std::regex_match(
+      caller, std::regex("(\\*{62}\r\n\\d\\d-\\d\\d-\\d{4} \\(\\d\\d:\\d\\d\\)  [^\r\n]* Entered "
+                         "from Remote Access\r\n)*")));
+  for (int node = 1; node <= Nodes; ++node) {
+    const std::string log = drive.readText("NODE" + std::to_string(node) + "/RA.LOG");
+    EXPECT_EQ(countOf(log, " Entering ProDoor at "), std::size_t{Rounds});
+    EXPECT_EQ(countOf(log, std::string(68, '*') + "\r\n"), std::size_t{2 * Rounds});
+  }
+}
+
+class HeldLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    layOutBoard(drive, 3);
+    layOutNode(drive, "RA", "Bob New");
+  }
+  // Holds the board lock as another node's run would, until released.
+  void hold() {
+    dos::HostFileSystem files = drive.fileSystem();
+    dos::LockState state = dos::LockState::Busy;
+    ASSERT_TRUE(files.tryLock("\\PRODOOR\\USERS", false, lock_, state).ok());
+    ASSERT_EQ(state, dos::LockState::Locked);
+  }
+  void release() {
+    dos::HostFileSystem files = drive.fileSystem();
+    ASSERT_TRUE(files.unlock(lock_).ok());
+  }
+  ProgramResult run(const std::string& program, const std::string& wait) {
+    return runOnNode(drive, program, "RA", withSettings({{"TANDEM_LOCK_TIMEOUT", wait}}));
+  }
+
+  TempDrive drive;
+  dos::Handle lock_ = -1;
+};
+
+const std::regex WaitedThenGaveUp(
+    "Waiting for another run on this board to finish\\.\\.\\.\r\n"
+    "Runtime error 33 at [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
+
+TEST_F(HeldLockTest, RunWaitsForTheHolderThenEndsWithALockViolationHavingChangedNothing) {
+  hold();
+  const auto before = snapshot(drive);
+  for (const char* program : {"handoff", "midnite"}) {
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramResult result = run(program, "1");
+    EXPECT_EQ(result.exitCode, 33) << program;
+    EXPECT_TRUE(std::regex_search(result.output, WaitedThenGaveUp)) << result.output;
+    EXPECT_EQ(countOf(result.output, "Waiting for another run"), 1U);
+    // It did wait: the wait is a setting, not an accident of timing.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+    EXPECT_EQ(snapshot(drive), before) << program;
+  }
+  release();
+  EXPECT_EQ(run("handoff", "1").exitCode, 0);
+  EXPECT_EQ(run("midnite", "1").exitCode, 0);
+}
+
+TEST_F(HeldLockTest, RunGoesOnWhenTheHolderFinishesWithinTheWait) {
+  hold();
+  std::thread holder([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    release();
+  });
+  const ProgramResult result = run("handoff", "30");
+  holder.join();
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_NE(result.output.find("Processing EXITINFO.BBS... CONFIG.RA...\r\n"
+                               "Waiting for another run on this board to finish...\r\n"
+                               "Verifying Existance of USERS File...\r\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(testing::boardProblems(drive), std::vector<std::string>{});
+  EXPECT_EQ(drive.read("PRODOOR/USERS").size(), 4U * 400);
+}
+
+// The lock is one that DOS programs can never meet: ProDoor locking records of USERS on another
+// node does not hold up a door call.
+TEST_F(HeldLockTest, RecordLocksOfDosProgramsDoNotHoldUpARun) {
+  const int fd = ::open(drive.path("PRODOOR/USERS").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = 0;
+  range.l_len = 0xFFFFFFFF;  // every byte a DOS program can address
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &range), 0);
+  EXPECT_EQ(run("handoff", "0").exitCode, 0);
+  ::close(fd);
+}
+
+class PcboardSysSettingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    layOutBoard(drive, 3);
+    layOutNode(drive, "RA", "BUSER 2");
+  }
+  ProgramResult run(const std::string& path) {
+    return runOnNode(drive, "handoff", "RA", withSettings({{"TANDEM_PCBOARD_SYS", path}}));
+  }
+  TempDrive drive;
+};
+
+TEST_F(PcboardSysSettingTest, EachNodeGetsItsOwnPcboardSys) {
+  drive.makeDirectory("NODE2");
+  struct Case {
+    std::string setting;
+    std::string file;
+  };
+  for (const Case& c : {Case{"\\NODE2\\PCBOARD.SYS", "NODE2/PCBOARD.SYS"},
+                        Case{"\\node2\\pcboard.sys", "NODE2/PCBOARD.SYS"},
+                        Case{"DOOR.SYS", "RA/DOOR.SYS"}, Case{"", "PRODOOR/PCBOARD.SYS"}}) {
+    const ProgramResult result = run(c.setting);
+    ASSERT_EQ(result.exitCode, 0) << c.setting << result.output;
+    ASSERT_TRUE(drive.exists(c.file)) << c.setting;
+    EXPECT_EQ(testing::pcboardSysRecordNumber(drive.read(c.file)), 2);
+    drive.remove(c.file);
+    EXPECT_FALSE(drive.exists("PRODOOR/PCBOARD.SYS")) << c.setting;
+  }
+}
+
+TEST_F(PcboardSysSettingTest, PathOffTheDriveIsRefusedBeforeAnythingIsWritten) {
+  const auto before = snapshot(drive);
+  for (const std::string& path : std::vector<std::string>{
+           "..\\..\\etc\\passwd", "\\PRODOOR\\..\\..\\X", "/tmp/PCBOARD.SYS",
+           "C:\\PRODOOR\\PCBOARD.SYS", "\\PRODOOR\\", "\\NODE2\\\\X", std::string("A\x01:B")}) {
+    const ProgramResult result = run(path);
+    EXPECT_EQ(result.exitCode, 41) << path;
+    EXPECT_NE(result.output.find("TANDEM_PCBOARD_SYS must name a file on this drive, as "
+                                 "\\NODE2\\PCBOARD.SYS does.\r\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("EXITINFO"), std::string::npos) << path;
+    EXPECT_EQ(snapshot(drive), before) << path;
+  }
+}
+
+}  // namespace
+}  // namespace tandem::handoff
