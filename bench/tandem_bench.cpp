@@ -81,6 +81,26 @@ Sample runOnce(const std::vector<std::string>& argv, const fs::path& directory,
   return sample;
 }
 
+// The peak memory of one run of argv, as /usr/bin/time measures it. Taken apart from the timed
+// runs, and through that small program, because a child's peak counts from the memory of the
+// process that started it, and this one holds far more than the programs do.
+long peakKb(const std::vector<std::string>& argv, const fs::path& directory,
+            const fs::path& drive) {
+  const fs::path time = "/usr/bin/time";
+  if (!fs::exists(time)) {
+    return runOnce(argv, directory, drive).peakKb;
+  }
+  const fs::path report = drive / "peak.txt";
+  std::vector<std::string> timed = {time.string(), "-f", "%M", "-o", report.string()};
+  timed.insert(timed.end(), argv.begin(), argv.end());
+  (void)runOnce(timed, directory, drive);
+  std::ifstream in(report);
+  long kb = -1;
+  in >> kb;
+  fs::remove(report);
+  return kb;
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -89,7 +109,8 @@ double median(std::vector<double> values) {
 void writeFile(const fs::path& path, const Bytes& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 void writeText(const fs::path& path, const std::string& text) {
@@ -115,7 +136,8 @@ Bytes usersFile(int count, const std::function<std::string(int)>& name) {
     const std::string field = padded(name(n), 25);
     bytes.insert(bytes.end(), field.begin(), field.end());
     for (int i = 25; i < 400; ++i) {
-      bytes.push_back(static_cast<std::uint8_t>(i == 115 + 6 ? 0x14 : (i > 115 && i < 123 ? 0 : 'u')));
+      bytes.push_back(
+          static_cast<std::uint8_t>(i == 115 + 6 ? 0x14 : (i > 115 && i < 123 ? 0 : 'u')));
     }
   }
   return bytes;
@@ -142,9 +164,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no sample EXITINFO.BBS under %s\n", sample.c_str());
     return 2;
   }
-  const tandem::ExitInfo caller = tandem::decodeExitInfo(
-      std::span<const std::uint8_t, tandem::ExitInfoRecordSize>(exitInfoBytes.data(),
-                                                                tandem::ExitInfoRecordSize));
+  const tandem::ExitInfo caller =
+      tandem::decodeExitInfo(std::span<const std::uint8_t, tandem::ExitInfoRecordSize>(
+          exitInfoBytes.data(), tandem::ExitInfoRecordSize));
   const std::string key = tandem::handoff::indexKey(caller.UserName);
   const char initial = key.empty() ? 'A' : key[0];
   const std::string indexName = std::string("PCBNDX.") + initial;
@@ -161,83 +183,105 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  std::vector<Case> cases;
-  // A returning caller, found in the last of 32766 entries.
-  {
-    const fs::path drive = root / "found";
-    if (generator) {
-      fs::create_directories(drive / "PRODOOR");
-      fs::copy(sample / "RA", drive / "RA", fs::copy_options::recursive);
-      writeFile(drive / "PRODOOR/USERS",
-                usersFile(32766, [&](int n) { return n == 32766 ? key : other(n); }));
-      Bytes index;
-      for (int n = 1; n <= 32766; ++n) {
-        std::array<std::uint8_t, tandem::handoff::IndexRecordSize> entry{};
-        tandem::handoff::encodeIndexRecord(
-            {static_cast<std::int16_t>(n), n == 32766 ? key : other(n)}, entry);
-        index.insert(index.end(), entry.begin(), entry.end());
+  // The five runs on a board of users USERS records and lists of lines entries, made under base.
+  const auto makeCases = [&](const fs::path& base, int users, int lines) {
+    std::vector<Case> cases;
+    // A returning caller, found in the index's last entry.
+    {
+      const fs::path drive = base / "found";
+      if (generator) {
+        fs::create_directories(drive / "PRODOOR");
+        fs::copy(sample / "RA", drive / "RA", fs::copy_options::recursive);
+        writeFile(drive / "PRODOOR/USERS",
+                  usersFile(users - 1, [&](int n) { return n == users - 1 ? key : other(n); }));
+        Bytes index;
+        for (int n = 1; n <= users - 1; ++n) {
+          std::array<std::uint8_t, tandem::handoff::IndexRecordSize> entry{};
+          tandem::handoff::encodeIndexRecord(
+              {static_cast<std::int16_t>(n), n == users - 1 ? key : other(n)}, entry);
+          index.insert(index.end(), entry.begin(), entry.end());
+        }
+        writeFile(drive / "PRODOOR" / indexName, index);
       }
-      writeFile(drive / "PRODOOR" / indexName, index);
+      cases.push_back({"handoff, caller last of " + std::to_string(users - 1) + " index entries",
+                       drive,
+                       {(bin / "handoff").string()},
+                       {"cat", (drive / "PRODOOR" / indexName).string()},
+                       [] {}});
     }
-    cases.push_back({"handoff, caller last of 32766 index entries", drive, {(bin / "handoff").string()},
-                     {"cat", (drive / "PRODOOR" / indexName).string()}, [] {}});
-  }
-  // The caller's index file missing, written afresh from 32767 USERS records.
-  {
-    const fs::path drive = root / "rebuild";
-    if (generator) {
-      fs::create_directories(drive / "PRODOOR");
-      fs::copy(sample / "RA", drive / "RA", fs::copy_options::recursive);
-      writeFile(drive / "PRODOOR/USERS",
-                usersFile(32767, [&](int n) { return n == 32767 ? key : other(n); }));
-    }
-    const fs::path index = drive / "PRODOOR" / indexName;
-    cases.push_back({"handoff, index rebuilt from 32767 USERS records", drive,
-                     {(bin / "handoff").string()}, {"cat", (drive / "PRODOOR/USERS").string()},
-                     [index] { fs::remove(index); }});
-  }
-  {
-    const fs::path drive = root / "midnite";
-    if (generator) {
-      fs::create_directories(drive / "RA");
-      writeFile(drive / "PRODOOR/USERS", usersFile(32767, other));
-    }
-    cases.push_back({"midnite, 32767 USERS records", drive, {(bin / "midnite").string()},
-                     {"cat", (drive / "PRODOOR/USERS").string()}, [] {}});
-  }
-  {
-    const fs::path drive = root / "areagen";
-    if (generator) {
-      std::string list;
-      for (int n = 1; n <= 100000; ++n) {
-        list += "Area " + std::to_string(n) + "\r\nFiles of area " + std::to_string(n) +
-                "\r\nC:\\FILES\\AREA" + std::to_string(n) + "\r\n";
+    // The caller's index file missing, written afresh from a full USERS file.
+    {
+      const fs::path drive = base / "rebuild";
+      if (generator) {
+        fs::create_directories(drive / "PRODOOR");
+        fs::copy(sample / "RA", drive / "RA", fs::copy_options::recursive);
+        writeFile(drive / "PRODOOR/USERS",
+                  usersFile(users, [&](int n) { return n == users ? key : other(n); }));
       }
-      writeText(drive / "RA/DIRLST.BBS", list + "END\r\n");
+      const fs::path index = drive / "PRODOOR" / indexName;
+      cases.push_back({"handoff, index rebuilt from " + std::to_string(users) + " USERS records",
+                       drive,
+                       {(bin / "handoff").string()},
+                       {"cat", (drive / "PRODOOR/USERS").string()},
+                       [index] { fs::remove(index); }});
     }
-    cases.push_back({"areagen, 100000 file areas", drive, {(bin / "areagen").string()},
-                     {"cp", "DIRLST.BBS", "DIRLST.CPY"}, [] {}});
-  }
-  {
-    const fs::path drive = root / "newsgen";
-    if (generator) {
-      std::string list;
-      for (int n = 1; n <= 100000; ++n) {
-        list += "Bulletin number " + std::to_string(n) + "\r\n";
+    {
+      const fs::path drive = base / "midnite";
+      if (generator) {
+        fs::create_directories(drive / "RA");
+        writeFile(drive / "PRODOOR/USERS", usersFile(users, other));
       }
-      writeText(drive / "RA/BLTLST.BBS", list + "END\r\n");
+      cases.push_back({"midnite, " + std::to_string(users) + " USERS records",
+                       drive,
+                       {(bin / "midnite").string()},
+                       {"cat", (drive / "PRODOOR/USERS").string()},
+                       [] {}});
     }
-    cases.push_back({"newsgen, 100000 bulletins", drive, {(bin / "newsgen").string()},
-                     {"cp", "BLTLST.BBS", "BLTLST.CPY"}, [] {}});
-  }
+    {
+      const fs::path drive = base / "areagen";
+      if (generator) {
+        std::string list;
+        for (int n = 1; n <= lines; ++n) {
+          list += "Area " + std::to_string(n) + "\r\nFiles of area " + std::to_string(n) +
+                  "\r\nC:\\FILES\\AREA" + std::to_string(n) + "\r\n";
+        }
+        writeText(drive / "RA/DIRLST.BBS", list + "END\r\n");
+      }
+      cases.push_back({"areagen, " + std::to_string(lines) + " file areas",
+                       drive,
+                       {(bin / "areagen").string()},
+                       {"cp", "DIRLST.BBS", "DIRLST.CPY"},
+                       [] {}});
+    }
+    {
+      const fs::path drive = base / "newsgen";
+      if (generator) {
+        std::string list;
+        for (int n = 1; n <= lines; ++n) {
+          list += "Bulletin number " + std::to_string(n) + "\r\n";
+        }
+        writeText(drive / "RA/BLTLST.BBS", list + "END\r\n");
+      }
+      cases.push_back({"newsgen, " + std::to_string(lines) + " bulletins",
+                       drive,
+                       {(bin / "newsgen").string()},
+                       {"cp", "BLTLST.BBS", "BLTLST.CPY"},
+                       [] {}});
+    }
+    return cases;
+  };
+  // At the formats' limits, and the same with 10 records each for the peak memory of a small run.
+  std::vector<Case> cases = makeCases(root / "limits", 32767, 100000);
+  std::vector<Case> small = makeCases(root / "small", 10, 10);
 
   if (generator) {
     std::fflush(stdout);
     ::_exit(0);
   }
-  std::printf("%-48s %10s %10s %7s %10s %10s\n", "run", "program", "floor", "ratio", "peak",
-              "floor peak");
-  for (Case& c : cases) {
+  std::printf("%-48s %10s %10s %7s %10s %10s %10s\n", "run", "program", "floor", "ratio", "peak",
+              "floor peak", "peak at 10");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    Case& c = cases[i];
     std::vector<double> program;
     std::vector<double> floor;
     long peak = 0;
@@ -249,18 +293,22 @@ int main(int argc, char** argv) {
       const Sample f = runOnce(c.floor, c.drive / "RA", c.drive);
       program.push_back(p.milliseconds);
       floor.push_back(f.milliseconds);
-      peak = std::max(peak, p.peakKb);
-      floorPeak = std::max(floorPeak, f.peakKb);
       exitCode = std::max(exitCode, p.exitCode);
     }
+    c.before();
+    peak = peakKb(c.program, c.drive / "RA", c.drive);
+    floorPeak = peakKb(c.floor, c.drive / "RA", c.drive);
+    small[i].before();
+    const long smallPeak = peakKb(small[i].program, small[i].drive / "RA", small[i].drive);
     const double p = median(program);
     const double f = median(floor);
     if (generator) {
-    std::fflush(stdout);
-    ::_exit(0);
-  }
-  std::printf("%-48s %7.2f ms %7.2f ms %6.2fx %7ld KB %7ld KB%s\n", c.name.c_str(), p, f, p / f,
-                peak, floorPeak, exitCode == 0 ? "" : "  (a run did not end with 0)");
+      std::fflush(stdout);
+      ::_exit(0);
+    }
+    std::printf("%-48s %7.2f ms %7.2f ms %6.2fx %7ld KB %7ld KB %7ld KB%s\n", c.name.c_str(), p, f,
+                p / f, peak, floorPeak, smallPeak,
+                exitCode == 0 ? "" : "  (a run did not end with 0)");
     std::fflush(stdout);
   }
   fs::remove_all(root);

@@ -88,8 +88,8 @@ class TextFile final : public PendingWriter {
   Handle handle_ = -1;
   Mode mode_ = Mode::Closed;
   std::vector<std::uint8_t> block_;
-  std::size_t used_ = 0;  // bytes in the block
-  std::size_t next_ = 0;  // next byte to read
+  std::size_t used_ = 0;             // bytes in the block
+  std::size_t next_ = 0;             // next byte to read
   std::optional<Status> readFault_;  // a read that failed just after the block's bytes
   std::string lineBuffer_;           // kept from line to line, so that reading allocates nothing
   // Writing: the block holds the bytes not yet written, from a 128-byte boundary. Each write that

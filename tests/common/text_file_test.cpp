@@ -314,10 +314,11 @@ TEST_F(TextFileTest, FailedPartEndsTheRunAtTheWriteThatFilledIt) {
     });
     EXPECT_EQ(code, 101);
     const ErrorAddress here = errorAddress(std::source_location::current());
-    EXPECT_EQ(output.text(),
-              c.console + runtimeErrorReport(
-                              101, {here.segment, static_cast<std::uint16_t>(
-                                                      lines[static_cast<std::size_t>(c.failingStep)])}));
+    EXPECT_EQ(
+        output.text(),
+        c.console + runtimeErrorReport(
+                        101, {here.segment, static_cast<std::uint16_t>(
+                                                lines[static_cast<std::size_t>(c.failingStep)])}));
     EXPECT_EQ(drive.read("RA/OUT").size(), c.kept);
   }
 }

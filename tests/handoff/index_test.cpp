@@ -303,7 +303,6 @@ TEST_F(IndexTest, InitialWithoutAnIndexFileBecomesRecordOneOnARebuild) {
   EXPECT_EQ(drive.read("PRODOOR/USERS").size(), 400U);
 }
 
-
 // A door call at the formats' limits reads its files a block at a time: a return to one call per
 // entry or record shows as thousands of calls.
 TEST_F(IndexTest, CallsStayFewAtTheFormatsLimits) {
@@ -345,8 +344,8 @@ TEST_F(IndexTest, CallsStayFewAtTheFormatsLimits) {
 // part of the next that fitted.
 TEST_F(IndexTest, FullDiskWhileRebuildingShowsBeforeTheSearchLine) {
   drive.write("PRODOOR/USERS", usersFile({"SMITH", SampleKey, "SALLY"}));
-  fresh().files.failAtByte(testing::FaultyFileSystem::Op::Write, "\\PRODOOR\\PCBNDX.S",
-                           27 + 10, dos::DosError::DiskWriteError);
+  fresh().files.failAtByte(testing::FaultyFileSystem::Op::Write, "\\PRODOOR\\PCBNDX.S", 27 + 10,
+                           dos::DosError::DiskWriteError);
   EXPECT_EQ(run(), 101);
   EXPECT_TRUE(std::regex_match(
       indexLines(), std::regex("  Missing PCBNDX.S, Rebuilding it from the USERS File...\r\n"

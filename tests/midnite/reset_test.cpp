@@ -136,8 +136,8 @@ TEST_F(MidniteTest, IncompleteLastRecordKeepsItsBytes) {
 TEST_F(MidniteTest, FailureStopsTheRunAtThatRecord) {
   struct Case {
     Op op;
-    int occurrence;      // which call of op fails, from 1; 0 for a failure at byte
-    std::int64_t byte;   // the first byte of USERS that cannot be read or written
+    int occurrence;     // which call of op fails, from 1; 0 for a failure at byte
+    std::int64_t byte;  // the first byte of USERS that cannot be read or written
     dos::DosError error;
     std::size_t recordsReset;
     std::size_t partial;  // bytes of the next record's write that reached the disk
@@ -164,8 +164,8 @@ TEST_F(MidniteTest, FailureStopsTheRunAtThatRecord) {
   ASSERT_EQ(run(), 0);
   const std::vector<FaultyFileSystem::Call> clean = calls;
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.op) << " #" << c.occurrence << " @"
-                                      << c.byte);
+    SCOPED_TRACE(::testing::Message()
+                 << static_cast<int>(c.op) << " #" << c.occurrence << " @" << c.byte);
     std::size_t number = 0;
     for (int seen = 0; c.occurrence > 0 && number < clean.size(); ++number) {
       if (clean[number].op == c.op && ++seen == c.occurrence) {
