@@ -19,6 +19,13 @@ class ConsoleSink;
 // are waiting, is stamped with its place in the run, and the waiting writes are made in that
 // order before anything the run shows afterwards: before a screen write or key read, before the
 // run ends by any way, and when a block is full.
+//
+// Console text queued among one file's waiting writes is shown after that file's writes have
+// been made, in one write, not between them: thousands of calls would be the price otherwise. So
+// a console that fails there (a full disk under redirected output, a closed pipe) ends the run
+// after those file writes rather than between them. Only the daily reset writes to the console
+// among its records; such a failure leaves the rest of that block's records reset too, which a
+// second run would do anyway.
 
 // Where in the run one write was made.
 struct WriteStep {
