@@ -5,14 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #ifndef TANDEM_BIN_DIR
 #error "TANDEM_BIN_DIR names the folder of the built programs"
@@ -25,30 +21,6 @@ std::string programPath(const std::string& name) {
 }
 
 ProgramResult runProgramBinary(const std::string& path, const ProgramOptions& options) {
-  // The child's environment is made here, before the fork: tests start programs from several
-  // threads at once, and a child that allocates before exec can hang on a lock that another
-  // thread held when it forked.
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    const bool replaced =
-        std::any_of(options.environment.begin(), options.environment.end(), [&](const auto& set) {
-          return text.size() > set.first.size() && text.substr(0, set.first.size()) == set.first &&
-                 text[set.first.size()] == '=';
-        });
-    if (!replaced) {
-      environment.emplace_back(text);
-    }
-  }
-  for (const auto& [name, value] : options.environment) {
-    environment.push_back(name + "=" + value);
-  }
-  std::vector<char*> envp;
-  for (std::string& entry : environment) {
-    envp.push_back(entry.data());
-  }
-  envp.push_back(nullptr);
-  char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
   int in[2];
   int out[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
@@ -86,8 +58,11 @@ ProgramResult runProgramBinary(const std::string& path, const ProgramOptions& op
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
       ::_exit(127);
     }
+    for (const auto& [name, value] : options.environment) {
+      ::setenv(name.c_str(), value.c_str(), 1);
+    }
     ::signal(SIGPIPE, SIG_DFL);
-    ::execve(path.c_str(), argv, envp.data());
+    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(in[0]);
