@@ -196,8 +196,8 @@ int main(int argc, char** argv) {
                   usersFile(users - 1, [&](int n) { return n == users - 1 ? key : other(n); }));
         Bytes index;
         for (int n = 1; n <= users - 1; ++n) {
-          std::array<std::uint8_t, tandem::handoff::IndexRecordSize> entry{};
-          tandem::handoff::encodeIndexRecord(
+          std::array<std::uint8_t, tandem::IndexRecordSize> entry{};
+          tandem::encodeIndexRecord(
               {static_cast<std::int16_t>(n), n == users - 1 ? key : other(n)}, entry);
           index.insert(index.end(), entry.begin(), entry.end());
         }

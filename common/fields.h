@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -67,12 +68,28 @@ class FieldReader {
   }
 
   // A length byte at Off followed by Capacity character bytes. A length byte beyond the
-  // capacity is taken as the capacity, so the read never leaves the field.
+  // capacity is taken as the capacity, so the read never leaves the field; the first such length
+  // byte is remembered, for a reader that wants to know the record is damaged.
   template <std::size_t Off, std::size_t Capacity>
   [[nodiscard]] ShortString<Capacity> shortString() const {
     static_assert(Off + 1 + Capacity <= Size);
+    if (bytes_[Off] > Capacity && !firstOverlong_) {
+      firstOverlong_ = Off;
+    }
     const std::size_t length = std::min<std::size_t>(bytes_[Off], Capacity);
     return ShortString<Capacity>(chars(Off + 1, length));
+  }
+
+  // The offset of the first length byte read that was beyond its field's capacity.
+  [[nodiscard]] std::optional<std::size_t> firstOverlongLength() const { return firstOverlong_; }
+
+  // Count bytes as they are.
+  template <std::size_t Off, std::size_t Count>
+  [[nodiscard]] std::array<std::uint8_t, Count> bytes() const {
+    static_assert(Off + Count <= Size);
+    std::array<std::uint8_t, Count> values{};
+    std::copy_n(bytes_.begin() + Off, Count, values.begin());
+    return values;
   }
 
   // Width characters with no length byte.
@@ -90,6 +107,7 @@ class FieldReader {
   }
 
   std::span<const std::uint8_t, Size> bytes_;
+  mutable std::optional<std::size_t> firstOverlong_;
 };
 
 template <std::size_t Size>

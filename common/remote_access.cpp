@@ -2,8 +2,9 @@
 
 namespace tandem {
 
-ExitInfo decodeExitInfo(std::span<const std::uint8_t, ExitInfoRecordSize> bytes) {
-  const FieldReader<ExitInfoRecordSize> r(bytes);
+namespace {
+
+ExitInfo exitInfoFrom(const FieldReader<ExitInfoRecordSize>& r) {
   ExitInfo e;
   e.ConnectSpeed = r.u16le<0>();
   e.UserName = r.shortString<241, 35>();
@@ -32,8 +33,8 @@ ExitInfo decodeExitInfo(std::span<const std::uint8_t, ExitInfoRecordSize> bytes)
   return e;
 }
 
-ConfigRa decodeConfigRa(std::span<const std::uint8_t, ConfigRaRecordSize> bytes) {
-  const FieldReader<ConfigRaRecordSize> r(bytes);
+
+ConfigRa configRaFrom(const FieldReader<ConfigRaRecordSize>& r) {
   ConfigRa c;
   c.ComPort = r.u8<2>();
   c.PortSpeed = r.i32le<3>();
@@ -42,6 +43,23 @@ ConfigRa decodeConfigRa(std::span<const std::uint8_t, ConfigRaRecordSize> bytes)
   c.SysopName = r.shortString<1374, 40>();
   c.Line5Switch = r.u8<1473>();
   return c;
+}
+
+}  // namespace
+
+ExitInfo decodeExitInfo(std::span<const std::uint8_t, ExitInfoRecordSize> bytes) {
+  return exitInfoFrom(FieldReader<ExitInfoRecordSize>(bytes));
+}
+
+std::optional<std::size_t> exitInfoOverlongText(
+    std::span<const std::uint8_t, ExitInfoRecordSize> bytes) {
+  const FieldReader<ExitInfoRecordSize> r(bytes);
+  (void)exitInfoFrom(r);
+  return r.firstOverlongLength();
+}
+
+ConfigRa decodeConfigRa(std::span<const std::uint8_t, ConfigRaRecordSize> bytes) {
+  return configRaFrom(FieldReader<ConfigRaRecordSize>(bytes));
 }
 
 }  // namespace tandem

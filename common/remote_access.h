@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "fields.h"
@@ -43,6 +44,10 @@ struct ExitInfo {
 };
 
 ExitInfo decodeExitInfo(std::span<const std::uint8_t, ExitInfoRecordSize> bytes);
+// RemoteAccess never writes a text longer than its field: the offset of the first length byte
+// that says otherwise, in a damaged record.
+std::optional<std::size_t> exitInfoOverlongText(
+    std::span<const std::uint8_t, ExitInfoRecordSize> bytes);
 
 // CONFIG.RA, the RemoteAccess configuration: one 3186-byte record, of which these fields are read.
 inline constexpr std::size_t ConfigRaRecordSize = 3186;

@@ -55,4 +55,59 @@ void encodeUsersRecord(const UsersRecord& u, std::span<std::uint8_t, UsersRecord
   static_assert(398 + 2 == UsersRecordSize, "the last field ends the record");
 }
 
+namespace {
+
+template <std::size_t Width>
+std::string textOf(const std::array<char, Width>& chars) {
+  return std::string(chars.begin(), chars.end());
+}
+
+}  // namespace
+
+UsersRecord decodeUsersRecord(std::span<const std::uint8_t, UsersRecordSize> bytes) {
+  const FieldReader<UsersRecordSize> r(bytes);
+  UsersRecord u;
+  u.Name = textOf(r.fixedText<UsersNameOffset, UsersNameWidth>());
+  u.City = textOf(r.fixedText<25, 24>());
+  u.Password = textOf(r.fixedText<49, 12>());
+  u.BusinessPhone = textOf(r.fixedText<61, 13>());
+  u.HomePhone = textOf(r.fixedText<74, 13>());
+  u.LastDateOn = textOf(r.fixedText<87, 6>());
+  u.LastTimeOn = r.fixedText<93, 5>();
+  u.ExpertMode = static_cast<char>(r.u8<98>());
+  u.Protocol = static_cast<char>(r.u8<99>());
+  u.PackedFlags = static_cast<char>(r.u8<100>());
+  u.LastDirScanDate = textOf(r.fixedText<101, 6>());
+  u.SecurityLevel = r.u8<107>();
+  u.TimesOn = r.u16le<108>();
+  u.PageLength = r.u8<110>();
+  u.Uploads = r.u16le<111>();
+  u.Downloads = r.u16le<113>();
+  u.DownloadK = r.f64le<UsersDownloadKOffset>();
+  u.Comment1 = textOf(r.fixedText<123, 30>());
+  u.Comment2 = textOf(r.fixedText<153, 30>());
+  u.MinutesUsed = r.u16le<183>();
+  u.RegistrationExpires = textOf(r.fixedText<185, 6>());
+  u.ExpiredSecurityLevel = r.u8<191>();
+  u.LastConference = r.u8<192>();
+  u.ConferencesRegistered = r.bytes<193, 5>();
+  u.ConferencesExpired = r.bytes<198, 5>();
+  u.ConferencesScanned = r.bytes<203, 5>();
+  u.TotalDownloadK = r.f64le<208>();
+  u.TotalUploadK = r.f64le<216>();
+  u.DeleteFlag = static_cast<char>(r.u8<224>());
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((u.LastMessageRead[I] = r.f32le<225 + 4 * I>()), ...);
+  }
+  (std::make_index_sequence<std::tuple_size_v<decltype(u.LastMessageRead)>>{});
+  u.Reserved = textOf(r.fixedText<385, 7>());
+  u.ReservedFlag = static_cast<char>(r.u8<392>());
+  u.ReservedChar = static_cast<char>(r.u8<393>());
+  u.ReservedByte1 = r.u8<394>();
+  u.ReservedByte2 = r.u8<395>();
+  u.ReservedWord1 = r.u16le<396>();
+  u.ReservedWord2 = r.u16le<398>();
+  return u;
+}
+
 }  // namespace tandem

@@ -69,5 +69,7 @@ struct UsersRecord {
 
 // Sets every one of the 400 bytes.
 void encodeUsersRecord(const UsersRecord& record, std::span<std::uint8_t, UsersRecordSize> bytes);
+// Every field as it stands, text fields at their full width with their padding.
+UsersRecord decodeUsersRecord(std::span<const std::uint8_t, UsersRecordSize> bytes);
 
 }  // namespace tandem

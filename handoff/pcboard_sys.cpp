@@ -2,20 +2,11 @@
 
 #include <string>
 
-#include "common/fields.h"
 #include "text_fields.h"
 
 namespace tandem::handoff {
 
 namespace {
-
-constexpr std::string_view flagText(bool on) {
-  return on ? "-1" : " 0";
-}
-
-std::string_view charsOf(const std::array<char, 5>& chars) {
-  return std::string_view(chars.data(), chars.size());
-}
 
 // The paging window is open strictly between its start and its end. Short strings compare byte by
 // byte as unsigned values, a prefix before the longer text: string_view's comparison does that.
@@ -105,44 +96,6 @@ PcbSys buildPcbSys(const ExitInfo& e, const ConfigRa& c, std::int16_t callerReco
   p.SlideEvent = e.EventForced != 0;
   p.ComPort = std::to_string(c.ComPort).front();
   return p;
-}
-
-void encodePcbSys(const PcbSys& p, std::span<std::uint8_t, PcbSysRecordSize> bytes) {
-  FieldWriter<PcbSysRecordSize> w(bytes);
-  w.fixedText<0, 2>(flagText(p.Display));
-  w.fixedText<2, 2>(flagText(p.Printer));
-  w.fixedText<4, 2>(flagText(p.PageBell));
-  w.fixedText<6, 2>(flagText(p.CallerAlarm));
-  w.u8<8>(static_cast<std::uint8_t>(p.SysopNext));
-  w.fixedText<9, 2>(flagText(p.ErrorCorrected));
-  w.u8<11>(static_cast<std::uint8_t>(p.GraphicsMode));
-  w.u8<12>(static_cast<std::uint8_t>(p.NodeChat));
-  w.fixedText<13, 5>(p.PortSpeed);
-  w.fixedText<18, 5>(p.ConnectSpeed);
-  w.u16le<23>(p.RecordNumber);
-  w.fixedText<25, 15>(p.FirstName);
-  w.fixedText<40, 12>(p.Password);
-  w.i16le<52>(p.LogonMinutes);
-  w.u16le<54>(p.TimeUsed);
-  w.fixedText<56, 5>(charsOf(p.LogonTime));
-  w.u16le<61>(p.MinutesAllowed);
-  w.u16le<63>(p.DownloadLimitKb);
-  w.u8<65>(p.Conference);
-  w.bytes<66, 5>(p.ConferencesJoined);
-  w.bytes<71, 5>(p.ConferencesScanned);
-  w.u16le<76>(p.ConferenceAddTime);
-  w.u16le<78>(p.CreditMinutes);
-  w.fixedText<80, 4>(p.LanguageExtension);
-  w.fixedText<84, 25>(p.FullName);
-  w.u16le<109>(p.MinutesUsedToday);
-  w.u8<111>(static_cast<std::uint8_t>(p.NodeNumber));
-  w.fixedText<112, 5>(charsOf(p.EventTime));
-  w.fixedText<117, 2>(flagText(p.EventActive));
-  w.fixedText<119, 2>(flagText(p.SlideEvent));
-  w.f32le<121>(p.MessageNumber);
-  w.u8<125>(static_cast<std::uint8_t>(p.ComPort));
-  w.fixedText<126, 2>(p.Filler);
-  static_assert(126 + 2 == PcbSysRecordSize, "the last field ends the record");
 }
 
 }  // namespace tandem::handoff

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "common/banner.h"
+#include "common/list_records.h"
 #include "exit_codes.h"
-#include "list_records.h"
 #include "sysop_list.h"
 
 namespace tandem::listgen {

@@ -38,6 +38,14 @@ void StandardOutput::writeFallback(std::string_view bytes) {
   (void)writeAll(STDERR_FILENO, bytes);
 }
 
+Status StandardError::write(std::string_view bytes) {
+  return writeAll(STDERR_FILENO, bytes);
+}
+
+bool StandardError::isTerminal() const {
+  return ::isatty(STDERR_FILENO) == 1;
+}
+
 bool StandardOutput::isTerminal() const {
   return ::isatty(STDOUT_FILENO) == 1;
 }

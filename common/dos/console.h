@@ -42,6 +42,13 @@ class StandardOutput final : public ConsoleSink {
   void writeFallback(std::string_view bytes) override;
 };
 
+// Standard error, for a tool's messages that must not mix with what it prints for scripts.
+class StandardError final : public ConsoleSink {
+ public:
+  Status write(std::string_view bytes) override;
+  [[nodiscard]] bool isTerminal() const override;
+};
+
 // Keeps what is written, for tests.
 class CapturedOutput final : public ConsoleSink {
  public:

@@ -53,6 +53,12 @@ class FileSystem {
   virtual Status tryLock(std::string_view path, bool createMissing, Handle& lock,
                          LockState& state) = 0;
   virtual Status unlock(Handle lock) = 0;
+  // Gives a closed file a new name, replacing a file of that name in one step: whatever happens,
+  // the new name holds either what it held before or the whole renamed file, never part of one.
+  // A read-only file or a directory under the new name is not replaced.
+  virtual Status rename(std::string_view from, std::string_view to) = 0;
+  // Deletes a file; a read-only file is not deleted.
+  virtual Status remove(std::string_view path) = 0;
 };
 
 }  // namespace tandem::dos

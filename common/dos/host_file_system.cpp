@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -419,6 +420,84 @@ Status HostFileSystem::unlock(Handle lock) {
   if (::close(lock) != 0 && errno != EINTR) {
     return dosErrorFromErrno(errno, HostCall::Other);
   }
+  return {};
+}
+
+namespace {
+
+// Puts a file's contents on the disk, so that a crash after the rename cannot leave the name
+// pointing at data never written. The rename itself need not reach the disk at once: lost in a
+// crash, it leaves the old file under the name, which is whole too.
+void syncToDisk(const std::string& hostPath, int flags) {
+  const int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), flags | O_CLOEXEC); });
+  if (fd >= 0) {
+    (void)::fsync(fd);
+    (void)::close(fd);
+  }
+}
+
+}  // namespace
+
+Status HostFileSystem::rename(std::string_view from, std::string_view to) {
+  std::string hostFrom;
+  std::string hostTo;
+  if (const Status found = resolve(from, true, hostFrom); !found.ok()) {
+    return found;
+  }
+  if (const Status found = resolve(to, false, hostTo); !found.ok()) {
+    return found;
+  }
+  if (const Status allowed = checkAttributes(hostFrom, false); !allowed.ok()) {
+    return allowed;
+  }
+  if (const Status allowed = checkAttributes(hostTo, true); !allowed.ok()) {
+    return allowed;
+  }
+  syncToDisk(hostFrom, O_RDONLY);
+  if (std::rename(hostFrom.c_str(), hostTo.c_str()) != 0) {
+    return dosErrorFromErrno(errno, HostCall::Create);
+  }
+  return {};
+}
+
+Status HostFileSystem::remove(std::string_view path) {
+  std::string hostPath;
+  if (const Status found = resolve(path, true, hostPath); !found.ok()) {
+    return found;
+  }
+  if (const Status allowed = checkAttributes(hostPath, true); !allowed.ok()) {
+    return allowed;
+  }
+  if (::unlink(hostPath.c_str()) != 0) {
+    return dosErrorFromErrno(errno, HostCall::Create);
+  }
+  return {};
+}
+
+Status readHostFile(const std::string& hostPath, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  if (const Status allowed = checkAttributes(hostPath, false); !allowed.ok()) {
+    return allowed;
+  }
+  const int fd =
+      retryInterrupted([&] { return ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
+  if (fd < 0) {
+    return dosErrorFromErrno(errno, HostCall::Open);
+  }
+  std::uint8_t buffer[16384];
+  for (;;) {
+    const ssize_t n = retryInterrupted([&] { return ::read(fd, buffer, sizeof buffer); });
+    if (n < 0) {
+      const Status failed = dosErrorFromErrno(errno, HostCall::Read);
+      (void)::close(fd);
+      return failed;
+    }
+    if (n == 0) {
+      break;
+    }
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  (void)::close(fd);
   return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "file_system.h"
 
@@ -23,6 +24,10 @@ bool isValidDosName(std::string_view name);
 // to the current directory, every component a valid DOS name. A drive letter, a host separator,
 // an empty component or a "." or ".." is refused, so the path can name nothing off the drive.
 bool isValidDosPath(std::string_view path);
+// The whole of a file named by a host path, read without asking for write access: how the
+// toolbox reads a file the sysop names on its command line. A directory is refused with
+// AccessDenied.
+Status readHostFile(const std::string& hostPath, std::vector<std::uint8_t>& bytes);
 
 // The DOS drive on the host file system. The root of the current drive is a host directory
 // (TANDEM_DRIVE, else the host root) and the current directory is the process's own, unless
@@ -49,6 +54,8 @@ class HostFileSystem final : public FileSystem {
   Status tryLock(std::string_view path, bool createMissing, Handle& lock,
                  LockState& state) override;
   Status unlock(Handle lock) override;
+  Status rename(std::string_view from, std::string_view to) override;
+  Status remove(std::string_view path) override;
 
   // The host path a DOS path names. With mustExist the last component has to be present;
   // otherwise a missing last component is spelled as given. Middle components must be present

@@ -149,6 +149,50 @@ TEST_F(HostFileSystemTest, CreateReusesAnExistingCaseVariant) {
   EXPECT_EQ(drive.list("prodoor"), (std::vector<std::string>{"PCBOARD.SYS", "users"}));
 }
 
+TEST_F(HostFileSystemTest, RenameReplacesTheFileUnderTheNewNameWhole) {
+  drive.makeDirectory("prodoor");
+  drive.write("prodoor/pcbndx.a", "old index");
+  drive.write("prodoor/NEWNDX.A", "new index");
+  ASSERT_TRUE(files.rename("\\PRODOOR\\NEWNDX.A", "\\PRODOOR\\PCBNDX.A").ok());
+  // The existing case variant is the one replaced, as a created file would reuse it.
+  EXPECT_EQ(drive.list("prodoor"), std::vector<std::string>{"pcbndx.a"});
+  EXPECT_EQ(drive.readText("prodoor/pcbndx.a"), "new index");
+  // A new name that is not there yet is made as the program spells it.
+  drive.write("prodoor/NEWNDX.B", "b");
+  ASSERT_TRUE(files.rename("\\PRODOOR\\NEWNDX.B", "\\PRODOOR\\PCBNDX.B").ok());
+  EXPECT_EQ(drive.list("prodoor"), (std::vector<std::string>{"PCBNDX.B", "pcbndx.a"}));
+}
+
+TEST_F(HostFileSystemTest, RenameAndRemoveRefuseWhatDosRefuses) {
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/NEW", "new");
+  drive.write("PRODOOR/KEPT", "kept");
+  drive.setReadOnly("PRODOOR/KEPT");
+  drive.makeDirectory("PRODOOR/DIR");
+  EXPECT_EQ(files.rename("\\PRODOOR\\NEW", "\\PRODOOR\\KEPT").error(), DosError::AccessDenied);
+  EXPECT_EQ(files.rename("\\PRODOOR\\NEW", "\\PRODOOR\\DIR").error(), DosError::AccessDenied);
+  EXPECT_EQ(files.rename("\\PRODOOR\\GONE", "\\PRODOOR\\X").error(), DosError::FileNotFound);
+  EXPECT_EQ(files.rename("\\PRODOOR\\NEW", "\\NOWHERE\\X").error(), DosError::PathNotFound);
+  EXPECT_EQ(drive.readText("PRODOOR/NEW"), "new");
+  EXPECT_EQ(drive.readText("PRODOOR/KEPT"), "kept");
+
+  EXPECT_EQ(files.remove("\\PRODOOR\\KEPT").error(), DosError::AccessDenied);
+  EXPECT_EQ(files.remove("\\PRODOOR\\DIR").error(), DosError::AccessDenied);
+  EXPECT_EQ(files.remove("\\PRODOOR\\GONE").error(), DosError::FileNotFound);
+  EXPECT_TRUE(files.remove("\\PRODOOR\\new").ok());
+  EXPECT_EQ(drive.list("PRODOOR"), (std::vector<std::string>{"DIR", "KEPT"}));
+}
+
+TEST_F(HostFileSystemTest, HostFileIsReadWholeWithoutWriteAccess) {
+  drive.write("LIST", "abc");
+  drive.setReadOnly("LIST");
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(readHostFile(drive.path("LIST"), bytes).ok());
+  EXPECT_EQ(testing::textOf(bytes), "abc");
+  EXPECT_EQ(readHostFile(drive.path("RA"), bytes).error(), DosError::AccessDenied);
+  EXPECT_EQ(readHostFile(drive.path("MISSING"), bytes).error(), DosError::FileNotFound);
+}
+
 TEST_F(HostFileSystemTest, MissingFileIsTwoAndMissingPathIsThree) {
   drive.makeDirectory("PRODOOR");
   drive.write("PRODOOR/USERS", "x");

@@ -2,6 +2,8 @@
 // give, and is in turn the point where the run is killed (no close, no flush). Each time the run
 // must end as that failure demands, no stored USERS record or log text may be lost or altered,
 // and the next door call must leave a consistent board that hands the caller their own record.
+#include "support/fault_sweep.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -72,21 +74,6 @@ std::vector<Scenario> scenarios() {
   };
 }
 
-// What the sweep makes each call do: fail with one DOS error, or be the point of a kill.
-struct Fault {
-  const char* name;
-  dos::DosError error;  // None: the kill
-};
-const Fault Faults[] = {
-    {"FileNotFound", dos::DosError::FileNotFound},
-    {"PathNotFound", dos::DosError::PathNotFound},
-    {"AccessDenied", dos::DosError::AccessDenied},
-    {"ReadPastEnd", dos::DosError::ReadPastEnd},
-    {"DiskFull", dos::DosError::DiskWriteError},
-    {"DriveNotReady", dos::DosError::DriveNotReady},
-    {"Killed", dos::DosError::None},
-};
-
 void layOut(const TempDrive& drive, const Scenario& scenario) {
   drive.makeDirectory("PRODOOR");
   ExitInfo caller = testing::sampleCaller();
@@ -149,7 +136,8 @@ std::vector<int> allowedCodes(const FaultyFileSystem::Call& failed, dos::DosErro
   return {code};
 }
 
-class FaultSweepTest : public ::testing::TestWithParam<std::tuple<Scenario, Fault>> {};
+class FaultSweepTest : public ::testing::TestWithParam<std::tuple<Scenario, testing::SweptFault>> {
+};
 
 TEST_P(FaultSweepTest, EveryCallFailingOrKilledKeepsTheBoardWhole) {
   const auto& [scenario, fault] = GetParam();
@@ -170,7 +158,7 @@ TEST_P(FaultSweepTest, EveryCallFailingOrKilledKeepsTheBoardWhole) {
     {
       testing::TestMachine machine(drive);
       Handoff handoff(machine.machine());
-      if (fault.error == dos::DosError::None) {
+      if (fault.kill()) {
         machine.files.killAtCall(number);
         EXPECT_THROW(machine.run([&] { handoff.run(); }), FaultyFileSystem::Killed);
         ASSERT_TRUE(machine.files.killed());
@@ -221,7 +209,7 @@ TEST_P(FaultSweepTest, EveryCallFailingOrKilledKeepsTheBoardWhole) {
 
 INSTANTIATE_TEST_SUITE_P(DoorCalls, FaultSweepTest,
                          ::testing::Combine(::testing::ValuesIn(scenarios()),
-                                            ::testing::ValuesIn(Faults)),
+                                            ::testing::ValuesIn(testing::sweptFaults())),
                          [](const auto& param) {
                            return std::string(std::get<0>(param.param).name) + "_" +
                                   std::get<1>(param.param).name;

@@ -211,4 +211,23 @@ dos::Status FaultyFileSystem::unlock(dos::Handle lock) {
   return inner_.unlock(lock);
 }
 
+dos::Status FaultyFileSystem::rename(std::string_view from, std::string_view to) {
+  const std::size_t before = calls_.size();
+  const auto error = enter(Op::Rename, std::string(from));
+  if (calls_.size() > before) {
+    calls_.back().newPath = std::string(to);
+  }
+  if (error) {
+    return *error;
+  }
+  return inner_.rename(from, to);
+}
+
+dos::Status FaultyFileSystem::remove(std::string_view path) {
+  if (auto error = enter(Op::Remove, std::string(path))) {
+    return *error;
+  }
+  return inner_.remove(path);
+}
+
 }  // namespace tandem::testing

@@ -30,6 +30,8 @@ class FaultyFileSystem final : public dos::FileSystem {
     MakeDirectory,
     Lock,
     Unlock,
+    Rename,
+    Remove,
   };
 
   // Thrown by the call a test kills the run at. Nothing in a program catches it, so the run stops
@@ -39,6 +41,7 @@ class FaultyFileSystem final : public dos::FileSystem {
   struct Call {
     Op op;
     std::string path;  // the DOS path of the file the call works on
+    std::string newPath = {};  // a rename's new name
   };
 
   explicit FaultyFileSystem(dos::FileSystem& inner) : inner_(inner) {}
@@ -85,6 +88,8 @@ class FaultyFileSystem final : public dos::FileSystem {
   dos::Status tryLock(std::string_view path, bool createMissing, dos::Handle& lock,
                       dos::LockState& state) override;
   dos::Status unlock(dos::Handle lock) override;
+  dos::Status rename(std::string_view from, std::string_view to) override;
+  dos::Status remove(std::string_view path) override;
 
  private:
   struct Rule {

@@ -25,6 +25,7 @@ struct ProgramOptions {
   std::vector<std::pair<std::string, std::string>> environment;  // added to this process's own
   std::string input;  // given on standard input, which then ends
   StandardOutput standardOutput = StandardOutput::Captured;
+  std::vector<std::string> arguments;  // the command line after the program's name
 };
 
 // Runs a program to its end, standard input and output being pipes (not a terminal).

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/fields.h"
-#include "common/short_string.h"
+#include "fields.h"
+#include "short_string.h"
 
-namespace tandem::listgen {
+namespace tandem {
 
 // One file area in ProDoor's DIR.LST: three fields of 30, 30 and 35 characters, each padded on
 // the right with spaces, then the byte 01h that closes every record. No line ends, no header.
@@ -20,6 +20,9 @@ struct DirLstRecord {
 };
 
 RecordBytes<DirLstRecordSize> encodeDirLstRecord(const DirLstRecord& record);
+// The three fields as they stand, padding included. A record whose last byte is not 01h does not
+// encode back to its own bytes.
+DirLstRecord decodeDirLstRecord(std::span<const std::uint8_t, DirLstRecordSize> bytes);
 
 // One bulletin in ProDoor's BLT.LST: the line padded on the right with spaces to 30 characters,
 // with nothing between one entry and the next.
@@ -28,4 +31,4 @@ inline constexpr std::size_t BltLstEntryWidth = 30;
 // line, of at most 30 characters, as its BLT.LST entry.
 std::string bltLstEntry(std::string_view line);
 
-}  // namespace tandem::listgen
+}  // namespace tandem

@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-namespace tandem::listgen {
+namespace tandem {
 
 namespace {
 constexpr std::uint8_t DirLstRecordEnd = 0x01;
@@ -18,6 +18,18 @@ RecordBytes<DirLstRecordSize> encodeDirLstRecord(const DirLstRecord& record) {
   return bytes;
 }
 
+DirLstRecord decodeDirLstRecord(std::span<const std::uint8_t, DirLstRecordSize> bytes) {
+  const FieldReader<DirLstRecordSize> fields(bytes);
+  const auto first = fields.fixedText<0, 30>();
+  const auto second = fields.fixedText<30, 30>();
+  const auto third = fields.fixedText<60, 35>();
+  DirLstRecord record;
+  record.FirstLine = std::string_view(first.data(), first.size());
+  record.SecondLine = std::string_view(second.data(), second.size());
+  record.ThirdLine = std::string_view(third.data(), third.size());
+  return record;
+}
+
 std::string bltLstEntry(std::string_view line) {
   assert(line.size() <= BltLstEntryWidth);
   std::string entry(line);
@@ -25,4 +37,4 @@ std::string bltLstEntry(std::string_view line) {
   return entry;
 }
 
-}  // namespace tandem::listgen
+}  // namespace tandem

@@ -1,0 +1,98 @@
+// tandem: the sysop's toolbox for the PCBoard files of a TANDEM board.
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
+
+#include "board.h"
+#include "common/dos/console.h"
+#include "common/dos/program.h"
+#include "exit_codes.h"
+#include "reindex.h"
+#include "show.h"
+#include "tandem_version.h"
+
+namespace {
+
+using namespace tandem;
+
+constexpr const char* Settings =
+    "Settings:\n"
+    "  TANDEM_DRIVE         the host folder that stands for the root of the DOS drive\n"
+    "                       (check and reindex work on its \\PRODOOR); unset, it is /\n"
+    "  TANDEM_LOCK_TIMEOUT  seconds check and reindex wait for the board lock while a door\n"
+    "                       call or another run holds it (default 30)\n"
+    "\n"
+    "Exit codes: 0 done and nothing wrong; 1 problems found; 2 a file could not be read or\n"
+    "the command line is wrong; 33 the board lock could not be had in time; 255 Ctrl-C;\n"
+    "after a failed write, the run-time error report and its number.";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app(
+      "tandem: show the PCBoard files of a TANDEM board, check the board and rebuild "
+      "its user index.",
+      "tandem");
+  app.set_version_flag("--version", std::string("tandem ") + TANDEM_VERSION);
+  app.require_subcommand(1);
+  app.footer(Settings);
+
+  tool::ShowOptions showOptions;
+  std::vector<std::string> showPaths;
+  std::string as;
+  std::int64_t record = 0;
+  CLI::App* show = app.add_subcommand(
+      "show",
+      "Decode EXITINFO.BBS, CONFIG.RA, PCBOARD.SYS, USERS, PCBNDX.A-Z, DIR.LST or BLT.LST and "
+      "print its fields. Never writes.");
+  show->add_option("FILE", showPaths, "the files to show; the name says the kind")
+      ->required()
+      ->type_name("");
+  show->add_option("--as", as,
+                   "the kind of every FILE, named as such a file is named: " + tool::kindNames())
+      ->type_name("KIND");
+  show->add_option("--record", record, "show only record N of a file of records, from 1")
+      ->check(CLI::PositiveNumber)
+      ->type_name("N");
+  show->add_flag("--json", showOptions.json, "print JSON, an object per record, for scripts");
+  show->footer(Settings);
+
+  CLI::App* check = app.add_subcommand(
+      "check",
+      "Examine USERS and the index files of the board at TANDEM_DRIVE; one line per problem.");
+  check->footer(Settings);
+
+  CLI::App* reindex = app.add_subcommand(
+      "reindex",
+      "Rebuild PCBNDX.A to PCBNDX.Z from USERS under the board lock; each file is replaced "
+      "whole.");
+  reindex->footer(Settings);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? tool::Clean : tool::CouldNotRead;
+  }
+  if (!as.empty()) {
+    showOptions.as = as;
+  }
+  if (record > 0) {
+    showOptions.record = record;
+  }
+
+  dos::HostMachine host;
+  dos::StandardError errorSink;
+  dos::Console errors(errorSink);
+  int code = tool::Clean;
+  const int ended = dos::runProgram(host.console(), [&] {
+    if (show->parsed()) {
+      code = tool::showFiles(showPaths, showOptions, host.console(), errors);
+    } else if (check->parsed()) {
+      code = tool::checkCommand(host.machine().files, host.console());
+    } else if (reindex->parsed()) {
+      code = tool::reindexBoard(host.machine().files, host.console());
+    }
+  });
+  return ended != 0 ? ended : code;
+}

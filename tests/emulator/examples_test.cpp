@@ -1,0 +1,247 @@
+// The examples that wire TANDEM into a board, run as a sysop installs them: the DOSBox door
+// script around real DOSBox sessions, dosemu2's door batch and host script, and the daily
+// event's systemd units and cron line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "dosbox.h"
+#include "support/ra_records.h"
+#include "support/run_binary.h"
+#include "support/temp_drive.h"
+
+namespace tandem::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string example(const std::string& name) {
+  return std::string(TANDEM_EXAMPLES) + "/" + name;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << "cannot read " << path;
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void writeFile(const std::string& path, const std::string& text, bool executable = false) {
+  std::ofstream(path, std::ios::binary) << text;
+  if (executable) {
+    ::chmod(path.c_str(), 0755);
+  }
+}
+
+std::string dosText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+// Two tiny DOS programs that end at once with errorlevel 50 and 0 (MOV AX,4C32h / 4C00h; INT 21h).
+const std::string exitWith50 = "\xB8\x32\x4C\xCD\x21";
+const std::string exitWith0 = std::string("\xB8\x00\x4C\xCD\x21", 5);
+
+// A stand-in for ProDoor that returns as a program does: it creates C:\OUT\PD.TXT and ends with
+// errorlevel 0 (MOV AH,3Ch; XOR CX,CX; MOV DX,name; INT 21h; MOV AX,4C00h; INT 21h; name).
+const std::string makesProDoorMark =
+    std::string("\xB4\x3C\x31\xC9\xBA\x0E\x01\xCD\x21\xB8\x00\x4C\xCD\x21", 14) +
+    std::string("C:\\OUT\\PD.TXT", 13) + std::string(1, '\0');
+
+// A board with the door script's DOS batches in place, and stand-ins for RemoteAccess and ProDoor:
+// RemoteAccess ends with the door's errorlevel 50 on its first run and with 0 after that, and
+// ProDoor lists the PCBOARD.SYS it finds.
+class DoorScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive.write("RA/EXITINFO.BBS", exitInfoBytes(sampleCaller()));
+    drive.write("RA/CONFIG.RA", configRaBytes(sampleConfig()));
+    drive.makeDirectory("PRODOOR");
+    drive.makeDirectory("OUT");
+    drive.write("RA/RANODE.BAT", readFile(example("dosbox/RANODE.BAT")));
+    drive.write("PRODOOR/PDNODE.BAT", readFile(example("dosbox/PDNODE.BAT")));
+    drive.write("RA/EXIT50.COM", exitWith50);
+    drive.write("RA/EXIT0.COM", exitWith0);
+    drive.write("RA/RA.BAT",
+                dosText({"@echo off", "if exist C:\\RA\\CALLED.TXT goto again",
+                         "echo first>C:\\RA\\CALLED.TXT", "C:\\RA\\EXIT50.COM", "goto end",
+                         ":again", "echo again>>C:\\OUT\\RA.TXT", "C:\\RA\\EXIT0.COM", ":end"}));
+    drive.write("PRODOOR/PRODOOR.BAT", dosText({"@echo off", "dir PCBOARD.SYS > C:\\OUT\\PD.TXT"}));
+  }
+
+  HostRun doorCall(const std::string& tandemDrive, const std::string& path) {
+    auto environment = headlessEnvironment(home.path());
+    environment.emplace_back("TANDEM_DRIVE", tandemDrive);
+    environment.emplace_back("PATH", path);
+    return runWithDeadline({"sh", example("dosbox/door-call.sh")}, drive.currentDirectory(),
+                           environment, 60);
+  }
+  HostRun doorCall() {
+    const char* path = std::getenv("PATH");
+    return doorCall(drive.root(), fs::path(programPath("handoff")).parent_path().string() + ":" +
+                                      (path != nullptr ? path : "/usr/bin:/bin"));
+  }
+
+  TempDrive drive;
+  TempFolder home;
+};
+
+TEST_F(DoorScriptTest, HandoffRunsBetweenRemoteAccessAndProDoor) {
+  TANDEM_NEED_DOSBOX();
+  const HostRun result = doorCall();
+  ASSERT_FALSE(result.timedOut) << result.output;
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  // ProDoor found the PCBOARD.SYS that HANDOFF wrote for this caller.
+  const std::vector<DirEntry> seen = parseDirListing(drive.readText("OUT/PD.TXT"));
+  EXPECT_EQ(seen, (std::vector<DirEntry>{{"PCBOARD.SYS", false, 128}}))
+      << drive.readText("OUT/PD.TXT");
+  EXPECT_EQ(drive.read("PRODOOR/USERS").size(), 400U);
+  // The caller went back to RemoteAccess once, which then ended without the door.
+  EXPECT_EQ(drive.readText("OUT/RA.TXT"), "again\r\n");
+  EXPECT_FALSE(drive.exists("RA/PRODOOR.REQ"));
+}
+
+TEST_F(DoorScriptTest, FailedHandoffKeepsProDoorFromStarting) {
+  TANDEM_NEED_DOSBOX();
+  drive.remove("RA/CONFIG.RA");
+  const HostRun result = doorCall();
+  ASSERT_FALSE(result.timedOut) << result.output;
+  EXPECT_EQ(result.exitCode, 20) << result.output;
+  EXPECT_NE(result.output.find("handoff ended with exit code 20; ProDoor is not started"),
+            std::string::npos)
+      << result.output;
+  EXPECT_FALSE(drive.exists("OUT/PD.TXT"));
+}
+
+TEST_F(DoorScriptTest, CallerWhoLeavesWithoutTheDoorEndsTheScript) {
+  TANDEM_NEED_DOSBOX();
+  drive.write("RA/CALLED.TXT", "first\r\n");
+  const HostRun result = doorCall();
+  ASSERT_FALSE(result.timedOut) << result.output;
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(drive.readText("OUT/RA.TXT"), "again\r\n");
+  EXPECT_FALSE(drive.exists("PRODOOR/USERS"));
+  EXPECT_FALSE(drive.exists("OUT/PD.TXT"));
+}
+
+// A drive that would change the MOUNT command line is refused before DOSBox starts. A stand-in
+// DOSBox leaves a mark if it is ever run, so this runs where DOSBox is not installed too.
+TEST_F(DoorScriptTest, DriveThatIsNoPlainPathIsRefused) {
+  TempFolder bin;
+  const std::string mark = bin.path() + "/dosbox-ran";
+  writeFile(bin.path() + "/dosbox", "#!/bin/sh\n: > '" + mark + "'\n", true);
+  const std::string safe = drive.root();
+  for (const std::string& unsafe : {std::string("RA"), safe + "\"/x", safe + " x",
+                                    safe + "/$(true)", safe + "\nexit", safe + ";x"}) {
+    const HostRun result = doorCall(unsafe, bin.path() + ":/usr/bin:/bin");
+    EXPECT_EQ(result.exitCode, 2) << unsafe << "\n" << result.output;
+    EXPECT_NE(result.output.find("door-call.sh: TANDEM_DRIVE"), std::string::npos) << unsafe << "\n"
+                                                                                   << result.output;
+    EXPECT_FALSE(fs::exists(mark)) << unsafe;
+  }
+}
+
+// dosemu2's side of a door call. dosemu2 itself is not packaged here, so the host script runs as
+// dosemu2's UNIX command would start it (elsewhere, without arguments), and the DOS batch runs
+// under DOSBox with a stand-in UNIX that ends with the exit code HANDOFF would have.
+TEST(DosemuDoorTest, HostScriptRunsHandoffInTheRemoteAccessFolder) {
+  struct Case {
+    std::string name;
+    bool withConfig;
+    bool relativeDrive;
+    int exitCode;
+  };
+  for (const Case& c : {Case{"door call", true, false, 0}, Case{"no CONFIG.RA", false, false, 20},
+                        Case{"relative drive", true, true, 2}}) {
+    TempDrive drive;
+    drive.makeDirectory("PRODOOR");
+    drive.write("RA/EXITINFO.BBS", exitInfoBytes(sampleCaller()));
+    if (c.withConfig) {
+      drive.write("RA/CONFIG.RA", configRaBytes(sampleConfig()));
+    }
+    TempFolder elsewhere;
+    const char* path = std::getenv("PATH");
+    const HostRun result =
+        runWithDeadline({example("dosemu2/prodoor-handoff")}, elsewhere.path(),
+                        {{"TANDEM_DRIVE", c.relativeDrive ? "bbs" : drive.root()},
+                         {"PATH", fs::path(programPath("handoff")).parent_path().string() + ":" +
+                                      (path != nullptr ? path : "/usr/bin:/bin")}},
+                        60);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.name << "\n" << result.output;
+    EXPECT_EQ(drive.exists("PRODOOR/PCBOARD.SYS"), c.exitCode == 0) << c.name;
+  }
+}
+
+TEST(DosemuDoorTest, BatchStartsProDoorOnlyAfterHandoff) {
+  TANDEM_NEED_DOSBOX();
+  for (const int handoffExit : {0, 1, 20, 255}) {
+    TempDrive drive;
+    drive.makeDirectory("PRODOOR");
+    drive.makeDirectory("OUT");
+    drive.write("RA/DOORPD.BAT", readFile(example("dosemu2/DOORPD.BAT")));
+    const std::string unixCommand = {'\xB8', static_cast<char>(handoffExit), '\x4C', '\xCD',
+                                     '\x21'};
+    drive.write("RA/UNIX.COM", unixCommand);
+    drive.write("PRODOOR/PRODOOR.COM", makesProDoorMark);
+    const HostRun result =
+        runDosBox(drive.root(), {"CALL C:\\RA\\DOORPD.BAT", "cd > C:\\OUT\\CD.TXT"});
+    ASSERT_FALSE(result.timedOut) << result.output;
+    EXPECT_EQ(drive.exists("OUT/PD.TXT"), handoffExit == 0) << handoffExit;
+    // The batch hands the caller back to RemoteAccess's folder either way.
+    EXPECT_EQ(drive.readText("OUT/CD.TXT"), "C:\\RA\r\n") << handoffExit;
+  }
+}
+
+// The daily event: systemd finds nothing to complain of in the units, once ExecStart names
+// this build's MIDNITE (the shipped path is that of a default install).
+TEST(DailyEventTest, SystemdUnitsVerifyClean) {
+  std::string analyze;
+  for (const char* candidate : {"/usr/bin/systemd-analyze", "/bin/systemd-analyze"}) {
+    if (fs::exists(candidate)) {
+      analyze = candidate;
+      break;
+    }
+  }
+  if (analyze.empty()) {
+    GTEST_SKIP() << "systemd is not installed (no systemd-analyze); the units are not verified";
+  }
+  TempFolder units;
+  std::string service = readFile(example("daily-event/tandem-midnite.service"));
+  const std::string shipped = "ExecStart=/usr/local/bin/midnite\n";
+  const auto at = service.find(shipped);
+  ASSERT_NE(at, std::string::npos);
+  service.replace(at, shipped.size(), "ExecStart=" + programPath("midnite") + "\n");
+  writeFile(units.path() + "/tandem-midnite.service", service);
+  writeFile(units.path() + "/tandem-midnite.timer",
+            readFile(example("daily-event/tandem-midnite.timer")));
+  const HostRun result = runWithDeadline(
+      {analyze, "verify", "--man=no", "./tandem-midnite.service", "./tandem-midnite.timer"},
+      units.path(), {}, 60);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.output, "");
+}
+
+// The cron line does what the timer does: the same program, the same drive as the environment
+// file, once a day at midnight.
+TEST(DailyEventTest, CronLineMatchesTheTimer) {
+  const std::string cron = readFile(example("daily-event/tandem-midnite.cron"));
+  const std::string env = readFile(example("daily-event/tandem.env"));
+  std::smatch drive;
+  ASSERT_TRUE(std::regex_search(env, drive, std::regex("\nTANDEM_DRIVE=(/[^\n]*)\n")));
+  EXPECT_NE(cron.find("\nTANDEM_DRIVE=" + drive[1].str() + "\n"), std::string::npos) << cron;
+  EXPECT_TRUE(
+      std::regex_search(cron, std::regex("\n0 0 \\* \\* \\* [a-z]+ /usr/local/bin/midnite\n")))
+      << cron;
+  EXPECT_NE(readFile(example("daily-event/tandem-midnite.timer")).find("OnCalendar=*-*-* 00:00:00"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace tandem::testing

@@ -1,0 +1,191 @@
+// Every file-system call of a list builder's run fails in turn, with each DOS error a drive can
+// give, and is in turn the point where the run is killed. Each time the run must end as that
+// failure demands, the sysop's list stays as it was, so does the earlier output list unless the
+// run made it anew, and the next run writes the same output list as a clean run does.
+#include "support/fault_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <tuple>
+
+#include "listgen/areagen.h"
+#include "listgen/exit_codes.h"
+#include "listgen/newsgen.h"
+
+namespace tandem::listgen {
+namespace {
+
+using testing::Bytes;
+using testing::FaultedRun;
+using testing::SweptFault;
+using testing::TempDrive;
+using testing::TestMachine;
+using Op = testing::FaultyFileSystem::Op;
+
+const Bytes OldOutput = testing::bytesOf("an earlier list\r\n");
+
+// One builder on one list: more than one 128-byte buffer of input, so reads fail both at the start
+// and in the middle.
+struct ListCase {
+  const char* name;
+  const char* input;   // DIRLST.BBS or BLTLST.BBS
+  const char* output;  // DIR.LST or BLT.LST
+  std::string list;
+  bool oldOutput;  // an earlier output list stands on the drive
+  // Runs the builder; the screen's rows go to rows.
+  std::function<int(TestMachine&, std::vector<std::string>& rows)> run;
+  // The exit code a run ends with when the call failed with error, and the line it shows then,
+  // or none when it ends with the report.
+  std::function<std::pair<int, std::string>(const FaultedRun&, dos::DosError)> expected;
+};
+
+void PrintTo(const ListCase& listCase, std::ostream* out) {
+  *out << listCase.name;
+}
+
+template <typename Builder>
+int runBuilder(TestMachine& machine, std::vector<std::string>& rows) {
+  dos::VirtualScreen screen;
+  Builder builder(machine.files, screen);
+  // Kept on every way out, a kill too.
+  struct Keep {
+    dos::VirtualScreen& screen;
+    std::vector<std::string>& rows;
+    ~Keep() {
+      rows.clear();
+      for (int row = 1; row <= dos::Screen::Rows; ++row) {
+        rows.push_back(screen.text(row));
+      }
+    }
+  } const keep{screen, rows};
+  return machine.run([&] { builder.run(); });
+}
+
+// Only a missing list is told apart; any other failed open leaves the list closed and the first
+// read from it is the report for a file not open for input.
+std::pair<int, std::string> areaGenExpects(const FaultedRun& run, dos::DosError error) {
+  if (run.call.op == Op::Open && run.call.path == "DIRLST.BBS") {
+    if (error == dos::DosError::FileNotFound) {
+      return {DirListBbsMissing, "DIRLST.BBS is missing.  Please read the Documentation."};
+    }
+    return {static_cast<int>(dos::DosError::FileNotOpenForInput), ""};
+  }
+  return {static_cast<int>(error), ""};
+}
+
+// Any failed open of the list is the message and an orderly end.
+std::pair<int, std::string> newsGenExpects(const FaultedRun& run, dos::DosError error) {
+  if (run.call.op == Op::Open && run.call.path == "BLTLST.BBS") {
+    return {NewsGenDone, "BLTLST.BBS is missing.  Please read the documentation."};
+  }
+  return {static_cast<int>(error), ""};
+}
+
+std::string areaList(bool endLine) {
+  std::string list;
+  for (const char* area : {"Uploads", "Utilities", "Games", "Pictures"}) {
+    list += std::string(area) + "\r\n" + "C:\\FILES\\" + area + "\\\r\n" + area +
+            " for everybody, sorted by date\r\n";
+  }
+  return endLine ? list + "END\r\n" : list;
+}
+
+std::string bulletinList(bool tooLong) {
+  std::string list;
+  for (int i = 1; i <= 8; ++i) {
+    list += "Bulletin " + std::to_string(i) + " of this board\r\n";
+    if (tooLong && i == 5) {
+      list += std::string(31, 'L') + "\r\n";
+    }
+  }
+  return list + "END\r\n";
+}
+
+std::vector<ListCase> listCases() {
+  return {
+      {"AreaGenEndLine", "DIRLST.BBS", "DIR.LST", areaList(true), true, runBuilder<AreaGen>,
+       areaGenExpects},
+      {"AreaGenNoEndLine", "DIRLST.BBS", "DIR.LST", areaList(false), false, runBuilder<AreaGen>,
+       areaGenExpects},
+      {"NewsGenEndLine", "BLTLST.BBS", "BLT.LST", bulletinList(false), true, runBuilder<NewsGen>,
+       newsGenExpects},
+      {"NewsGenLineTooLong", "BLTLST.BBS", "BLT.LST", bulletinList(true), false,
+       runBuilder<NewsGen>, newsGenExpects},
+  };
+}
+
+bool shows(const std::vector<std::string>& rows, const std::string& line) {
+  return std::find(rows.begin(), rows.end(), line) != rows.end();
+}
+
+class ListFaultSweepTest : public ::testing::TestWithParam<std::tuple<ListCase, SweptFault>> {};
+
+TEST_P(ListFaultSweepTest, EveryCallFailingOrKilledKeepsTheListsAndTheNextRunWritesThem) {
+  const auto& [listCase, fault] = GetParam();
+  const std::string input = std::string("RA/") + listCase.input;
+  const std::string output = std::string("RA/") + listCase.output;
+  const Bytes list = testing::bytesOf(listCase.list);
+  const auto layOut = [&](const TempDrive& drive) {
+    drive.write(input, list);
+    if (listCase.oldOutput) {
+      drive.write(output, OldOutput);
+    }
+  };
+  std::vector<std::string> rows;
+  const testing::SweptProgram program = [&](TestMachine& machine) {
+    return listCase.run(machine, rows);
+  };
+  Bytes written;
+  {
+    TempDrive drive;
+    layOut(drive);
+    TestMachine machine(drive);
+    ASSERT_EQ(program(machine), 0) << machine.text();
+    written = drive.read(output);
+    ASSERT_FALSE(written.empty());
+  }
+
+  testing::sweepEveryCall(
+      fault, layOut, program, 0, [&](const TempDrive& drive, const FaultedRun& run) {
+        if (run.exitCode) {
+          const auto [code, line] = listCase.expected(run, fault.error);
+          EXPECT_EQ(*run.exitCode, code) << run.console;
+          if (!line.empty()) {
+            EXPECT_TRUE(shows(rows, line)) << line;
+            EXPECT_EQ(run.console, "");
+          } else {
+            EXPECT_TRUE(testing::endsWithReport(run.console, code)) << run.console;
+            EXPECT_EQ(run.console.find('\n'), run.console.size() - 1)
+                << "one report and nothing else";
+          }
+        }
+
+        EXPECT_EQ(drive.read(input), list);
+        if (!run.created(listCase.output)) {
+          if (listCase.oldOutput) {
+            EXPECT_EQ(drive.read(output), OldOutput);
+          } else {
+            EXPECT_FALSE(drive.exists(output));
+          }
+        }
+
+        // The next run goes through on whatever the faulted one left.
+        TestMachine next(drive);
+        ASSERT_EQ(program(next), 0) << next.text();
+        EXPECT_EQ(next.text(), "");
+        EXPECT_EQ(drive.read(output), written);
+        EXPECT_EQ(drive.read(input), list);
+      });
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ListFaultSweepTest,
+                         ::testing::Combine(::testing::ValuesIn(listCases()),
+                                            ::testing::ValuesIn(testing::sweptFaults())),
+                         [](const auto& param) {
+                           return std::string(std::get<0>(param.param).name) + "_" +
+                                  std::get<1>(param.param).name;
+                         });
+
+}  // namespace
+}  // namespace tandem::listgen

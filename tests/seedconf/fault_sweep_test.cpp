@@ -1,0 +1,126 @@
+// Every file-system call of a set-up run fails in turn, with each DOS error a drive can give, and
+// is in turn the point where the run is killed. Each time the run must end as that failure
+// demands, CONFIG.RA stays as it was, a file the run had not yet begun to write keeps its earlier
+// copy, and the next set-up run writes both files as a clean run does.
+#include "support/fault_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <tuple>
+
+#include "old_files.h"
+#include "seedconf/exit_codes.h"
+#include "seedconf/seedconf.h"
+#include "support/ra_records.h"
+
+namespace tandem::seedconf {
+namespace {
+
+using testing::Bytes;
+using testing::FaultedRun;
+using testing::SweptFault;
+using testing::TempDrive;
+using testing::TestMachine;
+using Op = testing::FaultyFileSystem::Op;
+
+Bytes golden(const std::string& name) {
+  std::ifstream file(std::string(TANDEM_TEST_DATA) + "/seedconf/data/" + name, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(file)), {});
+}
+
+const std::string Answers = "My BBS\r25\r1\r";
+const std::string NotFound = "* * * CONFIG.RA Not Found!  Please Read the Documentation! * * *";
+
+struct Board {
+  const char* name;
+  bool earlierSetUp;  // \PRODOOR with a PCBOARD.DAT and CNAMES of an earlier run
+};
+const Board Boards[] = {{"NewBoard", false}, {"EarlierSetUp", true}};
+
+void PrintTo(const Board& board, std::ostream* out) {
+  *out << board.name;
+}
+
+class SeedconfFaultSweepTest : public ::testing::TestWithParam<std::tuple<Board, SweptFault>> {};
+
+TEST_P(SeedconfFaultSweepTest, EveryCallFailingOrKilledKeepsTheInputAndTheEarlierFiles) {
+  const auto& [board, fault] = GetParam();
+  const Bytes configRa = testing::configRaBytes(testing::sampleConfig());
+  const auto layOut = [&](const TempDrive& drive) {
+    drive.write("RA/CONFIG.RA", configRa);
+    if (board.earlierSetUp) {
+      keepOldFiles(drive);
+    }
+  };
+  std::string topRow;  // where the run writes that CONFIG.RA cannot be opened
+  const testing::SweptProgram runSeedconf = [&](TestMachine& machine) {
+    dos::VirtualScreen screen(Answers);
+    Seedconf seedconf(machine.files, screen, "GLOWTREAD");
+    topRow.clear();
+    struct Keep {
+      dos::VirtualScreen& screen;
+      std::string& row;
+      ~Keep() { row = screen.text(1); }
+    } const keep{screen, topRow};
+    return machine.run([&] { seedconf.run(); });
+  };
+
+  testing::sweepEveryCall(
+      fault, layOut, runSeedconf, 0, [&](const TempDrive& drive, const FaultedRun& run) {
+        if (run.exitCode) {
+          const int error = static_cast<int>(fault.error);
+          int expected = error;
+          if (run.call.op == Op::MakeDirectory) {
+            // The directory step tests nothing; without \PRODOOR, PCBOARD.DAT cannot be created.
+            const bool prodoorMissing = run.call.path == "\\PRODOOR" && !board.earlierSetUp;
+            expected = prodoorMissing ? static_cast<int>(dos::DosError::PathNotFound) : 0;
+          } else if (run.call.op == Op::Open && run.call.path == "CONFIG.RA") {
+            expected = ConfigRaMissing;
+          }
+          EXPECT_EQ(*run.exitCode, expected) << run.console;
+          if (*run.exitCode == ConfigRaMissing) {
+            EXPECT_EQ(topRow, NotFound);
+            EXPECT_EQ(run.console, "");
+          } else if (*run.exitCode != 0) {
+            EXPECT_TRUE(testing::endsWithReport(run.console, *run.exitCode)) << run.console;
+          }
+        }
+
+        EXPECT_EQ(drive.read("RA/CONFIG.RA"), configRa);
+        // A run that stops before it creates a file leaves that file as it was.
+        const bool stopped = !run.exitCode || *run.exitCode != 0;
+        for (const auto& [path, old] : {std::pair{"PCBOARD.DAT", "old settings\r\n"},
+                                        std::pair{"CNAMES", "Old Conference\r\n"}}) {
+          const std::string dosPath = std::string("\\PRODOOR\\") + path;
+          if (stopped && run.number <= testing::firstCall(*run.clean, Op::Create, dosPath)) {
+            const std::string file = std::string("PRODOOR/") + path;
+            if (board.earlierSetUp) {
+              EXPECT_EQ(drive.readText(file), old) << path;
+            } else {
+              EXPECT_FALSE(drive.exists(file)) << path;
+            }
+          }
+        }
+
+        // The next set-up run goes through on whatever the faulted one left.
+        TestMachine next(drive);
+        ASSERT_EQ(runSeedconf(next), 0) << next.text();
+        EXPECT_EQ(drive.read("PRODOOR/PCBOARD.DAT"), golden("PCBOARD.DAT"));
+        EXPECT_EQ(drive.read("PRODOOR/CNAMES"), golden("CNAMES"));
+        EXPECT_TRUE(drive.exists("PRODOOR/MAIN"));
+        EXPECT_EQ(drive.read("RA/CONFIG.RA"), configRa);
+      });
+}
+
+INSTANTIATE_TEST_SUITE_P(SetUpRuns, SeedconfFaultSweepTest,
+                         ::testing::Combine(::testing::ValuesIn(Boards),
+                                            ::testing::ValuesIn(testing::sweptFaults())),
+                         [](const auto& param) {
+                           return std::string(std::get<0>(param.param).name) + "_" +
+                                  std::get<1>(param.param).name;
+                         });
+
+}  // namespace
+}  // namespace tandem::seedconf

@@ -1,0 +1,171 @@
+// The board check against boards laid out with the programs' encoders: a consistent one, and one
+// with each kind of fault, every fault named on a line of its own.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "board_fixture.h"
+#include "tandem/board.h"
+
+namespace tandem::tool {
+namespace {
+
+using testing::Bytes;
+using testing::TempDrive;
+
+std::vector<std::string> problemsOf(const TempDrive& drive) {
+  dos::HostFileSystem files = drive.fileSystem();
+  const CheckOutcome outcome = checkBoard(files);
+  EXPECT_FALSE(outcome.unreadable) << *outcome.unreadable;
+  return outcome.problems;
+}
+
+TEST(CheckTest, ConsistentBoardHasNoProblems) {
+  TempDrive drive;
+  testing::writeConsistentBoard(drive);
+  dos::HostFileSystem files = drive.fileSystem();
+  const CheckOutcome outcome = checkBoard(files);
+  EXPECT_FALSE(outcome.unreadable);
+  EXPECT_TRUE(outcome.problems.empty());
+  EXPECT_EQ(outcome.usersRecords, 3u);
+  EXPECT_EQ(outcome.indexEntries, 3u);
+}
+
+struct Fault {
+  const char* name;
+  std::function<void(const TempDrive&)> damage;
+  std::vector<std::string> problems;
+};
+
+class CheckFaultTest : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(CheckFaultTest, EachProblemIsFoundAndNamed) {
+  TempDrive drive;
+  testing::writeConsistentBoard(drive);
+  GetParam().damage(drive);
+  EXPECT_EQ(problemsOf(drive), GetParam().problems);
+}
+
+Bytes withTail(Bytes bytes, std::size_t extra) {
+  bytes.resize(bytes.size() + extra, 'x');
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, CheckFaultTest,
+    ::testing::Values(
+        Fault{"TornUsersTail",
+              [](const TempDrive& d) {
+                d.write(
+                    "PRODOOR/USERS",
+                    withTail(testing::usersFile({"SAMPLE USER", "ANN ARCHER", "SAM SPADE"}), 123));
+              },
+              {"\\PRODOOR\\USERS: a torn last record: the file ends 123 bytes into record 4 of "
+               "400"}},
+        Fault{"EntryBeyondUsers",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/PCBNDX.A", testing::indexFile({{2, "ANN ARCHER"}, {4, "ABE"}}));
+              },
+              {"\\PRODOOR\\PCBNDX.A entry 2: record number 4 lies outside USERS, which holds 3 "
+               "numbered records"}},
+        Fault{"EntryNumberZero",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/PCBNDX.A", testing::indexFile({{0, "ANN ARCHER"}}));
+              },
+              {"\\PRODOOR\\PCBNDX.A entry 1: record number 0 lies outside USERS, which holds 3 "
+               "numbered records",
+               "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A"}},
+        Fault{"EntryNamesAnotherRecord",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/PCBNDX.S",
+                        testing::indexFile({{3, "SAMPLE USER"}, {3, "SAM SPADE"}}));
+              },
+              {"\\PRODOOR\\PCBNDX.S entry 1: USERS record 3 holds \"SAM SPADE\", not \"SAMPLE "
+               "USER\"",
+               "\\PRODOOR\\USERS record 1: \"SAMPLE USER\" has no entry in PCBNDX.S"}},
+        Fault{"EntryInTheWrongLettersFile",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/PCBNDX.A", Bytes{});
+                d.write("PRODOOR/PCBNDX.B", testing::indexFile({{2, "ANN ARCHER"}}));
+              },
+              {"\\PRODOOR\\PCBNDX.B entry 1: \"ANN ARCHER\" belongs in PCBNDX.A",
+               "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A"}},
+        Fault{"RecordWithoutEntry",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/PCBNDX.S", testing::indexFile({{1, "SAMPLE USER"}}));
+              },
+              {"\\PRODOOR\\USERS record 3: \"SAM SPADE\" has no entry in PCBNDX.S"}},
+        Fault{"DuplicateNames",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/USERS",
+                        testing::usersFile({"SAMPLE USER", "ANN ARCHER", "SAM SPADE", "1ST USER",
+                                            "ANN ARCHER", "1ST USER"}));
+                d.write("PRODOOR/PCBNDX.A",
+                        testing::indexFile({{2, "ANN ARCHER"}, {5, "ANN ARCHER"}}));
+              },
+              {"\\PRODOOR\\USERS record 5: the same name as record 2, \"ANN ARCHER\"",
+               "\\PRODOOR\\USERS record 6: the same name as record 4, \"1ST USER\""}},
+        Fault{"MissingIndexFile",
+              [](const TempDrive& d) { d.remove("PRODOOR/PCBNDX.Q"); },
+              {"\\PRODOOR\\PCBNDX.Q: missing"}},
+        Fault{"MissingIndexFileOfAUser",
+              [](const TempDrive& d) { d.remove("PRODOOR/PCBNDX.A"); },
+              {"\\PRODOOR\\PCBNDX.A: missing",
+               "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A"}},
+        Fault{"TornIndexEntry",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/PCBNDX.A", withTail(testing::indexFile({{2, "ANN ARCHER"}}), 5));
+              },
+              {"\\PRODOOR\\PCBNDX.A: a torn last entry: the file ends 5 bytes into entry 2 of 27"}},
+        Fault{"ReadOnlyIndexFile",
+              [](const TempDrive& d) { d.setReadOnly("PRODOOR/PCBNDX.S"); },
+              {"\\PRODOOR\\PCBNDX.S: cannot be opened for writing (access denied): a door call "
+               "would end with a run-time error"}},
+        Fault{"IndexFileIsADirectory",
+              [](const TempDrive& d) {
+                d.remove("PRODOOR/PCBNDX.A");
+                d.makeDirectory("PRODOOR/PCBNDX.A");
+              },
+              {"\\PRODOOR\\PCBNDX.A: cannot be read (access denied)",
+               "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A"}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(CheckTest, LowerCaseInitialBelongsInItsLettersFile) {
+  TempDrive drive;
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/USERS", testing::usersFile({"john doe"}));
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    drive.write(std::string("PRODOOR/PCBNDX.") + letter, Bytes{});
+  }
+  drive.write("PRODOOR/PCBNDX.J", testing::indexFile({{1, "john doe"}}));
+  EXPECT_TRUE(problemsOf(drive).empty());
+}
+
+TEST(CheckTest, RecordsBeyondTheLastRecordNumberAreAProblemOfUsers) {
+  UsersNames users;
+  for (int n = 1; n <= 32769; ++n) {
+    std::string name = "USER " + std::to_string(n);
+    name.resize(25, ' ');
+    users.names.push_back(name);
+  }
+  EXPECT_EQ(usersProblems(users),
+            std::vector<std::string>{"\\PRODOOR\\USERS: holds 32769 records, but record numbers "
+                                     "end at 32767: no door call finds the last 2"});
+  // The rebuilt index numbers the first 32767 alone.
+  EXPECT_EQ(entriesFor(users, 'U').size(), 32767u);
+  EXPECT_EQ(entriesFor(users, 'U').back().number, 32767);
+}
+
+TEST(CheckTest, BoardWithoutUsersCannotBeRead) {
+  TempDrive drive;
+  drive.makeDirectory("PRODOOR");
+  dos::HostFileSystem files = drive.fileSystem();
+  const CheckOutcome outcome = checkBoard(files);
+  ASSERT_TRUE(outcome.unreadable);
+  EXPECT_EQ(*outcome.unreadable, "\\PRODOOR\\USERS: cannot be read (file not found)");
+}
+
+}  // namespace
+}  // namespace tandem::tool

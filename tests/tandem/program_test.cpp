@@ -1,0 +1,212 @@
+// The real tandem program, as a sysop runs it: its command line and exit codes, and a rebuilt
+// index that the real HANDOFF then uses for door calls exactly as the index it built itself.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "board_fixture.h"
+#include "common/dos/host_file_system.h"
+#include "common/pcboard_sys.h"
+#include "support/ra_records.h"
+#include "support/run_binary.h"
+#include "support/temp_drive.h"
+
+namespace tandem::tool {
+namespace {
+
+using testing::Bytes;
+using testing::ProgramResult;
+using testing::TempDrive;
+
+ProgramResult tandem(const TempDrive& drive, std::vector<std::string> arguments,
+                     const std::string& lockTimeout = "2") {
+  testing::ProgramOptions options;
+  options.workingDirectory = drive.root();
+  options.environment = {{"TANDEM_DRIVE", drive.root()}, {"TANDEM_LOCK_TIMEOUT", lockTimeout}};
+  options.arguments = std::move(arguments);
+  return testing::runProgramBinary(testing::programPath("tandem"), options);
+}
+
+TEST(TandemProgramTest, HelpVersionAndTheCommandLine) {
+  TempDrive drive;
+  const ProgramResult help = tandem(drive, {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* word : {"show", "check", "reindex", "TANDEM_DRIVE", "TANDEM_LOCK_TIMEOUT"}) {
+    EXPECT_NE(help.output.find(word), std::string::npos) << word;
+  }
+  const ProgramResult showHelp = tandem(drive, {"show", "--help"});
+  EXPECT_EQ(showHelp.exitCode, 0);
+  for (const char* word : {"--as", "--record", "--json", "FILE"}) {
+    EXPECT_NE(showHelp.output.find(word), std::string::npos) << word;
+  }
+  for (const char* command : {"check", "reindex"}) {
+    EXPECT_EQ(tandem(drive, {command, "--help"}).exitCode, 0) << command;
+  }
+  const ProgramResult version = tandem(drive, {"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_TRUE(std::regex_match(version.output, std::regex("tandem [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << version.output;
+
+  const std::vector<std::vector<std::string>> wrong = {
+      {}, {"mend"}, {"show"}, {"show", "--record", "0", "USERS"}, {"check", "extra"}};
+  for (const auto& arguments : wrong) {
+    const ProgramResult result = tandem(drive, arguments);
+    EXPECT_EQ(result.exitCode, 2) << result.output;
+    EXPECT_FALSE(result.output.empty());
+  }
+}
+
+TEST(TandemProgramTest, ShowPrintsJsonForScriptsAndTwoForADamagedFile) {
+  TempDrive drive;
+  drive.write("users", testing::usersFile({"SAMPLE USER", "ANN ARCHER"}));
+  const ProgramResult json = tandem(drive, {"show", "--json", "--record", "2", "users"});
+  ASSERT_EQ(json.exitCode, 0) << json.output;
+  const nlohmann::json file = nlohmann::json::parse(json.output);
+  ASSERT_EQ(file["records"].size(), 1u);
+  EXPECT_EQ(file["records"][0]["record"], 2);
+  EXPECT_EQ(file["records"][0]["Name"], "ANN ARCHER               ");
+
+  Bytes torn = drive.read("users");
+  torn.resize(torn.size() - 1);
+  drive.write("USERS.BAK", torn);
+  const ProgramResult damaged = tandem(drive, {"show", "--as", "USERS", "USERS.BAK"});
+  EXPECT_EQ(damaged.exitCode, 2);
+  EXPECT_NE(damaged.output.find("USERS.BAK: ends at offset 799, 399 bytes into record 2"),
+            std::string::npos)
+      << damaged.output;
+  EXPECT_EQ(drive.read("USERS.BAK"), torn);  // show never writes
+}
+
+TEST(TandemProgramTest, CheckExitCodes) {
+  TempDrive drive;
+  testing::writeConsistentBoard(drive);
+  const ProgramResult clean = tandem(drive, {"check"});
+  EXPECT_EQ(clean.exitCode, 0);
+  EXPECT_EQ(clean.output, "3 USERS records, 3 index entries: no problems found\n");
+
+  drive.remove("PRODOOR/PCBNDX.A");
+  const ProgramResult problem = tandem(drive, {"check"});
+  EXPECT_EQ(problem.exitCode, 1);
+  EXPECT_EQ(problem.output,
+            "\\PRODOOR\\PCBNDX.A: missing\n"
+            "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A\n"
+            "3 USERS records, 2 index entries: 2 problems found\n");
+
+  drive.remove("PRODOOR/USERS");
+  const ProgramResult unreadable = tandem(drive, {"check"});
+  EXPECT_EQ(unreadable.exitCode, 2);
+  EXPECT_EQ(unreadable.output, "\\PRODOOR\\USERS: cannot be read (file not found)\n");
+}
+
+// While another run holds the board lock, neither command reads or writes the board: each ends
+// with the lock-violation report, the index as it was.
+TEST(TandemProgramTest, HeldBoardLockEndsCheckAndReindexWithTheLockReport) {
+  TempDrive drive;
+  testing::writeConsistentBoard(drive);
+  drive.write("PRODOOR/PCBNDX.S", Bytes{});
+  dos::HostFileSystem files = drive.fileSystem();
+  dos::Handle lock = -1;
+  dos::LockState state = dos::LockState::Busy;
+  ASSERT_TRUE(files.tryLock("\\PRODOOR\\USERS", false, lock, state).ok());
+  ASSERT_EQ(state, dos::LockState::Locked);
+  const std::regex report("Runtime error 33 at [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
+  for (const char* command : {"check", "reindex"}) {
+    const ProgramResult result = tandem(drive, {command}, "0");
+    EXPECT_EQ(result.exitCode, 33) << command;
+    EXPECT_TRUE(std::regex_search(result.output, report)) << result.output;
+    EXPECT_EQ(result.output.find("PCBNDX"), std::string::npos) << result.output;
+  }
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), Bytes{});
+  ASSERT_TRUE(files.unlock(lock).ok());
+  EXPECT_EQ(tandem(drive, {"reindex"}, "0").exitCode, 0);
+  EXPECT_EQ(tandem(drive, {"check"}, "0").exitCode, 0);
+}
+
+// A board that the real HANDOFF built over several door calls.
+class RebuiltBoardTest : public ::testing::Test {
+ protected:
+  const std::vector<std::string> callers = {"Sample User", "ann Archer", "Bob Brown",
+                                            "Sam Spade",   "9 Lives",    "Sue Storm"};
+
+  void SetUp() override {
+    for (TempDrive* drive : {&board, &twin}) {
+      drive->makeDirectory("PRODOOR");
+      drive->write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+      for (const std::string& name : callers) {
+        ASSERT_EQ(call(*drive, name).exitCode, 0);
+      }
+    }
+  }
+
+  static ProgramResult call(const TempDrive& drive, const std::string& name) {
+    ExitInfo caller = testing::sampleCaller();
+    caller.UserName = name;
+    drive.write("RA/EXITINFO.BBS", testing::exitInfoBytes(caller));
+    return testing::runOnDrive(drive, "handoff");
+  }
+
+  static std::int64_t recordNumberIn(const TempDrive& drive) {
+    const Bytes bytes = drive.read("PRODOOR/PCBOARD.SYS");
+    return decodePcbSys(
+               std::span<const std::uint8_t, PcbSysRecordSize>(bytes.data(), PcbSysRecordSize))
+        .RecordNumber;
+  }
+
+  // The user files a door call reads and writes; the logs carry the clock and are left out.
+  static std::vector<Bytes> userFiles(const TempDrive& drive) {
+    std::vector<Bytes> files{drive.read("PRODOOR/USERS"), drive.read("PRODOOR/PCBOARD.SYS")};
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      files.push_back(drive.read(std::string("PRODOOR/PCBNDX.") + letter));
+    }
+    return files;
+  }
+
+  TempDrive board;
+  TempDrive twin;  // the same calls, its index never touched
+};
+
+TEST_F(RebuiltBoardTest, RebuiltIndexIsTheOneHandoffWroteAndFindsEveryCaller) {
+  // Missing, empty, stale and partly wrong index files.
+  board.remove("PRODOOR/PCBNDX.A");
+  board.write("PRODOOR/PCBNDX.B", Bytes{});
+  board.write("PRODOOR/PCBNDX.S", testing::indexFile({{4, "SAMPLE USER"}, {9, "SAM SPADE"}}));
+  board.write("PRODOOR/PCBNDX.X", testing::indexFile({{2, "SUE STORM"}}));
+
+  const ProgramResult reindex = tandem(board, {"reindex"});
+  ASSERT_EQ(reindex.exitCode, 0) << reindex.output;
+  EXPECT_EQ(reindex.output,
+            "Rebuilt \\PRODOOR\\PCBNDX.A to PCBNDX.Z from 6 USERS records: 5 entries\n");
+  EXPECT_EQ(userFiles(board), userFiles(twin));
+  const ProgramResult check = tandem(board, {"check"});
+  EXPECT_EQ(check.exitCode, 0) << check.output;
+
+  // Every caller in USERS comes back as the record that holds the name.
+  for (std::size_t i = 0; i < callers.size(); ++i) {
+    const ProgramResult door = call(board, callers[i]);
+    ASSERT_EQ(door.exitCode, 0) << door.output;
+    EXPECT_NE(door.output.find(i == 4 ? "  User Located in USERS File...\r\n"
+                                      : "  User Located in Index...\r\n"),
+              std::string::npos)
+        << callers[i] << "\n"
+        << door.output;
+    EXPECT_EQ(recordNumberIn(board), static_cast<std::int64_t>(i + 1)) << callers[i];
+  }
+  EXPECT_EQ(board.read("PRODOOR/USERS").size(), callers.size() * 400);
+
+  // A new caller is added after the reindex just as on the board whose index was never touched.
+  for (TempDrive* drive : {&board, &twin}) {
+    const ProgramResult door = call(*drive, "Zed Zebra");
+    ASSERT_EQ(door.exitCode, 0) << door.output;
+    EXPECT_NE(door.output.find("  Adding User to Index...\r\n"), std::string::npos);
+    EXPECT_EQ(recordNumberIn(*drive), 7);
+  }
+  ASSERT_EQ(call(twin, "Sue Storm").exitCode, 0);
+  ASSERT_EQ(call(board, "Sue Storm").exitCode, 0);
+  EXPECT_EQ(userFiles(board), userFiles(twin));
+}
+
+}  // namespace
+}  // namespace tandem::tool

@@ -1,0 +1,211 @@
+// Rebuilding the index from USERS: what the rebuilt files hold, that the board then checks
+// clean, and that a rebuild that dies at any file call leaves every index file whole.
+#include "tandem/reindex.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "board_fixture.h"
+#include "support/test_machine.h"
+#include "tandem/board.h"
+
+namespace tandem::tool {
+namespace {
+
+using testing::Bytes;
+using testing::TempDrive;
+
+std::string indexName(char letter) {
+  return std::string("PRODOOR/PCBNDX.") + letter;
+}
+
+// USERS of five users, one with a lower-case initial and one without a letter, and the index
+// that HANDOFF's rule gives them.
+const std::vector<std::string> Users = {"SAMPLE USER", "ANN ARCHER", "1ST USER", "sam spade",
+                                        "ZED"};
+Bytes rebuilt(char letter) {
+  switch (letter) {
+    case 'S':
+      return testing::indexFile({{1, "SAMPLE USER"}, {4, "sam spade"}});
+    case 'A':
+      return testing::indexFile({{2, "ANN ARCHER"}});
+    case 'Z':
+      return testing::indexFile({{5, "ZED"}});
+    default:
+      return {};
+  }
+}
+
+int reindex(const TempDrive& drive, std::string* output = nullptr) {
+  testing::TestMachine machine(drive);
+  int result = -1;
+  const int ended = machine.run([&] { result = reindexBoard(machine.files, machine.console); });
+  if (output != nullptr) {
+    *output = machine.text();
+  }
+  return ended != 0 ? ended : result;
+}
+
+struct Board {
+  const char* name;
+  std::function<void(const TempDrive&)> index;
+};
+
+class ReindexBoardTest : public ::testing::TestWithParam<Board> {};
+
+TEST_P(ReindexBoardTest, RebuildsEveryFileByTheDoorCallRuleAndChecksClean) {
+  TempDrive drive;
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/USERS", testing::usersFile(Users));
+  GetParam().index(drive);
+  const Bytes users = drive.read("PRODOOR/USERS");
+
+  std::string output;
+  EXPECT_EQ(reindex(drive, &output), 0) << output;
+  EXPECT_EQ(output, "Rebuilt \\PRODOOR\\PCBNDX.A to PCBNDX.Z from 5 USERS records: 4 entries\n");
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    EXPECT_EQ(drive.read(indexName(letter)), rebuilt(letter)) << letter;
+  }
+  EXPECT_EQ(drive.read("PRODOOR/USERS"), users);
+  dos::HostFileSystem files = drive.fileSystem();
+  const CheckOutcome outcome = checkBoard(files);
+  EXPECT_TRUE(outcome.problems.empty()) << outcome.problems.front();
+  // Only the index files and USERS stand in \PRODOOR: no file of the rebuild is left behind.
+  EXPECT_EQ(drive.list("PRODOOR").size(), 27u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Indexes, ReindexBoardTest,
+    ::testing::Values(
+        Board{"Missing", [](const TempDrive&) {}},
+        Board{"Empty",
+              [](const TempDrive& d) {
+                for (char letter = 'A'; letter <= 'Z'; ++letter) {
+                  d.write(indexName(letter), Bytes{});
+                }
+              }},
+        Board{"Stale",
+              [](const TempDrive& d) {
+                // The index of an earlier USERS: other numbers, a user since gone.
+                for (char letter = 'A'; letter <= 'Z'; ++letter) {
+                  d.write(indexName(letter), Bytes{});
+                }
+                d.write(indexName('S'), testing::indexFile({{3, "SAMPLE USER"}, {9, "SID"}}));
+                d.write(indexName('A'), testing::indexFile({{1, "ANN ARCHER"}}));
+              }},
+        Board{"PartlyWrong",
+              [](const TempDrive& d) {
+                for (char letter = 'A'; letter <= 'Z'; ++letter) {
+                  d.write(indexName(letter), rebuilt(letter));
+                }
+                d.write(indexName('B'), testing::indexFile({{2, "ANN ARCHER"}}));
+                Bytes torn = rebuilt('Z');
+                torn.resize(torn.size() + 9, 'x');
+                d.write(indexName('Z'), torn);
+                d.remove(indexName('Q'));
+                // A leftover of a rebuild that died.
+                d.write("PRODOOR/NEWNDX.C", Bytes{1, 2, 3});
+              }}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(ReindexTest, ReportsWhatOnlyUsersCanMendAndLeavesUsersAlone) {
+  TempDrive drive;
+  drive.makeDirectory("PRODOOR");
+  Bytes users = testing::usersFile({"ANN ARCHER", "BOB", "ANN ARCHER"});
+  users.resize(users.size() + 10, 0);
+  drive.write("PRODOOR/USERS", users);
+
+  std::string output;
+  EXPECT_EQ(reindex(drive, &output), 1);
+  EXPECT_EQ(output,
+            "Rebuilt \\PRODOOR\\PCBNDX.A to PCBNDX.Z from 3 USERS records: 3 entries\n"
+            "\\PRODOOR\\USERS: a torn last record: the file ends 10 bytes into record 4 of 400\n"
+            "\\PRODOOR\\USERS record 3: the same name as record 1, \"ANN ARCHER\"\n"
+            "Only USERS itself can mend these; it is left as it was.\n");
+  EXPECT_EQ(drive.read("PRODOOR/USERS"), users);
+  EXPECT_EQ(drive.read(indexName('A')), testing::indexFile({{1, "ANN ARCHER"}, {3, "ANN ARCHER"}}));
+  dos::HostFileSystem files = drive.fileSystem();
+  const CheckOutcome outcome = checkBoard(files);
+  ASSERT_EQ(outcome.problems.size(), 2u);
+}
+
+TEST(ReindexTest, WithoutUsersWritesNothing) {
+  TempDrive drive;
+  drive.makeDirectory("PRODOOR");
+  drive.write(indexName('A'), testing::indexFile({{1, "ANN ARCHER"}}));
+  std::string output;
+  EXPECT_EQ(reindex(drive, &output), 2);
+  EXPECT_EQ(output,
+            "\\PRODOOR\\USERS: cannot be read (file not found); the index is left as it was\n");
+  EXPECT_EQ(drive.list("PRODOOR"), std::vector<std::string>{"PCBNDX.A"});
+}
+
+// The rebuild is stopped at every file call in turn: the call fails as a dying disk would, or the
+// run is killed there. Whatever the call, each index file afterwards holds its old bytes or its
+// new ones, and a run that reports success has written every new one.
+class ReindexStopTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ReindexStopTest, StoppedAtAnyCallLeavesEveryIndexFileWholeOldOrNew) {
+  const bool kill = GetParam();
+  auto old = [](char letter) { return testing::indexFile({{7, std::string(1, letter) + " OLD"}}); };
+  auto layOut = [&](const TempDrive& d) {
+    d.makeDirectory("PRODOOR");
+    d.write("PRODOOR/USERS", testing::usersFile(Users));
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      d.write(indexName(letter), old(letter));
+    }
+  };
+  std::size_t calls = 0;
+  {
+    TempDrive drive;
+    layOut(drive);
+    testing::TestMachine machine(drive);
+    ASSERT_EQ(machine.run([&] { (void)reindexBoard(machine.files, machine.console); }), 0);
+    calls = machine.files.calls().size();
+  }
+  ASSERT_GT(calls, 26u * 4);
+  for (std::size_t stop = 0; stop < calls; ++stop) {
+    TempDrive drive;
+    layOut(drive);
+    testing::TestMachine machine(drive);
+    int code = -1;
+    if (kill) {
+      machine.files.killAtCall(stop);
+      EXPECT_THROW(machine.run([&] { code = reindexBoard(machine.files, machine.console); }),
+                   testing::FaultyFileSystem::Killed)
+          << "call " << stop;
+    } else {
+      machine.files.failCall(stop, dos::DosError::WriteFault);
+      int result = 0;
+      const int ended = machine.run([&] { result = reindexBoard(machine.files, machine.console); });
+      code = ended != 0 ? ended : result;
+    }
+    bool allNew = true;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      const Bytes now = drive.read(indexName(letter));
+      EXPECT_TRUE(now == old(letter) || now == rebuilt(letter))
+          << "call " << stop << ", " << letter;
+      allNew = allNew && now == rebuilt(letter);
+    }
+    if (code == 0) {
+      EXPECT_TRUE(allNew) << "call " << stop;
+    }
+    // The next rebuild finishes the work and clears what the stopped one left.
+    if (stop % 16 == 0) {
+      EXPECT_EQ(reindex(drive), 0);
+      for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        EXPECT_EQ(drive.read(indexName(letter)), rebuilt(letter)) << letter;
+      }
+      EXPECT_EQ(drive.list("PRODOOR").size(), 27u) << "call " << stop;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, ReindexStopTest, ::testing::Values(false, true),
+                         [](const auto& param) { return param.param ? "Killed" : "Failed"; });
+
+}  // namespace
+}  // namespace tandem::tool

@@ -1,0 +1,393 @@
+// tandem show against files whose fields are known: the golden files of the other programs'
+// tests and records laid out with the encoders, in table and JSON form; short and damaged files.
+#include "tandem/show.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "common/list_records.h"
+#include "common/pcboard_sys.h"
+#include "common/users_record.h"
+#include "support/ra_records.h"
+#include "support/temp_drive.h"
+
+namespace tandem::tool {
+namespace {
+
+using testing::Bytes;
+
+std::string data(const std::string& relative) {
+  return std::string(TANDEM_TEST_DATA) + "/" + relative;
+}
+
+const RecordKind& kind(std::string_view name) {
+  const RecordKind* found = kindForName(name);
+  EXPECT_NE(found, nullptr) << name;
+  return *found;
+}
+
+struct Shown {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+Shown show(const std::vector<std::string>& paths, const ShowOptions& options = {}) {
+  dos::CapturedOutput outSink;
+  dos::CapturedOutput errSink;
+  dos::Console out(outSink);
+  dos::Console err(errSink);
+  Shown shown;
+  shown.code = showFiles(paths, options, out, err);
+  shown.out = outSink.text();
+  shown.err = errSink.text();
+  return shown;
+}
+
+TEST(KindTest, TheNameSaysTheKindWithoutRegardToCase) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"EXITINFO.BBS", "EXITINFO.BBS"},
+      {"/bbs/ra/exitinfo.bbs", "EXITINFO.BBS"},
+      {"Config.Ra", "CONFIG.RA"},
+      {"pcboard.sys", "PCBOARD.SYS"},
+      {"users", "USERS"},
+      {"PCBNDX.A", "PCBNDX"},
+      {"pcbndx.z", "PCBNDX"},
+      {"PCBNDX", "PCBNDX"},
+      {"dir.lst", "DIR.LST"},
+      {"BLT.LST", "BLT.LST"},
+  };
+  for (const auto& [name, expected] : cases) {
+    const RecordKind* found = kindForName(name);
+    ASSERT_NE(found, nullptr) << name;
+    EXPECT_EQ(found->name, expected) << name;
+  }
+  for (const std::string name : {"PCBNDX.1", "PCBNDX.AB", "USERS.BAK", "users/", "README"}) {
+    EXPECT_EQ(kindForName(name), nullptr) << name;
+  }
+}
+
+// Each kind against a file of known fields; the JSON read back and compared field by field.
+struct Known {
+  std::string path;
+  std::size_t records;
+  std::size_t record;  // the record whose fields are listed, from 1
+  nlohmann::json fields;
+};
+
+class ShowKnownTest : public ::testing::TestWithParam<Known> {};
+
+TEST_P(ShowKnownTest, JsonHoldsEveryKnownFieldAndTheTableShowsIt) {
+  const Known& known = GetParam();
+  ShowOptions options;
+  options.json = true;
+  const Shown shown = show({known.path}, options);
+  ASSERT_EQ(shown.code, 0) << shown.err;
+  const nlohmann::json file = nlohmann::json::parse(shown.out);
+  EXPECT_EQ(file["file"], known.path);
+  EXPECT_FALSE(file.contains("problem"));
+  ASSERT_EQ(file["records"].size(), known.records);
+  const nlohmann::json& record = file["records"][known.record - 1];
+  for (const auto& [name, value] : known.fields.items()) {
+    EXPECT_EQ(record[name], value) << name;
+  }
+
+  // The table: one aligned line per field of the record, texts in quotes.
+  options.json = false;
+  options.record = static_cast<std::int64_t>(known.record);
+  const Shown table = show({known.path}, options);
+  ASSERT_EQ(table.code, 0);
+  std::size_t valueColumn = std::string::npos;
+  for (const auto& [name, value] : record.items()) {
+    if (name == "record") {
+      continue;  // the number of the record, not one of its fields
+    }
+    const std::string line = "  " + name;
+    const auto at = table.out.find("\n" + line + " ");
+    ASSERT_NE(at, std::string::npos) << name << "\n" << table.out;
+    const auto lineEnd = table.out.find('\n', at + 1);
+    const std::string text = table.out.substr(at + 1, lineEnd - at - 1);
+    const auto column = text.find_first_not_of(' ', line.size());
+    if (valueColumn == std::string::npos) {
+      valueColumn = column;
+    }
+    EXPECT_EQ(column, valueColumn) << text;
+    if (value.is_string()) {
+      EXPECT_EQ(text.substr(column), "\"" + value.get<std::string>() + "\"");
+    } else if (value.is_number_integer()) {
+      EXPECT_EQ(text.substr(column), value.dump());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ShowKnownTest,
+    ::testing::Values(
+        Known{TANDEM_SAMPLE_DRIVE "/RA/EXITINFO.BBS",
+              1,
+              1,
+              {{"ConnectSpeed", 2400},
+               {"UserName", "Sample User"},
+               {"UserCity", "Springfield, Il"},
+               {"UserPassword", "Secret"},
+               {"LastCallDate", "03-06-90"},
+               {"UserFlags", 8},
+               {"TimesCalled", 12},
+               {"TodayDownloadKb", 35},
+               {"LogonTime", "09:05"},
+               {"EventStartTime", "03:00"},
+               {"DownloadLimitKb", 1024}}},
+        Known{TANDEM_SAMPLE_DRIVE "/RA/CONFIG.RA",
+              1,
+              1,
+              {{"ComPort", 1},
+               {"PortSpeed", 9600},
+               {"PageStart", "08:00"},
+               {"PageEnd", "22:00"},
+               {"SysopName", "Sam Sysop"},
+               {"Line5Switch", 0}}},
+        Known{data("handoff/data/new-caller/PRODOOR/PCBOARD.SYS"),
+              1,
+              1,
+              {{"Display", true},
+               {"PageBell", false},
+               {"ConnectSpeed", "Local"},
+               {"RecordNumber", 2},
+               {"FirstName", "ann            "},
+               {"Password", "TopSecretWor"},
+               {"LogonMinutes", 1350},
+               {"ConferencesJoined", {32, 32, 32, 32, 32}},
+               {"FullName", "ANN ARCHER               "},
+               {"EventActive", true},
+               {"SlideEvent", false}}},
+        Known{data("handoff/data/new-caller/PRODOOR/USERS"),
+              2,
+              2,
+              {{"Name", "ANN ARCHER               "},
+               {"City", "SAINT-JEAN-SUR-RICHELIEU"},
+               {"Password", "TopSecretWor"},
+               {"LastTimeOn", "08:15"},
+               {"SecurityLevel", 10},
+               {"DownloadK", -1.0},
+               {"TotalDownloadK", 65535.0},
+               {"RegistrationExpires", "991231"}}},
+        Known{data("handoff/data/new-caller/PRODOOR/PCBNDX.A"),
+              1,
+              1,
+              {{"record", 1}, {"RecordNumber", 2}, {"Name", "ANN ARCHER               "}}},
+        Known{data("listgen/data/DIR.LST"),
+              4,
+              4,
+              {{"FirstLine", "C:\\PRODOOR\\MAIN\\DIR4          "},
+               {"SecondLine", std::string(30, ' ')},
+               {"ThirdLine", "Sysop's Private Area               "}}},
+        Known{
+            data("listgen/data/BLT.LST"), 5, 3, {{"Line", "C:\\PRODOOR\\MAIN\\BULLETIN.NEW  "}}}));
+
+TEST(ShowTest, EveryUsersFieldComesBackAsEncoded) {
+  UsersRecord user;
+  user.Name = "J\x81RGEN M\x94LLER";  // as the PC writes u-umlaut and o-umlaut
+  user.TimesOn = 65535;
+  user.DownloadK = 2.5;
+  user.ConferencesScanned = {1, 2, 3, 4, 5};
+  user.LastMessageRead[39] = 1234;
+  user.ReservedWord2 = 777;
+  RecordBytes<UsersRecordSize> bytes{};
+  encodeUsersRecord(user, bytes);
+  const FileView view = viewFile(kind("USERS"), bytes);
+  ASSERT_EQ(view.records.size(), 1u);
+  EXPECT_FALSE(view.problem);
+  const Fields& f = view.records[0];
+  EXPECT_EQ(f["Name"], "J\u00FCRGEN M\u00F6LLER            ");
+  EXPECT_EQ(f["TimesOn"], 65535);
+  EXPECT_EQ(f["DownloadK"], 2.5);
+  EXPECT_EQ(f["ConferencesScanned"], nlohmann::ordered_json({1, 2, 3, 4, 5}));
+  EXPECT_EQ(f["LastMessageRead"][39], 1234.0);
+  EXPECT_EQ(f["ReservedWord2"], 777);
+  EXPECT_EQ(f["ExpertMode"], "N");
+}
+
+// An EXITINFO.BBS cut at every length: the problem says where it ends, and every field shown is
+// the field of the whole record; the fields whose bytes are not all there are missing.
+TEST(ShowTest, ShortRecordShowsWhatItHoldsAtEveryLength) {
+  const Bytes whole = testing::exitInfoBytes(testing::sampleCaller());
+  const Fields full = viewFile(kind("EXITINFO.BBS"), whole).records.at(0);
+  for (std::size_t length = 0; length < whole.size(); ++length) {
+    const FileView view =
+        viewFile(kind("EXITINFO.BBS"), std::span<const std::uint8_t>(whole.data(), length));
+    ASSERT_TRUE(view.problem) << length;
+    EXPECT_EQ(view.problem->offset, length);
+    EXPECT_EQ(view.problem->text,
+              "ends at offset " + std::to_string(length) + ", within its record of 476 bytes");
+    if (length == 0) {
+      EXPECT_TRUE(view.records.empty());
+      continue;
+    }
+    const Fields& shown = view.records.at(0);
+    for (const auto& [name, value] : shown.items()) {
+      EXPECT_TRUE(value.is_null() || value == full[name]) << name << " at " << length;
+    }
+    EXPECT_EQ(shown["ConnectSpeed"].is_null(), length < 2) << length;
+    EXPECT_EQ(shown["DownloadLimitKb"].is_null(), length < 453) << length;
+  }
+}
+
+struct Broken {
+  const char* name;
+  std::string kindName;
+  Bytes bytes;
+  std::size_t offset;
+  std::string text;
+  std::size_t records;
+};
+
+Bytes pcbSysWith(std::size_t at, std::string_view stored) {
+  RecordBytes<PcbSysRecordSize> bytes{};
+  encodePcbSys(PcbSys{}, bytes);
+  Bytes record(bytes.begin(), bytes.end());
+  std::copy(stored.begin(), stored.end(), record.begin() + static_cast<std::ptrdiff_t>(at));
+  return record;
+}
+
+Bytes dirLst(std::size_t records, std::size_t badRecord) {
+  Bytes bytes;
+  for (std::size_t r = 1; r <= records; ++r) {
+    const auto record = encodeDirLstRecord(DirLstRecord{"DIR", "PATH", "AREA"});
+    bytes.insert(bytes.end(), record.begin(), record.end());
+    if (r == badRecord) {
+      bytes.back() = 0x02;
+    }
+  }
+  return bytes;
+}
+
+Bytes exitInfoWithLength(std::size_t at, std::uint8_t length) {
+  Bytes record = testing::exitInfoBytes(testing::sampleCaller());
+  record[at] = length;
+  return record;
+}
+
+Bytes cut(Bytes bytes, std::size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+class ShowBrokenTest : public ::testing::TestWithParam<Broken> {};
+
+TEST_P(ShowBrokenTest, SaysWhereTheFileEndsOrGoesWrong) {
+  const Broken& broken = GetParam();
+  const FileView view = viewFile(kind(broken.kindName), broken.bytes);
+  ASSERT_TRUE(view.problem);
+  EXPECT_EQ(view.problem->offset, broken.offset);
+  EXPECT_EQ(view.problem->text, broken.text);
+  EXPECT_EQ(view.records.size(), broken.records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ShowBrokenTest,
+    ::testing::Values(
+        Broken{
+            "FlagNeitherOnNorOff", "PCBOARD.SYS", pcbSysWith(4, "XY"), 4,
+            "goes wrong at offset 4: it holds \"XY\" (58 59h), which is written as \" 0\" (20 30h)",
+            1},
+        Broken{"HalfAFlag", "PCBOARD.SYS", pcbSysWith(117, "-0"), 117,
+               "goes wrong at offset 117: it holds \"-\" (2Dh), which is written as \" \" (20h)",
+               1},
+        Broken{"DirLstRecordWithoutItsClosingByte", "DIR.LST", dirLst(3, 2), 191,
+               "record 2 goes wrong at offset 191 (its byte 95): it holds \"\u263B\" (02h), which "
+               "is written as \"\u263A\" (01h)",
+               3},
+        Broken{"TextLongerThanItsField", "EXITINFO.BBS", exitInfoWithLength(303, 16), 303,
+               "goes wrong at offset 303: it holds a text's length byte of 16, more than the "
+               "text's field holds",
+               1},
+        Broken{"TornUsers", "USERS", cut(testing::exitInfoBytes(testing::sampleCaller()), 850), 850,
+               "ends at offset 850, 50 bytes into record 3 of 400 bytes", 3},
+        Broken{"TornIndex", "PCBNDX", Bytes(30, ' '), 30,
+               "ends at offset 30, 3 bytes into record 2 of 27 bytes", 2},
+        Broken{"TornBulletins", "BLT.LST", Bytes(31, 'B'), 31,
+               "ends at offset 31, 1 byte into record 2 of 30 bytes", 2}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(ShowTest, LengthBytesThatNoProgramReadsAreNoDamage) {
+  // The times are read as their five characters, whatever their length bytes say.
+  Bytes record = exitInfoWithLength(345, 200);
+  record[400] = 99;
+  const FileView view = viewFile(kind("EXITINFO.BBS"), record);
+  EXPECT_FALSE(view.problem) << view.problem->text;
+  EXPECT_EQ(view.records.at(0)["LastCallTime"], "19:45");
+}
+
+TEST(ShowTest, FilesOfRecordsMayBeEmpty) {
+  const FileView view = viewFile(kind("USERS"), Bytes{});
+  EXPECT_TRUE(view.records.empty());
+  EXPECT_FALSE(view.problem);
+}
+
+TEST(ShowTest, ProblemsAndUnreadableFilesGiveExitCodeTwo) {
+  testing::TempDrive drive;
+  drive.write("USERS", cut(Bytes(800, ' '), 799));
+  drive.write("NOTES.TXT", "hello");
+  drive.write("PCBNDX.A", Bytes(27, ' '));
+
+  Shown torn = show({drive.path("USERS")});
+  EXPECT_EQ(torn.code, 2);
+  EXPECT_NE(torn.out.find(": ends at offset 799, 399 bytes into record 2 of 400 bytes\n"),
+            std::string::npos)
+      << torn.out;
+
+  ShowOptions json;
+  json.json = true;
+  const nlohmann::json tornJson = nlohmann::json::parse(show({drive.path("USERS")}, json).out);
+  EXPECT_EQ(tornJson["problem"]["offset"], 799);
+  ASSERT_EQ(tornJson["records"].size(), 2u);
+  // What there is of record 2: its first 399 bytes hold every field but the last word.
+  EXPECT_EQ(tornJson["records"][1]["Name"], std::string(25, ' '));
+  EXPECT_TRUE(tornJson["records"][1]["ReservedWord2"].is_null());
+  EXPECT_FALSE(tornJson["records"][1]["ReservedWord1"].is_null());
+
+  Shown unknown = show({drive.path("NOTES.TXT"), drive.path("PCBNDX.A")});
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_NE(unknown.err.find("NOTES.TXT: the name does not say what the file holds"),
+            std::string::npos);
+  EXPECT_NE(unknown.out.find("PCBNDX, 1 record of 27 bytes"), std::string::npos);
+
+  ShowOptions as;
+  as.as = "users";
+  Shown asUsers = show({drive.path("NOTES.TXT")}, as);
+  EXPECT_EQ(asUsers.code, 2);  // five bytes of a 400-byte record
+  EXPECT_NE(asUsers.out.find("NOTES.TXT: USERS, 0 records of 400 bytes"), std::string::npos);
+
+  Shown missing = show({drive.path("USERS.GONE")}, as);
+  EXPECT_EQ(missing.code, 2);
+  EXPECT_NE(missing.err.find("USERS.GONE: cannot be read (file not found)"), std::string::npos);
+
+  ShowOptions beyond;
+  beyond.record = 2;
+  Shown noSuchRecord = show({drive.path("PCBNDX.A")}, beyond);
+  EXPECT_EQ(noSuchRecord.code, 2);
+  EXPECT_NE(noSuchRecord.err.find("there is no record 2; the file holds 1 record"),
+            std::string::npos);
+}
+
+TEST(ShowTest, JsonOfSeveralFilesIsAnArrayInTheirOrder) {
+  ShowOptions options;
+  options.json = true;
+  const std::string users = data("handoff/data/new-caller/PRODOOR/USERS");
+  const std::string sys = data("handoff/data/new-caller/PRODOOR/PCBOARD.SYS");
+  const Shown shown = show({users, sys}, options);
+  ASSERT_EQ(shown.code, 0);
+  const nlohmann::json all = nlohmann::json::parse(shown.out);
+  ASSERT_TRUE(all.is_array());
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0]["kind"], "USERS");
+  EXPECT_EQ(all[0]["records"][1]["record"], 2);
+  EXPECT_EQ(all[1]["kind"], "PCBOARD.SYS");
+  EXPECT_FALSE(all[1]["records"][0].contains("record"));
+}
+
+}  // namespace
+}  // namespace tandem::tool
