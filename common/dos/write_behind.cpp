@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console.h"
@@ -102,12 +103,20 @@ bool queueConsole(ConsoleSink& sink, std::string_view text, std::source_location
 }
 
 void releaseConsole(ConsoleSink& sink) {
-  // Only a console torn down in the middle of a run (a test's) can still have text queued.
-  if (std::any_of(queuedTexts.begin(), queuedTexts.end(),
-                  [&](const QueuedText& text) { return text.sink == &sink; })) {
-    dropWriters();
-    dropConsole();
+  // Only a console torn down in the middle of a run (a test's) can still have text queued; it is
+  // forgotten, and the other consoles' text stays queued as it was.
+  std::string keptBytes;
+  std::vector<QueuedText> keptTexts;
+  std::size_t start = 0;
+  for (const QueuedText& text : queuedTexts) {
+    if (text.sink != &sink) {
+      keptBytes.append(queuedBytes, start, text.end - start);
+      keptTexts.push_back(QueuedText{text.sink, text.step, keptBytes.size()});
+    }
+    start = text.end;
   }
+  queuedBytes = std::move(keptBytes);
+  queuedTexts = std::move(keptTexts);
 }
 
 void makeAll() {

@@ -65,7 +65,7 @@ void leave(PendingWriter& writer);
 // Console text written while writes wait: it is shown after them. True when it was queued; false
 // when nothing waits and the console may write it at once.
 bool queueConsole(ConsoleSink& sink, std::string_view text, std::source_location site);
-// A console that goes away shows what it still has queued.
+// A console that goes away forgets what it still has queued.
 void releaseConsole(ConsoleSink& sink);
 
 // Makes every waiting write and shows the queued console text, in the order the run made them.
