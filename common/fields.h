@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -159,8 +160,9 @@ class FieldWriter {
   void fixedText(std::string_view text) {
     static_assert(Off + Width <= Size);
     const std::size_t take = std::min(text.size(), Width);
-    std::copy_n(text.begin(), take, bytes_.begin() + Off);
-    std::fill_n(bytes_.begin() + Off + take, Width - take, std::uint8_t{' '});
+    // memcpy and memset: a list of 100,000 entries is written through here.
+    std::memcpy(bytes_.data() + Off, text.data(), take);
+    std::memset(bytes_.data() + Off + take, ' ', Width - take);
   }
 
   // A length byte and Capacity character bytes, the unused ones zero.

@@ -23,6 +23,10 @@ struct IndexRecord {
 
 void encodeIndexRecord(const IndexRecord& record, std::span<std::uint8_t, IndexRecordSize> bytes);
 IndexRecord decodeIndexRecord(std::span<const std::uint8_t, IndexRecordSize> bytes);
+// The name field of an encoded index record, as stored, for comparing an entry in place.
+inline std::string_view indexRecordName(std::span<const std::uint8_t, IndexRecordSize> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()) + 2, IndexNameWidth};
+}
 
 // The letter of the index file for a name's initial: 'a' to 'z' select the file of their upper-case
 // letter. Any other initial, and an empty name, have no index file.

@@ -120,20 +120,22 @@ void Handoff::searchIndex(dos::RecordFile& index, char letter, const std::string
       break;
     }
     must(index.read(bytes));
+    // Compared in place: decoding each of some 32000 entries costs more than reading them.
+    if (indexRecordName(bytes) != key) {
+      continue;
+    }
     const IndexRecord entry = decodeIndexRecord(bytes);
-    if (entry.Name == key) {
-      // An entry naming a record of someone else, or past the end of USERS, would hand the
-      // caller another user's record.
-      if (checked && !usersRecordHolds(entry.RecordNumber, key)) {
-        recreateIndexFile(letter, key, index, staleLine(letter));
-        searchIndex(index, letter, key, false);
-        return;
-      }
-      console.writeLine("  User Located in Index...");
-      callerRecordNumber = entry.RecordNumber;
-      callerLocated = true;
+    // An entry naming a record of someone else, or past the end of USERS, would hand the
+    // caller another user's record.
+    if (checked && !usersRecordHolds(entry.RecordNumber, key)) {
+      recreateIndexFile(letter, key, index, staleLine(letter));
+      searchIndex(index, letter, key, false);
       return;
     }
+    console.writeLine("  User Located in Index...");
+    callerRecordNumber = entry.RecordNumber;
+    callerLocated = true;
+    return;
   }
   // A caller who has a record that the index lost must not be added a second time.
   if (checked && findInUsersFile(key)) {

@@ -77,6 +77,11 @@ void Midnite::resetDailyDownloads() {
   dos::RecordFile users(machine_.files, UsersRecordSize);
   must(users.open(UsersPath));
   RecordBytes<UsersRecordSize> record{};
+  // Each record goes back whole, as it was read but for DownloadK, and the record file gathers
+  // them: a block of records read is written back in one piece. Writing only the eight bytes of
+  // each DownloadK would cost a seek and a write per record, some 65,000 calls at the limit. A
+  // whole record written back can only undo another run's change made between the read and the
+  // write, and none can be made then: the board is locked against other runs for the whole reset.
   // Counted in 64 bits: PCBoard's record numbers stop at 32767, but a file written by another
   // program may hold more, and each of those records is reset in its own place too.
   std::int64_t counter = 0;

@@ -7,6 +7,7 @@
 #include "break.h"
 #include "error.h"
 #include "program.h"
+#include "write_behind.h"
 
 namespace tandem::dos {
 
@@ -16,6 +17,9 @@ constexpr std::chrono::milliseconds PollInterval{50};
 constexpr long MaxWaitSeconds = 24L * 60 * 60;
 
 void pause(std::chrono::milliseconds interval) {
+  // Whatever the files and the console still hold goes out before the wait, so that the sysop
+  // sees the waiting line while it waits.
+  writeBehind::makeAll();
   timespec rest{0, static_cast<long>(interval.count()) * 1000000L};
   while (::nanosleep(&rest, &rest) != 0) {
     checkBreak();  // Ctrl-C while waiting ends the run as it would anywhere else

@@ -8,6 +8,7 @@
 
 #include "break.h"
 #include "host_file_system.h"
+#include "write_behind.h"
 
 namespace tandem::dos {
 
@@ -57,8 +58,16 @@ std::optional<WindowSize> StandardOutput::windowSize() const {
   return WindowSize{size.ws_col, size.ws_row};
 }
 
+Console::~Console() {
+  writeBehind::releaseConsole(sink_);
+}
+
 void Console::write(std::string_view text, CallSite site) {
   checkBreak();
+  // While a file holds writes not yet made, the text waits behind them.
+  if (writeBehind::queueConsole(sink_, text, site)) {
+    return;
+  }
   if (const Status status = sink_.write(text); !status.ok()) {
     runtimeError(status.code(), site);
   }

@@ -74,6 +74,9 @@ class CapturedOutput final : public ConsoleSink {
 class Console {
  public:
   explicit Console(ConsoleSink& sink) : sink_(sink) {}
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  ~Console();
 
   void write(std::string_view text, CallSite site = CallSite::current());
   void writeLine(std::string_view text = {}, CallSite site = CallSite::current());

@@ -8,6 +8,7 @@
 #include "break.h"
 #include "common/program_info.h"
 #include "error.h"
+#include "write_behind.h"
 
 namespace tandem::dos {
 
@@ -23,6 +24,8 @@ int runProgram(Console& console, const std::function<void()>& body,
   ProgramExit outcome;
   try {
     body();
+    // What the files still hold in their blocks is written before the run ends.
+    writeBehind::makeAll();
   } catch (const ProgramExit& exit) {
     outcome = exit;
   }

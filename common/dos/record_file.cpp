@@ -1,26 +1,56 @@
 #include "record_file.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "break.h"
 
 namespace tandem::dos {
 
+namespace {
+constexpr std::size_t BlockBytes = 64 * 1024;
+}  // namespace
+
 RecordFile::RecordFile(FileSystem& files, std::size_t recordSize)
     : files_(files), recordSize_(recordSize) {}
 
 RecordFile::~RecordFile() {
+  if (!waiting_.empty()) {
+    // Only a file that a program left open in the middle of its work gets here with writes
+    // waiting; each of them was as good as on disk, so they go out, failure or not.
+    (void)makePending(AllSteps);
+  }
+  writeBehind::leave(*this);
   if (open_) {
     (void)files_.close(handle_);
   }
 }
 
-Status RecordFile::open(std::string_view path) {
-  checkBreak();
+void RecordFile::release() {
   if (open_) {
+    if (!waiting_.empty()) {
+      writeBehind::makeAll();
+    }
     (void)files_.close(handle_);
     open_ = false;
   }
+  writeBehind::leave(*this);
+  waiting_.clear();
+  readFault_.reset();
+  blockStart_ = 0;
+  blockBytes_ = 0;
+  position_ = 0;
+  size_ = 0;
+  sizeKnown_ = false;
+  writtenEnd_ = 0;
+  hostPosition_ = 0;
+  hostPositionKnown_ = true;  // a file opened or created starts at its first byte
+}
+
+Status RecordFile::open(std::string_view path) {
+  checkBreak();
+  release();
   const Status status = files_.open(path, OpenMode::ReadWrite, handle_);
   open_ = status.ok();
   return status;
@@ -28,12 +58,10 @@ Status RecordFile::open(std::string_view path) {
 
 Status RecordFile::create(std::string_view path) {
   checkBreak();
-  if (open_) {
-    (void)files_.close(handle_);
-    open_ = false;
-  }
+  release();
   const Status status = files_.create(path, handle_);
   open_ = status.ok();
+  sizeKnown_ = open_;
   return status;
 }
 
@@ -42,7 +70,27 @@ Status RecordFile::seek(std::int64_t recordIndex) {
   if (!open_) {
     return DosError::FileNotOpen;
   }
-  return files_.seek(handle_, recordIndex * static_cast<std::int64_t>(recordSize_));
+  const std::int64_t offset = recordIndex * static_cast<std::int64_t>(recordSize_);
+  if (offset < 0) {
+    // The host says what a position before the start is.
+    hostPositionKnown_ = false;
+    return files_.seek(handle_, offset);
+  }
+  position_ = offset;
+  return {};
+}
+
+Status RecordFile::knownSize(std::int64_t& bytes) {
+  if (!sizeKnown_) {
+    std::int64_t hostSize = 0;
+    if (const Status status = files_.size(handle_, hostSize); !status.ok()) {
+      return status;
+    }
+    size_ = std::max(hostSize, writtenEnd_);
+    sizeKnown_ = true;
+  }
+  bytes = size_;
+  return {};
 }
 
 Status RecordFile::sizeInBytes(std::int64_t& bytes) {
@@ -50,7 +98,7 @@ Status RecordFile::sizeInBytes(std::int64_t& bytes) {
   if (!open_) {
     return DosError::FileNotOpen;
   }
-  return files_.size(handle_, bytes);
+  return knownSize(bytes);
 }
 
 Status RecordFile::recordCount(std::int64_t& records) {
@@ -65,15 +113,45 @@ Status RecordFile::atEnd(bool& end) {
   if (!open_) {
     return DosError::FileNotOpen;
   }
-  std::int64_t at = 0;
   std::int64_t size = 0;
-  if (const Status status = files_.position(handle_, at); !status.ok()) {
+  if (const Status status = knownSize(size); !status.ok()) {
     return status;
   }
-  if (const Status status = files_.size(handle_, size); !status.ok()) {
+  end = position_ >= size;
+  return {};
+}
+
+Status RecordFile::load() {
+  if (!waiting_.empty()) {
+    writeBehind::makeAll();
+  }
+  if (block_.empty()) {
+    block_.resize(std::max<std::size_t>(1, BlockBytes / recordSize_) * recordSize_);
+  }
+  blockStart_ = position_;
+  blockBytes_ = 0;
+  readFault_.reset();
+  if (!hostPositionKnown_ || hostPosition_ != position_) {
+    if (const Status status = files_.seek(handle_, position_); !status.ok()) {
+      hostPositionKnown_ = false;
+      return status;
+    }
+    hostPosition_ = position_;
+    hostPositionKnown_ = true;
+  }
+  std::size_t got = 0;
+  if (const Status status = files_.read(handle_, block_, got); !status.ok()) {
+    blockBytes_ = got;
+    hostPositionKnown_ = false;
     return status;
   }
-  end = at >= size;
+  hostPosition_ += static_cast<std::int64_t>(got);
+  blockBytes_ = got;
+  if (got < block_.size()) {
+    // A short read is the end of the file, so its size is known without asking.
+    size_ = std::max(position_ + static_cast<std::int64_t>(got), writtenEnd_);
+    sizeKnown_ = true;
+  }
   return {};
 }
 
@@ -83,24 +161,126 @@ Status RecordFile::read(std::span<std::uint8_t> record) {
   if (!open_) {
     return DosError::FileNotOpen;
   }
-  std::size_t got = 0;
-  if (const Status status = files_.read(handle_, record, got); !status.ok()) {
-    return status;
+  const auto blockEnd = [&] { return blockStart_ + static_cast<std::int64_t>(blockBytes_); };
+  const auto wanted = static_cast<std::int64_t>(recordSize_);
+  if (position_ < blockStart_ || position_ + wanted > blockEnd()) {
+    if (readFault_ && position_ == blockEnd()) {
+      return *readFault_;
+    }
+    const Status status = load();
+    if (position_ + wanted > blockEnd()) {
+      return status.ok() ? Status(DosError::ReadPastEnd) : status;
+    }
+    // A read that failed part of the way gave the records before the bad spot: they are read
+    // as before, and the run meets the failure at the record where it lies.
+    if (!status.ok()) {
+      readFault_ = status;
+    }
   }
-  return got == record.size() ? Status() : Status(DosError::ReadPastEnd);
+  std::memcpy(record.data(), block_.data() + (position_ - blockStart_), recordSize_);
+  position_ += wanted;
+  return {};
 }
 
-Status RecordFile::write(std::span<const std::uint8_t> record) {
+Status RecordFile::write(std::span<const std::uint8_t> record, CallSite site) {
   assert(record.size() == recordSize_);
   checkBreak();
   if (!open_) {
     return DosError::FileNotOpen;
   }
-  std::size_t put = 0;
-  if (const Status status = files_.write(handle_, record, put); !status.ok()) {
-    return status;
+  const auto wanted = static_cast<std::int64_t>(recordSize_);
+  // Waiting writes stay one run of records, each after the one before.
+  if (!waiting_.empty() &&
+      position_ != dirtyStart_ + static_cast<std::int64_t>(waiting_.size()) * wanted) {
+    writeBehind::makeAll();
   }
-  return put == record.size() ? Status() : Status(DosError::DiskWriteError);
+  if (block_.empty()) {
+    block_.resize(std::max<std::size_t>(1, BlockBytes / recordSize_) * recordSize_);
+  }
+  // The block holds the file's bytes without a gap, so a write beyond them or past its capacity
+  // starts a new block there.
+  if (position_ < blockStart_ || position_ > blockStart_ + static_cast<std::int64_t>(blockBytes_) ||
+      position_ + wanted > blockStart_ + static_cast<std::int64_t>(block_.size())) {
+    if (!waiting_.empty()) {
+      writeBehind::makeAll();
+    }
+    blockStart_ = position_;
+    blockBytes_ = 0;
+    readFault_.reset();
+  }
+  const auto at = static_cast<std::size_t>(position_ - blockStart_);
+  std::memcpy(block_.data() + at, record.data(), recordSize_);
+  blockBytes_ = std::max(blockBytes_, at + recordSize_);
+  if (waiting_.empty()) {
+    dirtyStart_ = position_;
+    writeBehind::enlist(*this);
+  }
+  waiting_.push_back(writeBehind::nextStep(site));
+  position_ += wanted;
+  writtenEnd_ = std::max(writtenEnd_, position_);
+  if (sizeKnown_) {
+    size_ = std::max(size_, position_);
+  }
+  if (blockStart_ + static_cast<std::int64_t>(block_.size()) == position_) {
+    // The block is full.
+    writeBehind::makeAll();
+  }
+  return {};
+}
+
+std::optional<std::uint64_t> RecordFile::firstPending() const {
+  if (waiting_.empty()) {
+    return std::nullopt;
+  }
+  return waiting_.front().order;
+}
+
+std::optional<WriteFailure> RecordFile::makePending(std::uint64_t limit) {
+  const auto count = static_cast<std::size_t>(
+      std::find_if(waiting_.begin(), waiting_.end(),
+                   [&](const WriteStep& step) { return step.order >= limit; }) -
+      waiting_.begin());
+  if (count == 0) {
+    return std::nullopt;
+  }
+  const auto fail = [&](std::size_t record, Status status) {
+    const WriteStep step = waiting_[record];
+    dropPending();
+    return WriteFailure{step, status};
+  };
+  if (!hostPositionKnown_ || hostPosition_ != dirtyStart_) {
+    if (const Status status = files_.seek(handle_, dirtyStart_); !status.ok()) {
+      return fail(0, status);
+    }
+    hostPosition_ = dirtyStart_;
+    hostPositionKnown_ = true;
+  }
+  const std::size_t bytes = count * recordSize_;
+  const auto from = static_cast<std::size_t>(dirtyStart_ - blockStart_);
+  std::size_t put = 0;
+  const Status status = files_.write(handle_, std::span(block_).subspan(from, bytes), put);
+  hostPosition_ += static_cast<std::int64_t>(put);
+  if (!status.ok() || put < bytes) {
+    // The records before the one that did not fit are on disk, and of that one what fitted.
+    return fail(std::min(put / recordSize_, count - 1),
+                status.ok() ? Status(DosError::DiskWriteError) : status);
+  }
+  waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(count));
+  dirtyStart_ += static_cast<std::int64_t>(bytes);
+  return std::nullopt;
+}
+
+void RecordFile::dropPending() {
+  if (waiting_.empty()) {
+    return;
+  }
+  waiting_.clear();
+  // The block holds records that never reached the file: nothing of it can be read again.
+  blockBytes_ = 0;
+  readFault_.reset();
+  hostPositionKnown_ = false;
+  sizeKnown_ = false;
+  writtenEnd_ = 0;
 }
 
 Status RecordFile::close() {
@@ -108,6 +288,10 @@ Status RecordFile::close() {
   if (!open_) {
     return DosError::FileNotOpen;
   }
+  if (!waiting_.empty()) {
+    writeBehind::makeAll();
+  }
+  writeBehind::leave(*this);
   open_ = false;
   return files_.close(handle_);
 }

@@ -2,22 +2,34 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "file_system.h"
+#include "write_behind.h"
 
 namespace tandem::dos {
 
 // A file of fixed-size records, read and written one whole record at a time. An existing file
 // is always opened for reading and writing, so a read-only file is one that cannot be opened.
-class RecordFile {
+//
+// The records pass through a block of about 64 KB: reading fills the block from the file, and
+// writes are gathered in it and made when the block is full, before a read or seek that leaves
+// it, before the run shows anything more and at close (see write_behind.h). The file's size and
+// position are kept here, so that the end-of-file test asks nothing of the host. A write made
+// late still fails as it would have at once: the record that did not fit ends the run at the
+// place where the program wrote it, and the file holds the records before it and the part of it
+// that fitted.
+class RecordFile final : public PendingWriter {
  public:
   RecordFile(FileSystem& files, std::size_t recordSize);
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
-  // A file still open when the run ends early is released, nothing more.
-  ~RecordFile();
+  // A file still open when the run ends early is released, nothing more: its writes were made
+  // on the way out, before the report.
+  ~RecordFile() override;
 
   Status open(std::string_view path);    // an existing file, DOS open mode 2
   Status create(std::string_view path);  // a new empty file, truncating an existing one
@@ -30,17 +42,41 @@ class RecordFile {
   // One whole record; ReadPastEnd when fewer bytes than a record are left.
   Status read(std::span<std::uint8_t> record);
   // One whole record; DiskWriteError when fewer bytes reached the file.
-  Status write(std::span<const std::uint8_t> record);
+  Status write(std::span<const std::uint8_t> record, CallSite site = CallSite::current());
   Status close();
 
   [[nodiscard]] bool isOpen() const { return open_; }
   [[nodiscard]] std::size_t recordSize() const { return recordSize_; }
 
+  [[nodiscard]] std::optional<std::uint64_t> firstPending() const override;
+  std::optional<WriteFailure> makePending(std::uint64_t limit) override;
+  void dropPending() override;
+
  private:
+  // Forgets an open file, without making what it still holds.
+  void release();
+  Status knownSize(std::int64_t& bytes);
+  // Fills the block from the file, starting at the position.
+  Status load();
+
   FileSystem& files_;
   std::size_t recordSize_;
   Handle handle_ = -1;
   bool open_ = false;
+
+  std::vector<std::uint8_t> block_;  // its capacity, a whole number of records
+  std::int64_t blockStart_ = 0;      // the file offset of the block's first byte
+  std::size_t blockBytes_ = 0;       // the file's bytes the block holds from there
+  std::optional<Status> readFault_;  // a read that failed just after the block's bytes
+  std::int64_t position_ = 0;
+  std::int64_t size_ = 0;
+  bool sizeKnown_ = false;
+  std::int64_t writtenEnd_ = 0;  // the end of the furthest write, made or waiting
+  std::int64_t hostPosition_ = 0;
+  bool hostPositionKnown_ = false;
+  // The waiting writes: whole records one after another from dirtyStart_, in the order made.
+  std::int64_t dirtyStart_ = 0;
+  std::vector<WriteStep> waiting_;
 };
 
 }  // namespace tandem::dos

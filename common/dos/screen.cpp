@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "break.h"
+#include "write_behind.h"
 
 namespace tandem::dos {
 
@@ -68,11 +69,13 @@ void Screen::echoBreak() {
 
 void Screen::clear() {
   checkBreak();
+  writeBehind::makeAll();
   showClear();
   grid_.clear();
 }
 
 void Screen::moveTo(int column, int row) {
+  writeBehind::makeAll();
   if (grid_.moveTo(column, row)) {
     showMove();
   }
@@ -80,6 +83,9 @@ void Screen::moveTo(int column, int row) {
 
 void Screen::write(std::string_view text) {
   checkBreak();
+  // The screen shows only what comes after the writes the files still hold: a write among them
+  // that fails ends the run before this text, as it did when each write went out at once.
+  writeBehind::makeAll();
   for (const char c : text) {
     grid_.put(static_cast<std::uint8_t>(c));
   }
@@ -100,18 +106,21 @@ void Screen::writeLine(std::string_view text) {
 
 std::uint8_t Screen::readKey() {
   checkBreak();
+  writeBehind::makeAll();
   const std::uint8_t key = waitForKey();
   checkBreak();
   return key;
 }
 
 void Screen::toneOn(int frequency) {
+  writeBehind::makeAll();
   startTone(frequency);
 }
 void Screen::toneOff() {
   stopTone();
 }
 void Screen::delay(int milliseconds) {
+  writeBehind::makeAll();
   sleep(milliseconds);
 }
 

@@ -1,6 +1,8 @@
 #include "text_file.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "break.h"
 
@@ -10,13 +12,34 @@ namespace {
 constexpr std::uint8_t CarriageReturn = 0x0D;
 constexpr std::uint8_t LineFeed = 0x0A;
 constexpr std::uint8_t CtrlZ = 0x1A;
+// A whole number of 128-byte parts.
+constexpr std::size_t BlockSize = 64 * 1024;
+static_assert(BlockSize % TextFile::BufferSize == 0);
 }  // namespace
 
 TextFile::TextFile(FileSystem& files) : files_(files) {}
 
 TextFile::~TextFile() {
+  writeBehind::leave(*this);
   if (mode_ != Mode::Closed) {
     (void)files_.close(handle_);
+  }
+}
+
+void TextFile::release() {
+  if (mode_ != Mode::Closed) {
+    if (!filled_.empty()) {
+      writeBehind::makeAll();
+    }
+    (void)files_.close(handle_);
+    mode_ = Mode::Closed;
+  }
+  writeBehind::leave(*this);
+  filled_.clear();
+  readFault_.reset();
+  used_ = next_ = 0;
+  if (block_.empty()) {
+    block_.resize(BlockSize);
   }
 }
 
@@ -30,11 +53,7 @@ Status TextFile::createNew(std::string_view path) {
 
 Status TextFile::startOutput(std::string_view path, bool mustBeNew) {
   checkBreak();
-  if (mode_ != Mode::Closed) {
-    (void)files_.close(handle_);
-    mode_ = Mode::Closed;
-  }
-  used_ = next_ = 0;
+  release();
   const Status status = mustBeNew ? files_.createNew(path, handle_) : files_.create(path, handle_);
   if (status.ok()) {
     mode_ = Mode::Output;
@@ -44,11 +63,7 @@ Status TextFile::startOutput(std::string_view path, bool mustBeNew) {
 
 Status TextFile::openRead(std::string_view path) {
   checkBreak();
-  if (mode_ != Mode::Closed) {
-    (void)files_.close(handle_);
-    mode_ = Mode::Closed;
-  }
-  used_ = next_ = 0;
+  release();
   sawCr_ = sawLf_ = false;
   const Status status = files_.open(path, OpenMode::Read, handle_);
   if (status.ok()) {
@@ -59,11 +74,7 @@ Status TextFile::openRead(std::string_view path) {
 
 Status TextFile::append(std::string_view path) {
   checkBreak();
-  if (mode_ != Mode::Closed) {
-    (void)files_.close(handle_);
-    mode_ = Mode::Closed;
-  }
-  used_ = next_ = 0;
+  release();
   Handle handle = -1;
   if (const Status status = files_.open(path, OpenMode::ReadWrite, handle); !status.ok()) {
     return status;
@@ -107,41 +118,45 @@ Status TextFile::append(std::string_view path) {
   return {};
 }
 
-Status TextFile::flushBuffer() {
-  if (used_ == 0) {
-    return {};
-  }
-  const std::size_t wanted = used_;
-  std::size_t put = 0;
-  const Status status = files_.write(handle_, std::span(buffer_).first(wanted), put);
-  used_ = 0;
-  if (!status.ok()) {
-    return status;
-  }
-  return put == wanted ? Status() : Status(DosError::DiskWriteError);
-}
-
-Status TextFile::write(std::string_view text) {
+Status TextFile::write(std::string_view text, CallSite site) {
   checkBreak();
   if (mode_ != Mode::Output) {
     return DosError::FileNotOpenForOutput;
   }
-  for (const char c : text) {
-    buffer_[used_++] = static_cast<std::uint8_t>(c);
-    if (used_ == BufferSize) {
-      if (const Status status = flushBuffer(); !status.ok()) {
-        return status;
+  std::optional<WriteStep> step;
+  // The 128-byte parts this write fills are written, as far as the run can tell, by this write.
+  const auto noteFilled = [&] {
+    const std::size_t filledEnd = used_ - used_ % BufferSize;
+    if (filledEnd > (filled_.empty() ? 0 : filled_.back().first)) {
+      if (!step) {
+        step = writeBehind::nextStep(site);
       }
+      if (!filled_.empty() && filled_.back().second.order == step->order) {
+        filled_.back().first = filledEnd;
+      } else {
+        filled_.emplace_back(filledEnd, *step);
+      }
+      writeBehind::enlist(*this);
+    }
+  };
+  while (!text.empty()) {
+    const std::size_t take = std::min(text.size(), block_.size() - used_);
+    std::memcpy(block_.data() + used_, text.data(), take);
+    used_ += take;
+    text.remove_prefix(take);
+    noteFilled();
+    if (used_ == block_.size()) {
+      writeBehind::makeAll();
     }
   }
   return {};
 }
 
-Status TextFile::writeLine(std::string_view text) {
-  if (const Status status = write(text); !status.ok()) {
+Status TextFile::writeLine(std::string_view text, CallSite site) {
+  if (const Status status = write(text, site); !status.ok()) {
     return status;
   }
-  return write("\r\n");
+  return write("\r\n", site);
 }
 
 Status TextFile::fill(bool& end) {
@@ -149,12 +164,26 @@ Status TextFile::fill(bool& end) {
   if (next_ < used_) {
     return {};
   }
+  if (readFault_) {
+    return *readFault_;
+  }
   std::size_t got = 0;
-  const Status status = files_.read(handle_, buffer_, got);
-  used_ = got;
+  const Status status = files_.read(handle_, block_, got);
   next_ = 0;
+  if (!status.ok()) {
+    // The run-time reads 128 bytes at a time: the parts before a bad spot read as before, and
+    // the failure comes with the part where it lies.
+    used_ = got - got % BufferSize;
+    end = false;
+    if (used_ == 0) {
+      return status;
+    }
+    readFault_ = status;
+    return {};
+  }
+  used_ = got;
   end = got == 0;
-  return status;
+  return {};
 }
 
 Status TextFile::readLine(std::string& line, std::size_t capacity) {
@@ -168,22 +197,26 @@ Status TextFile::readLine(std::string& line, std::size_t capacity) {
     if (const Status status = fill(end); !status.ok() || end) {
       return status;
     }
-    const std::uint8_t c = buffer_[next_++];
-    if (c == CarriageReturn) {
-      sawCr_ = true;
-      break;
-    }
-    if (c == LineFeed) {
+    // The line's bytes in the buffer, up to its CR or the buffer's end.
+    const auto* from = reinterpret_cast<const char*>(block_.data() + next_);
+    const std::size_t left = used_ - next_;
+    const auto* cr = static_cast<const char*>(std::memchr(from, CarriageReturn, left));
+    const std::size_t length = cr != nullptr ? static_cast<std::size_t>(cr - from) : left;
+    if (!sawLf_ && std::memchr(from, LineFeed, length) != nullptr) {
       sawLf_ = true;
     }
-    if (line.size() < capacity) {
-      line.push_back(static_cast<char>(c));
+    line.append(from, std::min(length, capacity - std::min(capacity, line.size())));
+    next_ += length;
+    if (cr != nullptr) {
+      ++next_;
+      sawCr_ = true;
+      break;
     }
   }
   if (const Status status = fill(end); !status.ok() || end) {
     return status;
   }
-  if (buffer_[next_] == LineFeed) {
+  if (block_[next_] == LineFeed) {
     sawLf_ = true;
     ++next_;
   }
@@ -199,18 +232,66 @@ Status TextFile::atEnd(bool& end) {
   return fill(end);
 }
 
-Status TextFile::close() {
+Status TextFile::close(CallSite site) {
   checkBreak();
   if (mode_ == Mode::Closed) {
     return DosError::FileNotOpen;
   }
-  Status status;
-  if (mode_ == Mode::Output) {
-    status = flushBuffer();
+  if (mode_ == Mode::Output && used_ > (filled_.empty() ? 0 : filled_.back().first)) {
+    // The last part, full or not, is written by the close.
+    filled_.emplace_back(used_, writeBehind::nextStep(site));
+    writeBehind::enlist(*this);
   }
+  if (!filled_.empty()) {
+    writeBehind::makeAll();
+  }
+  writeBehind::leave(*this);
   mode_ = Mode::Closed;
-  const Status closed = files_.close(handle_);
-  return status.ok() ? closed : status;
+  used_ = next_ = 0;
+  return files_.close(handle_);
+}
+
+std::optional<std::uint64_t> TextFile::firstPending() const {
+  if (filled_.empty()) {
+    return std::nullopt;
+  }
+  return filled_.front().second.order;
+}
+
+std::optional<WriteFailure> TextFile::makePending(std::uint64_t limit) {
+  const auto count = static_cast<std::size_t>(
+      std::find_if(filled_.begin(), filled_.end(),
+                   [&](const auto& part) { return part.second.order >= limit; }) -
+      filled_.begin());
+  if (count == 0) {
+    return std::nullopt;
+  }
+  const std::size_t bytes = filled_[count - 1].first;
+  std::size_t put = 0;
+  const Status status = files_.write(handle_, std::span(block_).first(bytes), put);
+  if (!status.ok() || put < bytes) {
+    // What fitted is on disk; the write whose part did not fit ends the run.
+    const auto failed = std::find_if(filled_.begin(), filled_.begin() + count,
+                                     [&](const auto& part) { return part.first > put; });
+    const WriteStep step = failed->second;
+    dropPending();
+    return WriteFailure{step, status.ok() ? Status(DosError::DiskWriteError) : status};
+  }
+  std::memmove(block_.data(), block_.data() + bytes, used_ - bytes);
+  used_ -= bytes;
+  filled_.erase(filled_.begin(), filled_.begin() + static_cast<std::ptrdiff_t>(count));
+  for (auto& part : filled_) {
+    part.first -= bytes;
+  }
+  return std::nullopt;
+}
+
+void TextFile::dropPending() {
+  // The run ends before these parts: they and the part still filling never reach the disk.
+  filled_.clear();
+  if (mode_ == Mode::Output) {
+    used_ = 0;
+  }
 }
 
 }  // namespace tandem::dos

@@ -1,20 +1,28 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/short_string.h"
 #include "file_system.h"
+#include "write_behind.h"
 
 namespace tandem::dos {
 
 // A text file of lines ended by CR LF, through a 128-byte buffer as the run-time keeps it: the
 // buffer goes to disk when it is full and at close, and nowhere else, so text still in the buffer
 // when a run ends early is lost. Closing adds no Ctrl-Z.
-class TextFile {
+//
+// The host sees larger blocks: reading fills about 64 KB at a time, and each 128-byte part that
+// fills up waits in a block of that size to be written with the others (see write_behind.h). A
+// run that ends early still leaves every full 128-byte part on disk and no more, and a part that
+// cannot be written ends the run at the write that filled it.
+class TextFile final : public PendingWriter {
  public:
   static constexpr std::size_t BufferSize = 128;
 
@@ -22,7 +30,7 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
   // Releases the file without writing what is still buffered.
-  ~TextFile();
+  ~TextFile() override;
 
   // A new empty file for writing, truncating an existing one.
   Status create(std::string_view path);
@@ -34,17 +42,16 @@ class TextFile {
   // first Ctrl-Z in its last 128 bytes. A missing file is FileNotFound.
   Status append(std::string_view path);
 
-  Status write(std::string_view text);
-  Status writeLine(std::string_view text = {});
+  Status write(std::string_view text, CallSite site = CallSite::current());
+  Status writeLine(std::string_view text = {}, CallSite site = CallSite::current());
 
   // Reads a line into a short string: at most N characters, stopping before the CR; the rest of
   // a longer line, the CR and one LF straight after it are skipped. Only CR ends a line. At the
   // end of the file every read gives an empty string and no error.
   template <std::size_t N>
   Status readLine(ShortString<N>& line) {
-    std::string text;
-    const Status status = readLine(text, N);
-    line.assign(text);
+    const Status status = readLine(lineBuffer_, N);
+    line.assign(lineBuffer_);
     return status;
   }
   Status readLine(std::string& line, std::size_t capacity);
@@ -55,24 +62,37 @@ class TextFile {
   [[nodiscard]] bool sawCarriageReturn() const { return sawCr_; }
   [[nodiscard]] bool sawLineFeed() const { return sawLf_; }
 
-  Status close();
+  // What is still buffered goes to disk, then the file is closed. A write that fails here ends
+  // the run with the run-time error report.
+  Status close(CallSite site = CallSite::current());
 
   [[nodiscard]] bool isOpen() const { return mode_ != Mode::Closed; }
+
+  [[nodiscard]] std::optional<std::uint64_t> firstPending() const override;
+  std::optional<WriteFailure> makePending(std::uint64_t limit) override;
+  void dropPending() override;
 
  private:
   enum class Mode : std::uint8_t { Closed, Input, Output };
 
   Status startOutput(std::string_view path, bool mustBeNew);
-  Status flushBuffer();
+  // Closes an open file as the run-time does when the file is opened again unclosed: its full
+  // 128-byte parts are on disk, the part still filling is lost.
+  void release();
   // Makes sure a byte is in the buffer unless the file is at its end.
   Status fill(bool& end);
 
   FileSystem& files_;
   Handle handle_ = -1;
   Mode mode_ = Mode::Closed;
-  std::array<std::uint8_t, BufferSize> buffer_{};
-  std::size_t used_ = 0;  // bytes in the buffer
-  std::size_t next_ = 0;  // next byte to read
+  std::vector<std::uint8_t> block_;
+  std::size_t used_ = 0;             // bytes in the block
+  std::size_t next_ = 0;             // next byte to read
+  std::optional<Status> readFault_;  // a read that failed just after the block's bytes
+  std::string lineBuffer_;           // kept from line to line, so that reading allocates nothing
+  // Writing: the block holds the bytes not yet written, from a 128-byte boundary. Each write that
+  // filled 128-byte parts is kept with where those parts end in the block.
+  std::vector<std::pair<std::size_t, WriteStep>> filled_;
   bool sawCr_ = false;
   bool sawLf_ = false;
 };

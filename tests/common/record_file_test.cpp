@@ -3,7 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <string>
+#include <vector>
 
+#include "common/dos/break.h"
+#include "common/dos/console.h"
+#include "common/dos/program.h"
+#include "support/faulty_file_system.h"
 #include "support/temp_drive.h"
 
 namespace tandem::dos {
@@ -83,6 +90,71 @@ TEST_F(RecordFileTest, FileNotOpenIsOneHundredThree) {
   ASSERT_TRUE(file.open("DATA").ok());
   ASSERT_TRUE(file.close().ok());
   EXPECT_EQ(file.close().error(), DosError::FileNotOpen);
+}
+
+// Two files written by turns, a record each, while the writes wait in their blocks: however the
+// run ends, each file holds the records written before the end, and a failed write stops the
+// other file's writes after it too.
+TEST_F(RecordFileTest, FilesWrittenByTurnsKeepTheirOrderWhenARunEnds) {
+  struct Case {
+    const char* name;
+    const char* failing;  // the file whose write fails, or nothing
+    std::int64_t fullAt;  // its first byte that does not fit
+    std::function<void()> end;
+    int exitCode;
+    std::string first;
+    std::string second;
+  };
+  const std::vector<Case> cases = {
+      {"closed", nullptr, 0, [] {}, 0, "a1a1a2a2a3a3", "b1b1b2b2b3b3"},
+      {"second file full at its second record", "SECOND", 4, [] {}, 101, "a1a1a2a2", "b1b1"},
+      {"first file full at its third record", "FIRST", 8, [] {}, 101, "a1a1a2a2", "b1b1b2b2"},
+      {"first file full in its second record", "FIRST", 6, [] {}, 101, "a1a1a2", "b1b1"},
+      {"run-time error", nullptr, 0, [] { runtimeError(DosError::ReadFault); }, 161, "a1a1a2a2",
+       "b1b1b2b2"},
+      {"Ctrl-Break", nullptr, 0,
+       [] {
+         requestBreak();
+         checkBreak();
+       },
+       255, "a1a1a2a2", "b1b1b2b2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drive.write("RA/FIRST", "");
+    drive.write("RA/SECOND", "");
+    testing::FaultyFileSystem faulty(files);
+    if (c.failing != nullptr) {
+      faulty.failAtByte(testing::FaultyFileSystem::Op::Write, c.failing, c.fullAt,
+                        DosError::DiskWriteError);
+    }
+    CapturedOutput output;
+    Console console(output);
+    RecordFile first(faulty, 4);
+    RecordFile second(faulty, 4);
+    const auto entry = [](char letter, char number) {
+      return std::array<std::uint8_t, 4>{
+          static_cast<std::uint8_t>(letter), static_cast<std::uint8_t>(number),
+          static_cast<std::uint8_t>(letter), static_cast<std::uint8_t>(number)};
+    };
+    const int code = runProgram(console, [&] {
+      must(first.create("FIRST"));
+      must(second.create("SECOND"));
+      for (const char number : {'1', '2'}) {
+        must(first.write(entry('a', number)));
+        must(second.write(entry('b', number)));
+      }
+      EXPECT_EQ(drive.readText("RA/FIRST"), "");
+      c.end();
+      must(first.write(entry('a', '3')));
+      must(second.write(entry('b', '3')));
+      must(first.close());
+      must(second.close());
+    });
+    EXPECT_EQ(code, c.exitCode);
+    EXPECT_EQ(drive.readText("RA/FIRST"), c.first);
+    EXPECT_EQ(drive.readText("RA/SECOND"), c.second);
+  }
 }
 
 }  // namespace

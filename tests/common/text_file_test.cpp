@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/dos/break.h"
+#include "common/dos/console.h"
+#include "common/dos/program.h"
+#include "common/dos/screen.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_drive.h"
 
@@ -53,24 +59,53 @@ TEST_F(TextFileTest, LinesEndWithCrLfAndCloseAddsNoCtrlZ) {
   EXPECT_EQ(drive.readText("RA/OUT"), "one\r\ntwo\r\n\r\n");
 }
 
-TEST_F(TextFileTest, BufferReachesTheDiskOnlyWhenFullAndAtClose) {
-  TextFile file(files);
-  ASSERT_TRUE(file.create("OUT").ok());
-  ASSERT_TRUE(file.write(std::string(127, 'a')).ok());
-  EXPECT_EQ(drive.readText("RA/OUT"), "");
-  ASSERT_TRUE(file.write("bc").ok());
-  EXPECT_EQ(drive.readText("RA/OUT"), std::string(127, 'a') + "b");
-  ASSERT_TRUE(file.close().ok());
-  EXPECT_EQ(drive.readText("RA/OUT"), std::string(127, 'a') + "bc");
-}
-
-TEST_F(TextFileTest, RunThatEndsEarlyLosesTheBufferedText) {
-  {
+// Of a file being written, a run that ends early leaves the full 128-byte parts and nothing of
+// the part still filling; the screen shows nothing before the full parts are on disk; close
+// writes the rest.
+TEST_F(TextFileTest, OnlyFullPartsOutliveARunThatEndsEarly) {
+  struct Case {
+    const char* name;
+    std::size_t length;
+    std::function<void(TextFile&, Screen&)> then;
+    int exitCode;
+    std::size_t kept;
+  };
+  const std::vector<Case> cases = {
+      {"closed", 130, [](TextFile& file, Screen&) { must(file.close()); }, 0, 130},
+      {"run-time error", 130, [](TextFile&, Screen&) { runtimeError(DosError::ReadFault); }, 161,
+       128},
+      {"run-time error, no full part", 127,
+       [](TextFile&, Screen&) { runtimeError(DosError::ReadFault); }, 161, 0},
+      {"Ctrl-Break", 300,
+       [](TextFile&, Screen&) {
+         requestBreak();
+         checkBreak();
+       },
+       255, 256},
+      {"own exit code", 130, [](TextFile&, Screen&) { endProgram(7); }, 7, 128},
+      {"screen write", 130,
+       [&](TextFile&, Screen& screen) {
+         screen.write("x");
+         EXPECT_EQ(drive.readText("RA/OUT").size(), 128U);
+         endProgram(0);
+       },
+       0, 128},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturedOutput output;
+    Console console(output);
+    VirtualScreen screen;
     TextFile file(files);
-    ASSERT_TRUE(file.create("OUT").ok());
-    ASSERT_TRUE(file.write(std::string(130, 'a')).ok());
+    const int code = runProgram(console, [&] {
+      must(file.create("OUT"));
+      must(file.write(std::string(c.length, 'a')));
+      EXPECT_EQ(drive.readText("RA/OUT"), "");
+      c.then(file, screen);
+    });
+    EXPECT_EQ(code, c.exitCode);
+    EXPECT_EQ(drive.readText("RA/OUT"), std::string(c.kept, 'a'));
   }
-  EXPECT_EQ(drive.readText("RA/OUT"), std::string(128, 'a'));
 }
 
 TEST_F(TextFileTest, AppendCutsAtTheFirstCtrlZOfTheLastHundredTwentyEightBytes) {
@@ -236,14 +271,56 @@ TEST_F(TextFileTest, WrongDirectionAndClosedFilesAreRuntimeErrors) {
   EXPECT_EQ(file.readLine(line, 80).error(), DosError::FileNotOpenForInput);
 }
 
-TEST_F(TextFileTest, FailedWriteAtCloseIsReported) {
-  testing::FaultyFileSystem faulty(files);
-  faulty.failOn(testing::FaultyFileSystem::Op::Write, "OUT", DosError::DiskWriteError);
-  TextFile file(faulty);
-  ASSERT_TRUE(file.create("OUT").ok());
-  ASSERT_TRUE(file.writeLine("short").ok());
-  EXPECT_EQ(file.close().error(), DosError::DiskWriteError);
-  EXPECT_FALSE(file.isOpen());
+// A part that cannot be written ends the run at the write that filled it, after the console
+// text from before that write and with that write's address; the part still filling is written
+// by the close, so its failure comes after the console text written before the close. The file
+// holds what fitted.
+TEST_F(TextFileTest, FailedPartEndsTheRunAtTheWriteThatFilledIt) {
+  struct Case {
+    std::int64_t fullAt;  // the first byte that does not fit
+    std::string console;
+    std::size_t kept;
+    int failingStep;  // 0 and 1 the two writes that fill parts, 2 the close
+  };
+  const std::vector<Case> cases = {
+      {0, "", 0, 0},
+      {100, "", 100, 0},
+      {128, "first\r\n", 128, 1},
+      {200, "first\r\n", 200, 1},
+      {260, "first\r\nsecond\r\nthird\r\n", 260, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fullAt);
+    drive.write("RA/OUT", "");
+    testing::FaultyFileSystem faulty(files);
+    faulty.failAtByte(testing::FaultyFileSystem::Op::Write, "OUT", c.fullAt,
+                      DosError::DiskWriteError);
+    CapturedOutput output;
+    Console console(output);
+    TextFile file(faulty);
+    std::array<int, 3> lines{};
+    const int code = runProgram(console, [&] {
+      must(file.create("OUT"));
+      // clang-format off
+      lines[0] = __LINE__; must(file.write(std::string(130, 'a')));
+      console.writeLine("first");
+      lines[1] = __LINE__; must(file.write(std::string(130, 'b')));
+      console.writeLine("second");
+      must(file.write(std::string(10, 'c')));
+      console.writeLine("third");
+      lines[2] = __LINE__; must(file.close());
+      // clang-format on
+      console.writeLine("never");
+    });
+    EXPECT_EQ(code, 101);
+    const ErrorAddress here = errorAddress(CallSite::current());
+    EXPECT_EQ(
+        output.text(),
+        c.console + runtimeErrorReport(
+                        101, {here.segment, static_cast<std::uint16_t>(
+                                                lines[static_cast<std::size_t>(c.failingStep)])}));
+    EXPECT_EQ(drive.read("RA/OUT").size(), c.kept);
+  }
 }
 
 }  // namespace

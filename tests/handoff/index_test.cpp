@@ -303,5 +303,58 @@ TEST_F(IndexTest, InitialWithoutAnIndexFileBecomesRecordOneOnARebuild) {
   EXPECT_EQ(drive.read("PRODOOR/USERS").size(), 400U);
 }
 
+// A door call at the formats' limits reads its files a block at a time: a return to one call per
+// entry or record shows as thousands of calls.
+TEST_F(IndexTest, CallsStayFewAtTheFormatsLimits) {
+  std::vector<std::string> names;
+  for (int n = 1; n <= 32767; ++n) {
+    names.push_back("SOMEONE " + std::to_string(n));
+  }
+  std::vector<std::pair<std::int16_t, std::string>> entries;
+  for (int n = 1; n < 32766; ++n) {
+    entries.emplace_back(static_cast<std::int16_t>(n), names[static_cast<std::size_t>(n - 1)]);
+  }
+  entries.emplace_back(32766, SampleKey);
+  struct Case {
+    const char* name;
+    int users;  // records in USERS; the caller is the last
+    bool indexPresent;
+    std::size_t callLimit;
+  };
+  for (const Case& c : {Case{"found last of 32766 entries", 32766, true, 60},
+                        Case{"index rebuilt from 32767 USERS records", 32767, false, 600}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> users(names.begin(), names.begin() + (c.users - 1));
+    users.push_back(SampleKey);
+    drive.write("PRODOOR/USERS", usersFile(users));
+    drive.remove("PRODOOR/PCBNDX.S");
+    if (c.indexPresent) {
+      drive.write("PRODOOR/PCBNDX.S", indexFile(entries));
+    }
+    ASSERT_EQ(run(), 0) << console();
+    EXPECT_TRUE(handoff->callerLocated);
+    EXPECT_EQ(handoff->callerRecordNumber, c.users);
+    EXPECT_LE(machine->files.calls().size(), c.callLimit);
+  }
+}
+
+// A missing index file written afresh from USERS goes out when it is closed, after the search
+// in it has shown its line; a disk that fills while it is written still ends the run straight
+// after the line that announced the rebuild, and the file holds the entries that fitted and the
+// part of the next that fitted.
+TEST_F(IndexTest, FullDiskWhileRebuildingShowsBeforeTheSearchLine) {
+  drive.write("PRODOOR/USERS", usersFile({"SMITH", SampleKey, "SALLY"}));
+  fresh().files.failAtByte(testing::FaultyFileSystem::Op::Write, "\\PRODOOR\\PCBNDX.S", 27 + 10,
+                           dos::DosError::DiskWriteError);
+  EXPECT_EQ(run(), 101);
+  EXPECT_TRUE(std::regex_match(
+      indexLines(), std::regex("  Missing PCBNDX.S, Rebuilding it from the USERS File...\r\n"
+                               "Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+      << console();
+  Bytes expected = indexFile({{1, "SMITH"}, {2, SampleKey}});
+  expected.resize(27 + 10);
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), expected);
+}
+
 }  // namespace
 }  // namespace tandem::handoff

@@ -223,25 +223,80 @@ TEST_F(AreaGenTest, FailureWhileConvertingKeepsWhatWasWritten) {
   struct Case {
     Op op;
     std::string path;
-    int occurrence;  // which call of op on path fails, from 1
+    int occurrence;     // which call of op on path fails, from 1; 0 for a failure at byte
+    std::int64_t byte;  // the first byte of path that cannot be read or written
     dos::DosError error;
     std::string kept;
   };
+  const std::string abc = record("A", "B", "C");
   const std::vector<Case> cases = {
-      {Op::Write, "DIR.LST", 2, dos::DosError::DiskWriteError, record("A", "B", "C")},
-      {Op::Read, "DIRLST.BBS", 1, dos::DosError::ReadFault, ""},
+      {Op::Write, "DIR.LST", 0, 96, dos::DosError::DiskWriteError, abc},
+      // The disk fills in the middle of the second record: what fitted of it stays.
+      {Op::Write, "DIR.LST", 0, 96 + 40, dos::DosError::DiskWriteError,
+       abc + record("D", "E", "F").substr(0, 40)},
+      {Op::Write, "DIR.LST", 1, 0, dos::DosError::WriteFault, ""},
+      {Op::Read, "DIRLST.BBS", 1, 0, dos::DosError::ReadFault, ""},
   };
-  for (const auto& [op, path, occurrence, error, kept] : cases) {
-    SCOPED_TRACE(path);
-    const std::size_t number = callNumber(clean, op, path, occurrence);
-    // A structured binding is captured through a copy: Clang 14 captures none.
+  for (const auto& [op, path, occurrence, byte, error, kept] : cases) {
+    SCOPED_TRACE(path + " #" + std::to_string(occurrence) + " @" + std::to_string(byte));
+    // Structured bindings are captured through copies: Clang 14 captures none.
+    const FaultyFileSystem::Op failedOp = op;
+    const std::string failedPath = path;
+    const int failedOccurrence = occurrence;
+    const std::int64_t failedByte = byte;
     const dos::DosError fault = error;
-    const ListRun result = run([&](FaultyFileSystem& files) { files.failCall(number, fault); });
+    const ListRun result = run([&](FaultyFileSystem& files) {
+      if (failedOccurrence > 0) {
+        files.failCall(callNumber(clean, failedOp, failedPath, failedOccurrence), fault);
+      } else {
+        files.failAtByte(failedOp, failedPath, failedByte, fault);
+      }
+    });
     EXPECT_EQ(result.exitCode, static_cast<int>(error));
     EXPECT_EQ(result.rows, (Banner + Rows{"Reading DIRLST.BBS File...", ""}));
     EXPECT_TRUE(isReport(result.report, static_cast<int>(error))) << result.report;
     EXPECT_EQ(drive.readText("RA/DIR.LST"), kept);
   }
+}
+
+// 100,000 file areas are read and written a block at a time: a return to a call per line or
+// record shows as hundreds of thousands of calls.
+TEST_F(AreaGenTest, CallsStayFewForAHundredThousandAreas) {
+  std::string list;
+  std::string expected;
+  for (int n = 0; n < 100000; ++n) {
+    const std::string number = std::to_string(n);
+    list += "Area " + number + "\r\nFiles of area " + number + "\r\nC:\\FILES\\" + number + "\r\n";
+    expected += record("Area " + number, "Files of area " + number, "C:\\FILES\\" + number);
+  }
+  drive.write("RA/DIRLST.BBS", list + "END\r\n");
+  const ListRun result = run();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.rows, writtenScreen());
+  EXPECT_TRUE(drive.readText("RA/DIR.LST") == expected);
+  EXPECT_LE(calls.size(), 400U);
+}
+
+// A disk that fills in the middle of a record: DIR.LST holds the records that fitted and the part
+// of the next one that fitted, and the run ends with the report before "DIR.LST Written.".
+TEST_F(AreaGenTest, FullDiskLeavesTheRecordsThatFitThenThePart) {
+  std::string list;
+  std::string all;
+  for (int n = 0; n < 20; ++n) {
+    const std::string number = std::to_string(n);
+    list += number + "\r\n\r\n\r\n";
+    all += record(number, "", "");
+  }
+  drive.write("RA/DIRLST.BBS", list + "END\r\n");
+  ListRun result;
+  {
+    const SizeLimit limit(1000);
+    result = run();
+  }
+  EXPECT_EQ(result.exitCode, 101);
+  EXPECT_EQ(result.rows, (Banner + Rows{"Reading DIRLST.BBS File...", ""}));
+  EXPECT_TRUE(isReport(result.report, 101)) << result.report;
+  EXPECT_EQ(drive.readText("RA/DIR.LST"), all.substr(0, 1000));
 }
 
 }  // namespace

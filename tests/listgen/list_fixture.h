@@ -1,7 +1,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <functional>
 #include <regex>
 #include <string>
@@ -54,6 +56,28 @@ ListRun runBuilder(const testing::TempDrive& drive,
   }
   return run;
 }
+
+// A size limit on the files this process writes, standing for a disk that fills at that size,
+// for as long as it lives.
+class SizeLimit {
+ public:
+  explicit SizeLimit(rlim_t bytes) : previousSignal_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limited = previous_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  SizeLimit(const SizeLimit&) = delete;
+  SizeLimit& operator=(const SizeLimit&) = delete;
+  ~SizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousSignal_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previousSignal_)(int);
+};
 
 // The number of the n-th call (from 1) of op on path in calls.
 inline std::size_t callNumber(const std::vector<testing::FaultyFileSystem::Call>& calls,

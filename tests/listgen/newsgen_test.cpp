@@ -202,15 +202,45 @@ TEST_F(NewsGenTest, FullDiskShowsWhereTheBufferIsWritten) {
   EXPECT_TRUE(isReport(result.report, 101)) << result.report;
   EXPECT_EQ(drive.readText("RA/BLT.LST"), "");
 
+  // Nine entries fill two 128-byte parts, at the fifth and the ninth; the rest goes at close.
   drive.write("RA/BLTLST.BBS", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\nEND\r\n");
-  ASSERT_EQ(run().exitCode, 0);
-  const std::size_t second = callNumber(calls, Op::Write, "BLT.LST", 2);
-  result =
-      run([&](FaultyFileSystem& files) { files.failCall(second, dos::DosError::DiskWriteError); });
+  const std::string all = entries({"1", "2", "3", "4", "5", "6", "7", "8", "9"});
+  for (const auto& [fullAt, rows] : {std::pair{std::size_t{128}, Banner + Rows{Reading}},
+                                     {std::size_t{200}, Banner + Rows{Reading}},
+                                     {std::size_t{256}, processedScreen(Completed)},
+                                     {std::size_t{260}, processedScreen(Completed)}}) {
+    SCOPED_TRACE(fullAt);
+    result = run([&](FaultyFileSystem& files) {
+      files.failAtByte(Op::Write, "BLT.LST", static_cast<std::int64_t>(fullAt),
+                       dos::DosError::DiskWriteError);
+    });
+    EXPECT_EQ(result.exitCode, 101);
+    EXPECT_EQ(result.rows, rows);
+    EXPECT_TRUE(isReport(result.report, 101)) << result.report;
+    // What fitted reached the disk, also of the part that failed.
+    EXPECT_EQ(drive.readText("RA/BLT.LST"), all.substr(0, fullAt));
+  }
+}
+
+// A disk that fills in the middle of a 128-byte part: BLT.LST holds what fitted, and the run ends
+// with the report at the entry that filled that part, before the result message.
+TEST_F(NewsGenTest, FullDiskLeavesWhatFittedAndEndsAtThePartThatFailed) {
+  std::string list;
+  std::vector<std::string> lines;
+  for (int n = 0; n < 40; ++n) {
+    lines.push_back(std::to_string(n));
+    list += lines.back() + "\r\n";
+  }
+  drive.write("RA/BLTLST.BBS", list + "END\r\n");
+  ListRun result;
+  {
+    const SizeLimit limit(1000);
+    result = run();
+  }
   EXPECT_EQ(result.exitCode, 101);
   EXPECT_EQ(result.rows, Banner + Rows{Reading});
-  // The first 128 bytes reached the disk before the second part failed.
-  EXPECT_EQ(drive.readText("RA/BLT.LST"), entries({"1", "2", "3", "4", "5"}).substr(0, 128));
+  EXPECT_TRUE(isReport(result.report, 101)) << result.report;
+  EXPECT_EQ(drive.readText("RA/BLT.LST"), entries(lines).substr(0, 1000));
 }
 
 }  // namespace

@@ -130,45 +130,80 @@ TEST_F(MidniteTest, IncompleteLastRecordKeepsItsBytes) {
 
 // A failure during the run ends it with the report for that error: the records before the
 // failing one keep their new zero, the rest their old value.
+// A failure where a record lies, or of a call, stops the run there: the records before it are
+// reset, of the record being written what fitted reached the disk, and the console shows the
+// dots of the records done.
 TEST_F(MidniteTest, FailureStopsTheRunAtThatRecord) {
   struct Case {
     Op op;
-    int occurrence;  // which call of op fails, from 1
+    int occurrence;     // which call of op fails, from 1; 0 for a failure at byte
+    std::int64_t byte;  // the first byte of USERS that cannot be read or written
     dos::DosError error;
     std::size_t recordsReset;
+    std::size_t partial;  // bytes of the next record's write that reached the disk
     std::string console;  // after the banner, before the report
   };
   const std::string updating = Verified + "Updating User File...";
   const std::vector<Case> cases = {
-      {Op::Read, 4, dos::DosError::ReadFault, 3, updating + "."},
-      {Op::Seek, 4, dos::DosError::GeneralFailure, 3, updating + "."},
-      {Op::Write, 4, dos::DosError::DiskWriteError, 3, updating + "."},
-      {Op::Write, 1, dos::DosError::WriteProtected, 0, updating},
-      {Op::Open, 2, dos::DosError::TooManyOpenFiles, 0, updating},
+      {Op::Read, 0, 3 * 400, dos::DosError::ReadFault, 3, 0, updating + "."},
+      {Op::Read, 0, 3 * 400 + 399, dos::DosError::ReadFault, 3, 0, updating + "."},
+      {Op::Write, 0, 3 * 400, dos::DosError::DiskWriteError, 3, 0, updating + "."},
+      {Op::Write, 0, 3 * 400 + 118, dos::DosError::DiskWriteError, 3, 118, updating + "."},
+      {Op::Write, 0, 1 * 400, dos::DosError::WriteFault, 1, 0, updating},
+      {Op::Write, 1, 0, dos::DosError::WriteProtected, 0, 0, updating},
+      {Op::Read, 1, 0, dos::DosError::ReadFault, 0, 0, updating},
+      {Op::Seek, 1, 0, dos::DosError::GeneralFailure, 0, 0, updating},
+      {Op::Open, 2, 0, dos::DosError::TooManyOpenFiles, 0, 0, updating},
       // The close of the verify step, then the one after the last record.
-      {Op::Close, 1, dos::DosError::GeneralFailure, 0, "Verifying Existance of USERS File...\r\n"},
-      {Op::Close, 2, dos::DosError::GeneralFailure, 5, updating + "."},
+      {Op::Close, 1, 0, dos::DosError::GeneralFailure, 0, 0,
+       "Verifying Existance of USERS File...\r\n"},
+      {Op::Close, 2, 0, dos::DosError::GeneralFailure, 5, 0, updating + "."},
   };
   const Bytes before = usersFile(5);
   drive.write("PRODOOR/USERS", before);
   ASSERT_EQ(run(), 0);
   const std::vector<FaultyFileSystem::Call> clean = calls;
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.op) << " #" << c.occurrence);
+    SCOPED_TRACE(::testing::Message()
+                 << static_cast<int>(c.op) << " #" << c.occurrence << " @" << c.byte);
     std::size_t number = 0;
-    for (int seen = 0; number < clean.size(); ++number) {
+    for (int seen = 0; c.occurrence > 0 && number < clean.size(); ++number) {
       if (clean[number].op == c.op && ++seen == c.occurrence) {
         break;
       }
     }
     ASSERT_LT(number, clean.size());
     drive.write("PRODOOR/USERS", before);
-    EXPECT_EQ(run([&](FaultyFileSystem& files) { files.failCall(number, c.error); }),
+    EXPECT_EQ(run([&](FaultyFileSystem& files) {
+                if (c.occurrence > 0) {
+                  files.failCall(number, c.error);
+                } else {
+                  files.failAtByte(c.op, "\\PRODOOR\\USERS", c.byte, c.error);
+                }
+              }),
               static_cast<int>(c.error));
     ASSERT_EQ(text.rfind(Banner + c.console, 0), 0U) << text;
     EXPECT_TRUE(std::regex_match(text.substr(Banner.size() + c.console.size()), Report)) << text;
-    EXPECT_EQ(drive.read("PRODOOR/USERS"), withDownloadKCleared(before, c.recordsReset));
+    Bytes expected = withDownloadKCleared(before, c.recordsReset);
+    if (c.partial > 0) {
+      const Bytes next = withDownloadKCleared(before, c.recordsReset + 1);
+      std::copy_n(next.begin() + static_cast<std::ptrdiff_t>(c.recordsReset * 400), c.partial,
+                  expected.begin() + static_cast<std::ptrdiff_t>(c.recordsReset * 400));
+    }
+    EXPECT_EQ(drive.read("PRODOOR/USERS"), expected);
   }
+}
+
+// The reset of a full USERS file reads and writes it a block at a time: a return to a call or
+// more per record shows as tens of thousands of calls.
+TEST_F(MidniteTest, CallsStayFewAtTheRecordLimit) {
+  const Bytes before = usersFile(32767);
+  drive.write("PRODOOR/USERS", before);
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(text, Banner + Verified + "Updating User File..." + std::string(32767 / 3, '.') +
+                      "\r\n\r\nDone.\r\n\r\n");
+  EXPECT_EQ(drive.read("PRODOOR/USERS"), withDownloadKCleared(before, 32767));
+  EXPECT_LE(calls.size(), 1000U);
 }
 
 // On a drive without file locks the reset goes on, and says so before it starts.

@@ -43,6 +43,24 @@ std::optional<dos::DosError> FaultyFileSystem::enter(Op op, const std::string& p
   return std::nullopt;
 }
 
+std::optional<std::pair<std::size_t, dos::DosError>> FaultyFileSystem::bytesBeforeFault(
+    Op op, dos::Handle handle, std::size_t size) {
+  const std::string path = pathOf(handle);
+  for (const ByteRule& rule : byteRules_) {
+    if (rule.op != op || !dos::sameNameIgnoringCase(rule.path, path)) {
+      continue;
+    }
+    std::int64_t at = 0;
+    if (!inner_.position(handle, at).ok() || at + static_cast<std::int64_t>(size) <= rule.offset) {
+      continue;
+    }
+    failed_ = true;
+    return std::pair{static_cast<std::size_t>(std::max<std::int64_t>(0, rule.offset - at)),
+                     rule.error};
+  }
+  return std::nullopt;
+}
+
 std::optional<dos::DosError> FaultyFileSystem::enterReleasing(
     Op op, const std::string& path, const std::function<void()>& release) {
   try {
@@ -93,6 +111,10 @@ dos::Status FaultyFileSystem::read(dos::Handle handle, std::span<std::uint8_t> b
   if (auto error = enter(Op::Read, pathOf(handle))) {
     return *error;
   }
+  if (const auto fault = bytesBeforeFault(Op::Read, handle, bytes.size())) {
+    (void)inner_.read(handle, bytes.first(fault->first), got);
+    return fault->second;
+  }
   return inner_.read(handle, bytes, got);
 }
 
@@ -101,6 +123,10 @@ dos::Status FaultyFileSystem::write(dos::Handle handle, std::span<const std::uin
   put = 0;
   if (auto error = enter(Op::Write, pathOf(handle))) {
     return *error;
+  }
+  if (const auto fault = bytesBeforeFault(Op::Write, handle, bytes.size())) {
+    (void)inner_.write(handle, bytes.first(fault->first), put);
+    return fault->second;
   }
   return inner_.write(handle, bytes, put);
 }

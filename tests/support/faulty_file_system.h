@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/dos/file_system.h"
@@ -62,6 +64,12 @@ class FaultyFileSystem final : public dos::FileSystem {
     rules_.push_back(Rule{op, std::move(path), error});
   }
 
+  // A read or write of path that reaches the byte at offset moves the bytes before it and then
+  // fails with error, as a disk that fills there or a bad spot on it does.
+  void failAtByte(Op op, std::string path, std::int64_t offset, dos::DosError error) {
+    byteRules_.push_back(ByteRule{op, std::move(path), offset, error});
+  }
+
   [[nodiscard]] const std::vector<Call>& calls() const { return calls_; }
   [[nodiscard]] bool failed() const { return failed_; }
 
@@ -90,7 +98,17 @@ class FaultyFileSystem final : public dos::FileSystem {
     dos::DosError error;
   };
 
+  struct ByteRule {
+    Op op;
+    std::string path;
+    std::int64_t offset;
+    dos::DosError error;
+  };
+
   std::string pathOf(dos::Handle handle) const;
+  // How many of size bytes from the file's position come before a failing byte, if one does.
+  std::optional<std::pair<std::size_t, dos::DosError>> bytesBeforeFault(Op op, dos::Handle handle,
+                                                                        std::size_t size);
   // Records the call; the error to fail it with, if any.
   std::optional<dos::DosError> enter(Op op, const std::string& path);
   // The same for a call that gives a handle back: a kill there still releases it.
@@ -100,6 +118,7 @@ class FaultyFileSystem final : public dos::FileSystem {
   dos::FileSystem& inner_;
   std::vector<Call> calls_;
   std::vector<Rule> rules_;
+  std::vector<ByteRule> byteRules_;
   std::vector<std::pair<dos::Handle, std::string>> openFiles_;
   std::optional<std::size_t> failAt_;
   std::optional<std::size_t> killAt_;

@@ -1,0 +1,316 @@
+// Runs the programs on boards and lists at the formats' limits, each against a floor command that
+// only reads (or copies) the same file, and prints the medians, their ratio and the peak memory.
+// It is a measuring tool, not a test: nothing here passes or fails.
+//
+//   build/bench/tandem-bench [runs] [programs-folder]
+//
+// runs defaults to 7, and the programs are those of the same build unless a folder is given.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/remote_access.h"
+#include "handoff/user_index.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+struct Sample {
+  double milliseconds = 0;
+  long peakKb = 0;
+  int exitCode = -1;
+};
+
+// Runs argv in directory with TANDEM_DRIVE set, standard output to /dev/null. The child is
+// spawned, not forked, so that its peak memory is its own and not this process's.
+Sample runOnce(const std::vector<std::string>& argv, const fs::path& directory,
+               const fs::path& drive) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).rfind("TANDEM_DRIVE=", 0) != 0) {
+      environment.emplace_back(*entry);
+    }
+  }
+  environment.push_back("TANDEM_DRIVE=" + drive.string());
+  std::vector<char*> envp;
+  for (std::string& entry : environment) {
+    envp.push_back(entry.data());
+  }
+  envp.push_back(nullptr);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) {
+    args.push_back(const_cast<char*>(arg.c_str()));
+  }
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = -1;
+  Sample sample;
+  if (posix_spawnp(&child, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return sample;
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  const auto end = std::chrono::steady_clock::now();
+  posix_spawn_file_actions_destroy(&actions);
+  sample.milliseconds = std::chrono::duration<double, std::milli>(end - start).count();
+  sample.peakKb = usage.ru_maxrss;
+  sample.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return sample;
+}
+
+// The peak memory of one run of argv, as /usr/bin/time measures it. Taken apart from the timed
+// runs, and through that small program, because a child's peak counts from the memory of the
+// process that started it, and this one holds far more than the programs do.
+long peakKb(const std::vector<std::string>& argv, const fs::path& directory,
+            const fs::path& drive) {
+  const fs::path time = "/usr/bin/time";
+  if (!fs::exists(time)) {
+    return runOnce(argv, directory, drive).peakKb;
+  }
+  const fs::path report = drive / "peak.txt";
+  std::vector<std::string> timed = {time.string(), "-f", "%M", "-o", report.string()};
+  timed.insert(timed.end(), argv.begin(), argv.end());
+  (void)runOnce(timed, directory, drive);
+  std::ifstream in(report);
+  long kb = -1;
+  in >> kb;
+  fs::remove(report);
+  return kb;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void writeFile(const fs::path& path, const Bytes& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+  writeFile(path, Bytes(text.begin(), text.end()));
+}
+
+Bytes readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+  std::string field = text.substr(0, width);
+  field.resize(width, ' ');
+  return field;
+}
+
+// USERS of count records, named by name(n) for record n from 1.
+Bytes usersFile(int count, const std::function<std::string(int)>& name) {
+  Bytes bytes;
+  bytes.reserve(static_cast<std::size_t>(count) * 400);
+  for (int n = 1; n <= count; ++n) {
+    const std::string field = padded(name(n), 25);
+    bytes.insert(bytes.end(), field.begin(), field.end());
+    for (int i = 25; i < 400; ++i) {
+      bytes.push_back(
+          static_cast<std::uint8_t>(i == 115 + 6 ? 0x14 : (i > 115 && i < 123 ? 0 : 'u')));
+    }
+  }
+  return bytes;
+}
+
+struct Case {
+  std::string name;
+  fs::path drive;
+  std::vector<std::string> program;
+  std::vector<std::string> floor;
+  std::function<void()> before;  // puts the board back before each run of the program
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  const fs::path bin = argc > 2 ? fs::path(argv[2]) : fs::path(TANDEM_BIN_DIR);
+  const fs::path root = fs::temp_directory_path() / ("tandem-bench-" + std::to_string(::getpid()));
+  const fs::path sample = TANDEM_SAMPLE_DRIVE;
+
+  const Bytes exitInfoBytes = readFile(sample / "RA/EXITINFO.BBS");
+  if (exitInfoBytes.size() != tandem::ExitInfoRecordSize) {
+    std::fprintf(stderr, "no sample EXITINFO.BBS under %s\n", sample.c_str());
+    return 2;
+  }
+  const tandem::ExitInfo caller =
+      tandem::decodeExitInfo(std::span<const std::uint8_t, tandem::ExitInfoRecordSize>(
+          exitInfoBytes.data(), tandem::ExitInfoRecordSize));
+  const std::string key = tandem::handoff::indexKey(caller.UserName);
+  const char initial = key.empty() ? 'A' : key[0];
+  const std::string indexName = std::string("PCBNDX.") + initial;
+  const auto other = [&](int n) { return std::string(1, initial) + "OMEONE " + std::to_string(n); };
+
+  // The boards and lists are made by a child of their own, so that this process stays small: a
+  // spawned program's peak memory would otherwise start from this one's.
+  const bool generator = ::fork() == 0;
+  if (!generator) {
+    int status = 0;
+    ::wait(&status);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "could not make the boards under %s\n", root.c_str());
+      return 2;
+    }
+  }
+  // The five runs on a board of users USERS records and lists of lines entries, made under base.
+  const auto makeCases = [&](const fs::path& base, int users, int lines) {
+    std::vector<Case> cases;
+    // A returning caller, found in the index's last entry.
+    {
+      const fs::path drive = base / "found";
+      if (generator) {
+        fs::create_directories(drive / "PRODOOR");
+        fs::copy(sample / "RA", drive / "RA", fs::copy_options::recursive);
+        writeFile(drive / "PRODOOR/USERS",
+                  usersFile(users - 1, [&](int n) { return n == users - 1 ? key : other(n); }));
+        Bytes index;
+        for (int n = 1; n <= users - 1; ++n) {
+          std::array<std::uint8_t, tandem::IndexRecordSize> entry{};
+          tandem::encodeIndexRecord(
+              {static_cast<std::int16_t>(n), n == users - 1 ? key : other(n)}, entry);
+          index.insert(index.end(), entry.begin(), entry.end());
+        }
+        writeFile(drive / "PRODOOR" / indexName, index);
+      }
+      cases.push_back({"handoff, caller last of " + std::to_string(users - 1) + " index entries",
+                       drive,
+                       {(bin / "handoff").string()},
+                       {"cat", (drive / "PRODOOR" / indexName).string()},
+                       [] {}});
+    }
+    // The caller's index file missing, written afresh from a full USERS file.
+    {
+      const fs::path drive = base / "rebuild";
+      if (generator) {
+        fs::create_directories(drive / "PRODOOR");
+        fs::copy(sample / "RA", drive / "RA", fs::copy_options::recursive);
+        writeFile(drive / "PRODOOR/USERS",
+                  usersFile(users, [&](int n) { return n == users ? key : other(n); }));
+      }
+      const fs::path index = drive / "PRODOOR" / indexName;
+      cases.push_back({"handoff, index rebuilt from " + std::to_string(users) + " USERS records",
+                       drive,
+                       {(bin / "handoff").string()},
+                       {"cat", (drive / "PRODOOR/USERS").string()},
+                       [index] { fs::remove(index); }});
+    }
+    {
+      const fs::path drive = base / "midnite";
+      if (generator) {
+        fs::create_directories(drive / "RA");
+        writeFile(drive / "PRODOOR/USERS", usersFile(users, other));
+      }
+      cases.push_back({"midnite, " + std::to_string(users) + " USERS records",
+                       drive,
+                       {(bin / "midnite").string()},
+                       {"cat", (drive / "PRODOOR/USERS").string()},
+                       [] {}});
+    }
+    {
+      const fs::path drive = base / "areagen";
+      if (generator) {
+        std::string list;
+        for (int n = 1; n <= lines; ++n) {
+          list += "Area " + std::to_string(n) + "\r\nFiles of area " + std::to_string(n) +
+                  "\r\nC:\\FILES\\AREA" + std::to_string(n) + "\r\n";
+        }
+        writeText(drive / "RA/DIRLST.BBS", list + "END\r\n");
+      }
+      cases.push_back({"areagen, " + std::to_string(lines) + " file areas",
+                       drive,
+                       {(bin / "areagen").string()},
+                       {"cp", "DIRLST.BBS", "DIRLST.CPY"},
+                       [] {}});
+    }
+    {
+      const fs::path drive = base / "newsgen";
+      if (generator) {
+        std::string list;
+        for (int n = 1; n <= lines; ++n) {
+          list += "Bulletin number " + std::to_string(n) + "\r\n";
+        }
+        writeText(drive / "RA/BLTLST.BBS", list + "END\r\n");
+      }
+      cases.push_back({"newsgen, " + std::to_string(lines) + " bulletins",
+                       drive,
+                       {(bin / "newsgen").string()},
+                       {"cp", "BLTLST.BBS", "BLTLST.CPY"},
+                       [] {}});
+    }
+    return cases;
+  };
+  // At the formats' limits, and the same with 10 records each for the peak memory of a small run.
+  std::vector<Case> cases = makeCases(root / "limits", 32767, 100000);
+  std::vector<Case> small = makeCases(root / "small", 10, 10);
+
+  if (generator) {
+    std::fflush(stdout);
+    ::_exit(0);
+  }
+  std::printf("%-48s %10s %10s %7s %10s %10s %10s\n", "run", "program", "floor", "ratio", "peak",
+              "floor peak", "peak at 10");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    Case& c = cases[i];
+    std::vector<double> program;
+    std::vector<double> floor;
+    long peak = 0;
+    long floorPeak = 0;
+    int exitCode = 0;
+    for (int run = 0; run < runs; ++run) {
+      c.before();
+      const Sample p = runOnce(c.program, c.drive / "RA", c.drive);
+      const Sample f = runOnce(c.floor, c.drive / "RA", c.drive);
+      program.push_back(p.milliseconds);
+      floor.push_back(f.milliseconds);
+      exitCode = std::max(exitCode, p.exitCode);
+    }
+    c.before();
+    peak = peakKb(c.program, c.drive / "RA", c.drive);
+    floorPeak = peakKb(c.floor, c.drive / "RA", c.drive);
+    small[i].before();
+    const long smallPeak = peakKb(small[i].program, small[i].drive / "RA", small[i].drive);
+    const double p = median(program);
+    const double f = median(floor);
+    if (generator) {
+      std::fflush(stdout);
+      ::_exit(0);
+    }
+    std::printf("%-48s %7.2f ms %7.2f ms %6.2fx %7ld KB %7ld KB %7ld KB%s\n", c.name.c_str(), p, f,
+                p / f, peak, floorPeak, smallPeak,
+                exitCode == 0 ? "" : "  (a run did not end with 0)");
+    std::fflush(stdout);
+  }
+  fs::remove_all(root);
+  return 0;
+}
