@@ -33,6 +33,11 @@ struct Scenario {
   std::map<std::string, Bytes> files;
 };
 
+// gtest names a failing case by this.
+void PrintTo(const Scenario& scenario, std::ostream* out) {
+  *out << scenario.name;
+}
+
 const Bytes EarlierLog = testing::bytesOf("earlier entry\r\n");
 
 std::vector<Scenario> scenarios() {
