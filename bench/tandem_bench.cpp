@@ -50,11 +50,13 @@ Sample runOnce(const std::vector<std::string>& argv, const fs::path& directory,
   }
   environment.push_back("TANDEM_DRIVE=" + drive.string());
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (std::string& entry : environment) {
     envp.push_back(entry.data());
   }
   envp.push_back(nullptr);
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) {
     args.push_back(const_cast<char*>(arg.c_str()));
   }
@@ -197,8 +199,8 @@ int main(int argc, char** argv) {
         Bytes index;
         for (int n = 1; n <= users - 1; ++n) {
           std::array<std::uint8_t, tandem::IndexRecordSize> entry{};
-          tandem::encodeIndexRecord(
-              {static_cast<std::int16_t>(n), n == users - 1 ? key : other(n)}, entry);
+          tandem::encodeIndexRecord({static_cast<std::int16_t>(n), n == users - 1 ? key : other(n)},
+                                    entry);
           index.insert(index.end(), entry.begin(), entry.end());
         }
         writeFile(drive / "PRODOOR" / indexName, index);

@@ -1,5 +1,7 @@
 // tandem: the sysop's toolbox for the PCBoard files of a TANDEM board.
 #include <CLI/CLI.hpp>
+#include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,7 @@ constexpr const char* Settings =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   CLI::App app(
       "tandem: show the PCBoard files of a TANDEM board, check the board and rebuild "
       "its user index.",
@@ -97,4 +99,9 @@ int main(int argc, char** argv) {
     }
   });
   return ended != 0 ? ended : code;
+} catch (const std::exception& error) {
+  // Nothing the tool does throws on purpose; a failure of the library or of memory still ends
+  // with a word and the exit code of a board that could not be read.
+  std::fprintf(stderr, "tandem: %s\n", error.what());
+  return 2;
 }

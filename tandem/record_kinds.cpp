@@ -221,7 +221,7 @@ Fields bltLstFields(std::span<const std::uint8_t> record) {
 }
 
 const std::array<RecordKind, 7>& kinds() {
-  static const std::array<RecordKind, 7> all = {{
+  static const std::array<RecordKind, 7> All = {{
       {"EXITINFO.BBS", ExitInfoRecordSize, false, exitInfoFields, nullptr, {}, exitInfoOverlong},
       {"CONFIG.RA", ConfigRaRecordSize, false, configRaFields, nullptr, {}, nullptr},
       {"PCBOARD.SYS", PcbSysRecordSize, false, pcbSysFields, pcbSysAgain, {}, nullptr},
@@ -242,7 +242,7 @@ const std::array<RecordKind, 7>& kinds() {
        nullptr},
       {"BLT.LST", BltLstEntryWidth, true, bltLstFields, nullptr, {"Line"}, nullptr},
   }};
-  return all;
+  return All;
 }
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {

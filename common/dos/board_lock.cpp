@@ -19,7 +19,7 @@ constexpr long MaxWaitSeconds = 24L * 60 * 60;
 void pause(std::chrono::milliseconds interval) {
   // Whatever the files and the console still hold goes out before the wait, so that the sysop
   // sees the waiting line while it waits.
-  writeBehind::makeAll();
+  write_behind::makeAll();
   timespec rest{0, static_cast<long>(interval.count()) * 1000000L};
   while (::nanosleep(&rest, &rest) != 0) {
     checkBreak();  // Ctrl-C while waiting ends the run as it would anywhere else

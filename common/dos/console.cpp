@@ -59,13 +59,13 @@ std::optional<WindowSize> StandardOutput::windowSize() const {
 }
 
 Console::~Console() {
-  writeBehind::releaseConsole(sink_);
+  write_behind::releaseConsole(sink_);
 }
 
 void Console::write(std::string_view text, CallSite site) {
   checkBreak();
   // While a file holds writes not yet made, the text waits behind them.
-  if (writeBehind::queueConsole(sink_, text, site)) {
+  if (write_behind::queueConsole(sink_, text, site)) {
     return;
   }
   if (const Status status = sink_.write(text); !status.ok()) {

@@ -32,12 +32,12 @@ std::string runtimeErrorReport(int code, ErrorAddress address) {
 void endProgram(int code) {
   // Writes still waiting in a file's block were made before this end, so they reach the disk
   // first; one of them failing ends the run there instead.
-  writeBehind::makeAll();
+  write_behind::makeAll();
   throw ProgramExit{code, false, 0, 0};
 }
 
 void runtimeError(int code, CallSite site) {
-  writeBehind::makeAll();
+  write_behind::makeAll();
   const ErrorAddress address = errorAddress(site);
   throw ProgramExit{code, true, address.segment, address.offset};
 }

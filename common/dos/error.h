@@ -79,10 +79,8 @@ std::string runtimeErrorReport(int code, ErrorAddress address);
 [[noreturn]] void endProgram(int code);
 
 // Ends the run with the run-time error report for code.
-[[noreturn]] void runtimeError(int code,
-                               CallSite site = CallSite::current());
-[[noreturn]] inline void runtimeError(DosError error,
-                                      CallSite site = CallSite::current()) {
+[[noreturn]] void runtimeError(int code, CallSite site = CallSite::current());
+[[noreturn]] inline void runtimeError(DosError error, CallSite site = CallSite::current()) {
   runtimeError(static_cast<int>(error), site);
 }
 

@@ -25,7 +25,7 @@ int runProgram(Console& console, const std::function<void()>& body,
   try {
     body();
     // What the files still hold in their blocks is written before the run ends.
-    writeBehind::makeAll();
+    write_behind::makeAll();
   } catch (const ProgramExit& exit) {
     outcome = exit;
   }

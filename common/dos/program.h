@@ -53,8 +53,7 @@ int runProgram(Console& console, const std::function<void()>& body,
 // Answers --help, -h and --version among the command-line arguments (common/program_info.h) on
 // standard output, before anything else runs and without touching a file: the exit code, 0 when
 // the text went out and 1 when it could not be written. Nothing for any other arguments.
-std::optional<int> answerInfoRequest(const ProgramInfo& program, int argc,
-                                     const char* const* argv);
+std::optional<int> answerInfoRequest(const ProgramInfo& program, int argc, const char* const* argv);
 
 // A setting of the DOS machine, from the environment; empty when unset.
 std::optional<std::string> setting(std::string_view name);

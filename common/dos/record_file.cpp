@@ -9,7 +9,7 @@
 namespace tandem::dos {
 
 namespace {
-constexpr std::size_t BlockBytes = 64 * 1024;
+constexpr std::size_t BlockBytes = std::size_t{64} * 1024;
 }  // namespace
 
 RecordFile::RecordFile(FileSystem& files, std::size_t recordSize)
@@ -21,7 +21,7 @@ RecordFile::~RecordFile() {
     // waiting; each of them was as good as on disk, so they go out, failure or not.
     (void)makePending(AllSteps);
   }
-  writeBehind::leave(*this);
+  write_behind::leave(*this);
   if (open_) {
     (void)files_.close(handle_);
   }
@@ -30,12 +30,12 @@ RecordFile::~RecordFile() {
 void RecordFile::release() {
   if (open_) {
     if (!waiting_.empty()) {
-      writeBehind::makeAll();
+      write_behind::makeAll();
     }
     (void)files_.close(handle_);
     open_ = false;
   }
-  writeBehind::leave(*this);
+  write_behind::leave(*this);
   waiting_.clear();
   readFault_.reset();
   blockStart_ = 0;
@@ -123,7 +123,7 @@ Status RecordFile::atEnd(bool& end) {
 
 Status RecordFile::load() {
   if (!waiting_.empty()) {
-    writeBehind::makeAll();
+    write_behind::makeAll();
   }
   if (block_.empty()) {
     block_.resize(std::max<std::size_t>(1, BlockBytes / recordSize_) * recordSize_);
@@ -192,7 +192,7 @@ Status RecordFile::write(std::span<const std::uint8_t> record, CallSite site) {
   // Waiting writes stay one run of records, each after the one before.
   if (!waiting_.empty() &&
       position_ != dirtyStart_ + static_cast<std::int64_t>(waiting_.size()) * wanted) {
-    writeBehind::makeAll();
+    write_behind::makeAll();
   }
   if (block_.empty()) {
     block_.resize(std::max<std::size_t>(1, BlockBytes / recordSize_) * recordSize_);
@@ -202,7 +202,7 @@ Status RecordFile::write(std::span<const std::uint8_t> record, CallSite site) {
   if (position_ < blockStart_ || position_ > blockStart_ + static_cast<std::int64_t>(blockBytes_) ||
       position_ + wanted > blockStart_ + static_cast<std::int64_t>(block_.size())) {
     if (!waiting_.empty()) {
-      writeBehind::makeAll();
+      write_behind::makeAll();
     }
     blockStart_ = position_;
     blockBytes_ = 0;
@@ -213,9 +213,9 @@ Status RecordFile::write(std::span<const std::uint8_t> record, CallSite site) {
   blockBytes_ = std::max(blockBytes_, at + recordSize_);
   if (waiting_.empty()) {
     dirtyStart_ = position_;
-    writeBehind::enlist(*this);
+    write_behind::enlist(*this);
   }
-  waiting_.push_back(writeBehind::nextStep(site));
+  waiting_.push_back(write_behind::nextStep(site));
   position_ += wanted;
   writtenEnd_ = std::max(writtenEnd_, position_);
   if (sizeKnown_) {
@@ -223,7 +223,7 @@ Status RecordFile::write(std::span<const std::uint8_t> record, CallSite site) {
   }
   if (blockStart_ + static_cast<std::int64_t>(block_.size()) == position_) {
     // The block is full.
-    writeBehind::makeAll();
+    write_behind::makeAll();
   }
   return {};
 }
@@ -289,9 +289,9 @@ Status RecordFile::close() {
     return DosError::FileNotOpen;
   }
   if (!waiting_.empty()) {
-    writeBehind::makeAll();
+    write_behind::makeAll();
   }
-  writeBehind::leave(*this);
+  write_behind::leave(*this);
   open_ = false;
   return files_.close(handle_);
 }

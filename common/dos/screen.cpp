@@ -69,13 +69,13 @@ void Screen::echoBreak() {
 
 void Screen::clear() {
   checkBreak();
-  writeBehind::makeAll();
+  write_behind::makeAll();
   showClear();
   grid_.clear();
 }
 
 void Screen::moveTo(int column, int row) {
-  writeBehind::makeAll();
+  write_behind::makeAll();
   if (grid_.moveTo(column, row)) {
     showMove();
   }
@@ -85,7 +85,7 @@ void Screen::write(std::string_view text) {
   checkBreak();
   // The screen shows only what comes after the writes the files still hold: a write among them
   // that fails ends the run before this text, as it did when each write went out at once.
-  writeBehind::makeAll();
+  write_behind::makeAll();
   for (const char c : text) {
     grid_.put(static_cast<std::uint8_t>(c));
   }
@@ -106,21 +106,21 @@ void Screen::writeLine(std::string_view text) {
 
 std::uint8_t Screen::readKey() {
   checkBreak();
-  writeBehind::makeAll();
+  write_behind::makeAll();
   const std::uint8_t key = waitForKey();
   checkBreak();
   return key;
 }
 
 void Screen::toneOn(int frequency) {
-  writeBehind::makeAll();
+  write_behind::makeAll();
   startTone(frequency);
 }
 void Screen::toneOff() {
   stopTone();
 }
 void Screen::delay(int milliseconds) {
-  writeBehind::makeAll();
+  write_behind::makeAll();
   sleep(milliseconds);
 }
 

@@ -13,14 +13,14 @@ constexpr std::uint8_t CarriageReturn = 0x0D;
 constexpr std::uint8_t LineFeed = 0x0A;
 constexpr std::uint8_t CtrlZ = 0x1A;
 // A whole number of 128-byte parts.
-constexpr std::size_t BlockSize = 64 * 1024;
+constexpr std::size_t BlockSize = std::size_t{64} * 1024;
 static_assert(BlockSize % TextFile::BufferSize == 0);
 }  // namespace
 
 TextFile::TextFile(FileSystem& files) : files_(files) {}
 
 TextFile::~TextFile() {
-  writeBehind::leave(*this);
+  write_behind::leave(*this);
   if (mode_ != Mode::Closed) {
     (void)files_.close(handle_);
   }
@@ -29,12 +29,12 @@ TextFile::~TextFile() {
 void TextFile::release() {
   if (mode_ != Mode::Closed) {
     if (!filled_.empty()) {
-      writeBehind::makeAll();
+      write_behind::makeAll();
     }
     (void)files_.close(handle_);
     mode_ = Mode::Closed;
   }
-  writeBehind::leave(*this);
+  write_behind::leave(*this);
   filled_.clear();
   readFault_.reset();
   used_ = next_ = 0;
@@ -129,14 +129,14 @@ Status TextFile::write(std::string_view text, CallSite site) {
     const std::size_t filledEnd = used_ - used_ % BufferSize;
     if (filledEnd > (filled_.empty() ? 0 : filled_.back().first)) {
       if (!step) {
-        step = writeBehind::nextStep(site);
+        step = write_behind::nextStep(site);
       }
       if (!filled_.empty() && filled_.back().second.order == step->order) {
         filled_.back().first = filledEnd;
       } else {
         filled_.emplace_back(filledEnd, *step);
       }
-      writeBehind::enlist(*this);
+      write_behind::enlist(*this);
     }
   };
   while (!text.empty()) {
@@ -146,7 +146,7 @@ Status TextFile::write(std::string_view text, CallSite site) {
     text.remove_prefix(take);
     noteFilled();
     if (used_ == block_.size()) {
-      writeBehind::makeAll();
+      write_behind::makeAll();
     }
   }
   return {};
@@ -239,13 +239,13 @@ Status TextFile::close(CallSite site) {
   }
   if (mode_ == Mode::Output && used_ > (filled_.empty() ? 0 : filled_.back().first)) {
     // The last part, full or not, is written by the close.
-    filled_.emplace_back(used_, writeBehind::nextStep(site));
-    writeBehind::enlist(*this);
+    filled_.emplace_back(used_, write_behind::nextStep(site));
+    write_behind::enlist(*this);
   }
   if (!filled_.empty()) {
-    writeBehind::makeAll();
+    write_behind::makeAll();
   }
-  writeBehind::leave(*this);
+  write_behind::leave(*this);
   mode_ = Mode::Closed;
   used_ = next_ = 0;
   return files_.close(handle_);
@@ -271,8 +271,9 @@ std::optional<WriteFailure> TextFile::makePending(std::uint64_t limit) {
   const Status status = files_.write(handle_, std::span(block_).first(bytes), put);
   if (!status.ok() || put < bytes) {
     // What fitted is on disk; the write whose part did not fit ends the run.
-    const auto failed = std::find_if(filled_.begin(), filled_.begin() + count,
-                                     [&](const auto& part) { return part.first > put; });
+    const auto failed =
+        std::find_if(filled_.begin(), filled_.begin() + static_cast<std::ptrdiff_t>(count),
+                     [&](const auto& part) { return part.first > put; });
     const WriteStep step = failed->second;
     dropPending();
     return WriteFailure{step, status.ok() ? Status(DosError::DiskWriteError) : status};

@@ -7,7 +7,7 @@
 
 #include "console.h"
 
-namespace tandem::dos::writeBehind {
+namespace tandem::dos::write_behind {
 
 namespace {
 
@@ -160,4 +160,4 @@ void makeAll() {
   }
 }
 
-}  // namespace tandem::dos::writeBehind
+}  // namespace tandem::dos::write_behind

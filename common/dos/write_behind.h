@@ -52,7 +52,7 @@ class PendingWriter {
   virtual void dropPending() = 0;
 };
 
-namespace writeBehind {
+namespace write_behind {
 
 // The next place in the run, for a write made at site.
 WriteStep nextStep(CallSite site);
@@ -72,6 +72,6 @@ void releaseConsole(ConsoleSink& sink);
 // the console text that came before it; nothing after it is made or shown.
 void makeAll();
 
-}  // namespace writeBehind
+}  // namespace write_behind
 
 }  // namespace tandem::dos

@@ -46,12 +46,12 @@ std::string dosText(const std::vector<std::string>& lines) {
 }
 
 // Two tiny DOS programs that end at once with errorlevel 50 and 0 (MOV AX,4C32h / 4C00h; INT 21h).
-const std::string exitWith50 = "\xB8\x32\x4C\xCD\x21";
-const std::string exitWith0 = std::string("\xB8\x00\x4C\xCD\x21", 5);
+const std::string ExitWith50 = "\xB8\x32\x4C\xCD\x21";
+const std::string ExitWith0 = std::string("\xB8\x00\x4C\xCD\x21", 5);
 
 // A stand-in for ProDoor that returns as a program does: it creates C:\OUT\PD.TXT and ends with
 // errorlevel 0 (MOV AH,3Ch; XOR CX,CX; MOV DX,name; INT 21h; MOV AX,4C00h; INT 21h; name).
-const std::string makesProDoorMark =
+const std::string MakesProDoorMark =
     std::string("\xB4\x3C\x31\xC9\xBA\x0E\x01\xCD\x21\xB8\x00\x4C\xCD\x21", 14) +
     std::string("C:\\OUT\\PD.TXT", 13) + std::string(1, '\0');
 
@@ -67,8 +67,8 @@ class DoorScriptTest : public ::testing::Test {
     drive.makeDirectory("OUT");
     drive.write("RA/RANODE.BAT", readFile(example("dosbox/RANODE.BAT")));
     drive.write("PRODOOR/PDNODE.BAT", readFile(example("dosbox/PDNODE.BAT")));
-    drive.write("RA/EXIT50.COM", exitWith50);
-    drive.write("RA/EXIT0.COM", exitWith0);
+    drive.write("RA/EXIT50.COM", ExitWith50);
+    drive.write("RA/EXIT0.COM", ExitWith0);
     drive.write("RA/RA.BAT",
                 dosText({"@echo off", "if exist C:\\RA\\CALLED.TXT goto again",
                          "echo first>C:\\RA\\CALLED.TXT", "C:\\RA\\EXIT50.COM", "goto end",
@@ -189,7 +189,7 @@ TEST(DosemuDoorTest, BatchStartsProDoorOnlyAfterHandoff) {
     const std::string unixCommand = {'\xB8', static_cast<char>(handoffExit), '\x4C', '\xCD',
                                      '\x21'};
     drive.write("RA/UNIX.COM", unixCommand);
-    drive.write("PRODOOR/PRODOOR.COM", makesProDoorMark);
+    drive.write("PRODOOR/PRODOOR.COM", MakesProDoorMark);
     const HostRun result =
         runDosBox(drive.root(), {"CALL C:\\RA\\DOORPD.BAT", "cd > C:\\OUT\\CD.TXT"});
     ASSERT_FALSE(result.timedOut) << result.output;

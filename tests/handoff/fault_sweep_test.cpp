@@ -145,7 +145,9 @@ class FaultSweepTest : public ::testing::TestWithParam<std::tuple<Scenario, test
 };
 
 TEST_P(FaultSweepTest, EveryCallFailingOrKilledKeepsTheBoardWhole) {
-  const auto& [scenario, fault] = GetParam();
+  // Named apart, not bound: Clang 14 cannot capture a structured binding in a lambda.
+  const auto& scenario = std::get<0>(GetParam());
+  const auto& fault = std::get<1>(GetParam());
   std::size_t calls = 0;
   {
     TempDrive drive;

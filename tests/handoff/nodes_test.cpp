@@ -100,14 +100,15 @@ std::size_t countOf(const std::string& text, const std::string& what) {
 // reset started among the first round over a thousand users. No run may lose or mix up a record.
 TEST(NodesTest, DoorCallsStartedTogetherTakeTurnsOnOneBoard) {
   TempDrive drive;
-  const int existing = 1000;
+  constexpr int existing = 1000;
   const std::vector<std::string> names = layOutBoard(drive, existing);
-  constexpr int Nodes = 16;
-  constexpr int Rounds = 3;
+  constexpr int nodes = 16;
+  constexpr int rounds = 3;
+  constexpr auto calls = static_cast<std::size_t>(nodes) * rounds;
   std::vector<std::string> newCallers;
   std::map<std::string, std::string> lastCaller;  // node -> caller of its last call
-  for (int round = 0; round < Rounds; ++round) {
-    for (int node = 0; node < Nodes; ++node) {
+  for (int round = 0; round < rounds; ++round) {
+    for (int node = 0; node < nodes; ++node) {
       const std::string dir = "NODE" + std::to_string(node + 1);
       // Even nodes bring new callers, all of one initial as the measured board had them; odd
       // nodes bring users the board knows.
@@ -120,10 +121,10 @@ TEST(NodesTest, DoorCallsStartedTogetherTakeTurnsOnOneBoard) {
       layOutNode(drive, dir, caller);
       lastCaller[dir] = caller;
     }
-    std::vector<ProgramResult> results(Nodes);
+    std::vector<ProgramResult> results(nodes);
     ProgramResult reset;
     std::vector<std::thread> runs;
-    for (int node = 0; node < Nodes; ++node) {
+    for (int node = 0; node < nodes; ++node) {
       runs.emplace_back([&, node] {
         const std::string dir = "NODE" + std::to_string(node + 1);
         results[static_cast<std::size_t>(node)] =
@@ -131,7 +132,7 @@ TEST(NodesTest, DoorCallsStartedTogetherTakeTurnsOnOneBoard) {
                       withSettings({{"TANDEM_PCBOARD_SYS", "\\" + dir + "\\PCBOARD.SYS"},
                                     {"TANDEM_LOCK_TIMEOUT", "120"}}));
       });
-      if (round == 0 && node == Nodes / 2) {
+      if (round == 0 && node == nodes / 2) {
         runs.emplace_back([&] {
           reset =
               runOnNode(drive, "midnite", "NODE1", withSettings({{"TANDEM_LOCK_TIMEOUT", "120"}}));
@@ -141,7 +142,7 @@ TEST(NodesTest, DoorCallsStartedTogetherTakeTurnsOnOneBoard) {
     for (std::thread& run : runs) {
       run.join();
     }
-    for (int node = 0; node < Nodes; ++node) {
+    for (int node = 0; node < nodes; ++node) {
       const ProgramResult& result = results[static_cast<std::size_t>(node)];
       ASSERT_EQ(result.exitCode, 0) << result.output;
       // Each node's ProDoor is handed its own caller's record.
@@ -158,7 +159,7 @@ TEST(NodesTest, DoorCallsStartedTogetherTakeTurnsOnOneBoard) {
 
   EXPECT_EQ(testing::boardProblems(drive), std::vector<std::string>{});
   const Bytes users = drive.read("PRODOOR/USERS");
-  ASSERT_EQ(users.size(), static_cast<std::size_t>(existing + newCallers.size()) * 400);
+  ASSERT_EQ(users.size(), (existing + newCallers.size()) * 400);
   // Each new caller has exactly one record (the problems above include any name held twice).
   for (const std::string& caller : newCallers) {
     int records = 0;
@@ -169,20 +170,20 @@ TEST(NodesTest, DoorCallsStartedTogetherTakeTurnsOnOneBoard) {
   }
   // Every record that stood there before the reset has a day's total of zero.
   for (int n = 0; n < existing; ++n) {
-    const auto at = users.begin() + n * 400 + 115;
+    const auto at = users.begin() + static_cast<std::ptrdiff_t>(n) * 400 + 115;
     EXPECT_TRUE(std::all_of(at, at + 8, [](std::uint8_t b) { return b == 0; })) << n + 1;
   }
   // Each log holds one whole entry per call.
   const std::string caller = drive.readText("PRODOOR/CALLER");
-  EXPECT_EQ(countOf(caller, std::string(62, '*') + "\r\n"), std::size_t{Nodes * Rounds});
-  EXPECT_EQ(countOf(caller, " Entered from Remote Access\r\n"), std::size_t{Nodes * Rounds});
+  EXPECT_EQ(countOf(caller, std::string(62, '*') + "\r\n"), calls);
+  EXPECT_EQ(countOf(caller, " Entered from Remote Access\r\n"), calls);
   EXPECT_TRUE(std::regex_match(
       caller, std::regex("(\\*{62}\r\n\\d\\d-\\d\\d-\\d{4} \\(\\d\\d:\\d\\d\\)  [^\r\n]* Entered "
                          "from Remote Access\r\n)*")));
-  for (int node = 1; node <= Nodes; ++node) {
+  for (int node = 1; node <= nodes; ++node) {
     const std::string log = drive.readText("NODE" + std::to_string(node) + "/RA.LOG");
-    EXPECT_EQ(countOf(log, " Entering ProDoor at "), std::size_t{Rounds});
-    EXPECT_EQ(countOf(log, std::string(68, '*') + "\r\n"), std::size_t{2 * Rounds});
+    EXPECT_EQ(countOf(log, " Entering ProDoor at "), std::size_t{rounds});
+    EXPECT_EQ(countOf(log, std::string(68, '*') + "\r\n"), std::size_t{2} * rounds);
   }
 }
 

@@ -122,7 +122,9 @@ bool shows(const std::vector<std::string>& rows, const std::string& line) {
 class ListFaultSweepTest : public ::testing::TestWithParam<std::tuple<ListCase, SweptFault>> {};
 
 TEST_P(ListFaultSweepTest, EveryCallFailingOrKilledKeepsTheListsAndTheNextRunWritesThem) {
-  const auto& [listCase, fault] = GetParam();
+  // Named apart, not bound: Clang 14 cannot capture a structured binding in a lambda.
+  const auto& listCase = std::get<0>(GetParam());
+  const auto& fault = std::get<1>(GetParam());
   const std::string input = std::string("RA/") + listCase.input;
   const std::string output = std::string("RA/") + listCase.output;
   const Bytes list = testing::bytesOf(listCase.list);

@@ -210,9 +210,9 @@ TEST_F(NewsGenTest, FullDiskShowsWhereTheBufferIsWritten) {
                                      {std::size_t{256}, processedScreen(Completed)},
                                      {std::size_t{260}, processedScreen(Completed)}}) {
     SCOPED_TRACE(fullAt);
+    const auto limit = static_cast<std::int64_t>(fullAt);  // Clang 14 captures no binding
     result = run([&](FaultyFileSystem& files) {
-      files.failAtByte(Op::Write, "BLT.LST", static_cast<std::int64_t>(fullAt),
-                       dos::DosError::DiskWriteError);
+      files.failAtByte(Op::Write, "BLT.LST", limit, dos::DosError::DiskWriteError);
     });
     EXPECT_EQ(result.exitCode, 101);
     EXPECT_EQ(result.rows, rows);

@@ -57,8 +57,10 @@ void expectOnlyTotalsChanged(const Bytes& before, const Bytes& after) {
         ASSERT_EQ(after[i], before[i]) << "record " << record + 1 << " offset " << i - start;
       }
     }
-    const Bytes old(before.begin() + total, before.begin() + total + UsersDownloadKSize);
-    const Bytes now(after.begin() + total, after.begin() + total + UsersDownloadKSize);
+    const auto at = static_cast<std::ptrdiff_t>(total);
+    const auto width = static_cast<std::ptrdiff_t>(UsersDownloadKSize);
+    const Bytes old(before.begin() + at, before.begin() + at + width);
+    const Bytes now(after.begin() + at, after.begin() + at + width);
     EXPECT_TRUE(now == old || now == Bytes(UsersDownloadKSize, 0)) << "record " << record + 1;
   }
 }
@@ -66,7 +68,9 @@ void expectOnlyTotalsChanged(const Bytes& before, const Bytes& after) {
 class MidniteFaultSweepTest : public ::testing::TestWithParam<std::tuple<Board, SweptFault>> {};
 
 TEST_P(MidniteFaultSweepTest, EveryCallFailingOrKilledLeavesUsersWhole) {
-  const auto& [board, fault] = GetParam();
+  // Named apart, not bound: Clang 14 cannot capture a structured binding in a lambda.
+  const auto& board = std::get<0>(GetParam());
+  const auto& fault = std::get<1>(GetParam());
   const Bytes users = usersFile(board.records);
   const int cleanCode = board.usersThere ? 0 : static_cast<int>(UsersUnavailable);
   const auto layOut = [&](const TempDrive& drive) {
@@ -85,13 +89,13 @@ TEST_P(MidniteFaultSweepTest, EveryCallFailingOrKilledLeavesUsersWhole) {
               run.number == testing::firstCall(*run.clean, Op::Open, UsersPath)) {
             // The verify step tests its open: any failure there is a USERS that cannot be reset.
             expected = UsersUnavailable;
-          } else if (run.call.op == Op::Lock && (fault.error == dos::DosError::FileNotFound ||
-                                                 fault.error == dos::DosError::PathNotFound ||
-                                                 fault.error == dos::DosError::AccessDenied)) {
+          } else if ((run.call.op == Op::Lock && (fault.error == dos::DosError::FileNotFound ||
+                                                  fault.error == dos::DosError::PathNotFound ||
+                                                  fault.error == dos::DosError::AccessDenied)) ||
+                     run.call.op == Op::Unlock) {
             // No USERS to lock, or one that cannot be opened: the verify step finds that itself.
+            // A lock that cannot be given back goes when the process ends.
             expected = cleanCode;
-          } else if (run.call.op == Op::Unlock) {
-            expected = cleanCode;  // a lock that cannot be given back goes when the process ends
           }
           EXPECT_EQ(*run.exitCode, expected) << run.console;
           if (*run.exitCode == 0) {

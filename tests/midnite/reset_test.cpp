@@ -145,11 +145,12 @@ TEST_F(MidniteTest, FailureStopsTheRunAtThatRecord) {
   };
   const std::string updating = Verified + "Updating User File...";
   const std::vector<Case> cases = {
-      {Op::Read, 0, 3 * 400, dos::DosError::ReadFault, 3, 0, updating + "."},
-      {Op::Read, 0, 3 * 400 + 399, dos::DosError::ReadFault, 3, 0, updating + "."},
-      {Op::Write, 0, 3 * 400, dos::DosError::DiskWriteError, 3, 0, updating + "."},
-      {Op::Write, 0, 3 * 400 + 118, dos::DosError::DiskWriteError, 3, 118, updating + "."},
-      {Op::Write, 0, 1 * 400, dos::DosError::WriteFault, 1, 0, updating},
+      {Op::Read, 0, std::int64_t{3} * 400, dos::DosError::ReadFault, 3, 0, updating + "."},
+      {Op::Read, 0, std::int64_t{3} * 400 + 399, dos::DosError::ReadFault, 3, 0, updating + "."},
+      {Op::Write, 0, std::int64_t{3} * 400, dos::DosError::DiskWriteError, 3, 0, updating + "."},
+      {Op::Write, 0, std::int64_t{3} * 400 + 118, dos::DosError::DiskWriteError, 3, 118,
+       updating + "."},
+      {Op::Write, 0, std::int64_t{1} * 400, dos::DosError::WriteFault, 1, 0, updating},
       {Op::Write, 1, 0, dos::DosError::WriteProtected, 0, 0, updating},
       {Op::Read, 1, 0, dos::DosError::ReadFault, 0, 0, updating},
       {Op::Seek, 1, 0, dos::DosError::GeneralFailure, 0, 0, updating},

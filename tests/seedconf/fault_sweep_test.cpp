@@ -46,7 +46,9 @@ void PrintTo(const Board& board, std::ostream* out) {
 class SeedconfFaultSweepTest : public ::testing::TestWithParam<std::tuple<Board, SweptFault>> {};
 
 TEST_P(SeedconfFaultSweepTest, EveryCallFailingOrKilledKeepsTheInputAndTheEarlierFiles) {
-  const auto& [board, fault] = GetParam();
+  // Named apart, not bound: Clang 14 cannot capture a structured binding in a lambda.
+  const auto& board = std::get<0>(GetParam());
+  const auto& fault = std::get<1>(GetParam());
   const Bytes configRa = testing::configRaBytes(testing::sampleConfig());
   const auto layOut = [&](const TempDrive& drive) {
     drive.write("RA/CONFIG.RA", configRa);

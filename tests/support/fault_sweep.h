@@ -32,7 +32,7 @@ inline void PrintTo(const SweptFault& fault, std::ostream* out) {
 // The errors a drive gives a program (a missing file or path, access denied, a read past the
 // end, a full disk, a drive that is not ready) and the kill.
 inline const std::vector<SweptFault>& sweptFaults() {
-  static const std::vector<SweptFault> faults = {
+  static const std::vector<SweptFault> Faults = {
       {"FileNotFound", dos::DosError::FileNotFound},
       {"PathNotFound", dos::DosError::PathNotFound},
       {"AccessDenied", dos::DosError::AccessDenied},
@@ -41,7 +41,7 @@ inline const std::vector<SweptFault>& sweptFaults() {
       {"DriveNotReady", dos::DosError::DriveNotReady},
       {"Killed", dos::DosError::None},
   };
-  return faults;
+  return Faults;
 }
 
 // A program run in-process on a machine: its exit code.
