@@ -80,6 +80,80 @@ TEST(TandemProgramTest, ShowPrintsJsonForScriptsAndTwoForADamagedFile) {
   EXPECT_EQ(drive.read("USERS.BAK"), torn);  // show never writes
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool AddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
+// show run with its address space limited to kilobytes (ulimit -v), as the shell would run it.
+ProgramResult showLimited(const TempDrive& drive, std::size_t kilobytes,
+                          const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {
+      "-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"",
+      testing::programPath("tandem"), "show"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  testing::ProgramOptions options;
+  options.workingDirectory = drive.root();
+  options.arguments = command;
+  return testing::runProgramBinary("/bin/sh", options);
+}
+
+// A USERS of the most records a board has takes no more memory to show than one of ten: the
+// file is never held whole. The limit is the room the ten-record file needs, found by doubling,
+// and 64 MB more; holding the large file's decoded records takes several hundred.
+TEST(TandemProgramTest, ShowTakesTheSameMemoryForAFileOfAnySize) {
+  if (AddressSanitizer) {
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+  }
+  TempDrive drive;
+  Bytes record(400, ' ');
+  Bytes large;
+  for (std::size_t r = 0; r < 32767; ++r) {
+    const std::string number = std::to_string(r);
+    std::copy(number.begin(), number.end(), record.begin());
+    large.insert(large.end(), record.begin(), record.end());
+  }
+  drive.write("USERS", large);
+  drive.write("SMALL", Bytes(large.begin(), large.begin() + 4000));
+
+  std::size_t baseline = 8192;
+  while (showLimited(drive, baseline, {"--as", "USERS", "SMALL"}).exitCode != 0) {
+    ASSERT_LT(baseline, 1024u * 1024u) << "the ten-record file cannot be shown at all";
+    baseline *= 2;
+  }
+  const std::size_t limit = baseline + 64 * 1024;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"USERS"}, {"--json", "USERS"}, {"--record", "32767", "USERS"}}) {
+    const ProgramResult shown = showLimited(drive, limit, arguments);
+    EXPECT_EQ(shown.exitCode, 0) << arguments.front() << "\n" << shown.output.substr(0, 400);
+    EXPECT_NE(shown.output.find("32766"), std::string::npos) << arguments.front();
+  }
+}
+
+// A pipe cannot be read twice; what comes through one shows as the same file would.
+TEST(TandemProgramTest, ShowReadsAFileThroughAPipe) {
+  TempDrive drive;
+  const Bytes users = testing::usersFile({"SAMPLE USER", "ANN ARCHER", "SAM SPADE"});
+  drive.write("USERS", users);
+  testing::ProgramOptions options;
+  options.workingDirectory = drive.root();
+  options.input = testing::textOf(users);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"show", "--as", "USERS"}, {"show", "--json", "--as", "USERS"}}) {
+    options.arguments = arguments;
+    options.arguments.push_back("/dev/stdin");
+    const ProgramResult piped = testing::runProgramBinary(testing::programPath("tandem"), options);
+    std::vector<std::string> named = arguments;
+    named.push_back("USERS");
+    const ProgramResult file = tandem(drive, named);
+    ASSERT_EQ(piped.exitCode, 0) << piped.output;
+    EXPECT_EQ(std::regex_replace(piped.output, std::regex("/dev/stdin"), "USERS"), file.output);
+  }
+}
+
 TEST(TandemProgramTest, CheckExitCodes) {
   TempDrive drive;
   testing::writeConsistentBoard(drive);
