@@ -301,6 +301,13 @@ std::string nested(const nlohmann::ordered_json& value, std::size_t depth) {
   return shown;
 }
 
+// A host path as a JSON string. A name is bytes and need not be UTF-8; a byte that is not shows
+// as U+FFFD rather than ending the run.
+std::string jsonText(const std::string& name) {
+  return nlohmann::ordered_json(name).dump(-1, ' ', false,
+                                           nlohmann::ordered_json::error_handler_t::replace);
+}
+
 // The second reading, printing a file's JSON object as its records come, depth places in: the
 // object dump(2) gives for the whole file, with the array's brackets and commas written here.
 dos::Status printJson(ShownFile& file, const std::string& name, const RecordKind& kind,
@@ -309,9 +316,8 @@ dos::Status printJson(ShownFile& file, const std::string& name, const RecordKind
   const std::string pad(depth, ' ');
   const std::string inner(depth + 2, ' ');
   const std::string item(depth + 4, ' ');
-  out.write(pad + "{\n" + inner + "\"file\": " + nlohmann::ordered_json(name).dump() + ",\n" +
-            inner + "\"kind\": " + nlohmann::ordered_json(kind.name).dump() + ",\n" + inner +
-            "\"records\": [");
+  out.write(pad + "{\n" + inner + "\"file\": " + jsonText(name) + ",\n" + inner + "\"kind\": " +
+            nlohmann::ordered_json(kind.name).dump() + ",\n" + inner + "\"records\": [");
   bool any = false;
   RecordWalker walker(kind, [&](const StoredRecord& record) {
     if (!wanted(options, record)) {

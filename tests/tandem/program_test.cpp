@@ -83,7 +83,11 @@ TEST(TandemProgramTest, ShowPrintsJsonForScriptsAndTwoForADamagedFile) {
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool AddressSanitizer = true;
 #elif defined(__has_feature)
-constexpr bool AddressSanitizer = __has_feature(address_sanitizer);
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
 #else
 constexpr bool AddressSanitizer = false;
 #endif

@@ -13,6 +13,7 @@
 #include "common/users_record.h"
 #include "support/ra_records.h"
 #include "support/temp_drive.h"
+#include "tandem/board_fixture.h"
 
 namespace tandem::tool {
 namespace {
@@ -480,6 +481,20 @@ TEST(ShowTest, JsonIsLaidOutAsTheWholeDocument) {
     EXPECT_EQ(shown.out, document.dump(2) + "\n");
     EXPECT_EQ(document.is_array(), paths.size() > 1) << shown.out;
   }
+}
+
+// A host name need not be UTF-8: JSON shows a byte that is not as U+FFFD.
+TEST(ShowTest, JsonNamesAFileWhoseNameIsNotUtf8) {
+  testing::TempDrive drive;
+  drive.write("USERS\xFF", testing::usersFile({"ANN ARCHER"}));
+  ShowOptions options;
+  options.as = "USERS";
+  options.json = true;
+  const Shown shown = show({drive.path("USERS\xFF")}, options);
+  ASSERT_EQ(shown.code, 0) << shown.err;
+  const nlohmann::json file = nlohmann::json::parse(shown.out);
+  EXPECT_EQ(file["file"], drive.path("USERS") + "\uFFFD");
+  EXPECT_EQ(file["records"].size(), 1u);
 }
 
 TEST(ShowTest, JsonOfSeveralFilesIsAnArrayInTheirOrder) {
