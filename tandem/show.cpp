@@ -59,13 +59,13 @@ std::string plural(std::size_t count, std::string_view word) {
 }
 
 // What the console is given in pieces of a useful size rather than a write per record. Whatever
-// is kept goes out before a message on the other stream, so that the two keep their order.
+// is kept goes out before a message on the other stream, so that the two keep their order, and
+// at the end. A failed write ends the run, so it is never left to a destructor.
 class Printer {
  public:
   explicit Printer(dos::Console& out) : out_(out) {}
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
-  ~Printer() { flush(); }
 
   void write(std::string_view text) {
     kept_ += text;
@@ -476,6 +476,7 @@ int showFiles(const std::vector<std::string>& paths, const ShowOptions& options,
         report(path + ": cannot be read (" + describe(read) + ")");
       }
     }
+    printer.flush();
     return code;
   }
 
@@ -515,6 +516,7 @@ int showFiles(const std::vector<std::string>& paths, const ShowOptions& options,
     }
   }
   printer.write(several ? "\n]\n" : "\n");
+  printer.flush();
   return code;
 }
 

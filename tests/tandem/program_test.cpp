@@ -1,6 +1,7 @@
 // The real tandem program, as a sysop runs it: its command line and exit codes, and a rebuilt
 // index that the real HANDOFF then uses for door calls exactly as the index it built itself.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -155,6 +156,40 @@ TEST(TandemProgramTest, ShowReadsAFileThroughAPipe) {
     const ProgramResult file = tandem(drive, named);
     ASSERT_EQ(piped.exitCode, 0) << piped.output;
     EXPECT_EQ(std::regex_replace(piped.output, std::regex("/dev/stdin"), "USERS"), file.output);
+  }
+}
+
+// Output that cannot be written ends show with the run-time error report, whether the write
+// that fails is the first of a large file or the last of a small one.
+TEST(TandemProgramTest, ShowEndsWithTheReportOfTheFailedWrite) {
+  if (::access("/dev/full", W_OK) != 0) {
+    GTEST_SKIP() << "no /dev/full here";
+  }
+  TempDrive drive;
+  drive.write("USERS", Bytes(400 * 1000, 'A'));
+  drive.write("PCBOARD.SYS", Bytes(128, ' '));
+  const struct {
+    testing::StandardOutput output;
+    int code;
+  } consoles[] = {{testing::StandardOutput::FullDevice, 101},
+                  {testing::StandardOutput::ClosedPipe, 162}};
+  for (const auto& console : consoles) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"show", "USERS"},
+                                                      {"show", "--json", "USERS"},
+                                                      {"show", "PCBOARD.SYS"},
+                                                      {"show", "--json", "PCBOARD.SYS", "USERS"}}) {
+      testing::ProgramOptions options;
+      options.workingDirectory = drive.root();
+      options.arguments = arguments;
+      options.standardOutput = console.output;
+      const ProgramResult shown =
+          testing::runProgramBinary(testing::programPath("tandem"), options);
+      EXPECT_EQ(shown.exitCode, console.code) << arguments.back() << "\n" << shown.output;
+      EXPECT_TRUE(std::regex_match(shown.output,
+                                   std::regex("Runtime error " + std::to_string(console.code) +
+                                              " at [0-9A-F]{4}:[0-9A-F]{4}\r?\n")))
+          << shown.output;
+    }
   }
 }
 
