@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <memory>
 
 #include "board.h"
 #include "common/dos/cp437.h"
@@ -52,202 +54,469 @@ std::string padded(const std::string& text, std::size_t width) {
   return text + std::string(width - std::min(width, widthOf(text)), ' ');
 }
 
-std::string alignedRows(const std::vector<std::vector<std::string>>& rows) {
-  std::vector<std::size_t> widths;
-  for (const auto& row : rows) {
-    widths.resize(std::max(widths.size(), row.size()));
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      widths[i] = std::max(widths[i], widthOf(row[i]));
-    }
-  }
-  std::string text;
-  for (const auto& row : rows) {
-    std::string line;
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      line += i + 1 < row.size() ? padded(row[i], widths[i] + 2) : row[i];
-    }
-    text += line + "\n";
-  }
-  return text;
-}
-
-std::string fieldTable(const Fields& record) {
-  std::vector<std::vector<std::string>> rows;
-  for (const auto& [name, value] : record.items()) {
-    rows.push_back({"  " + name, cell(value)});
-  }
-  return alignedRows(rows);
-}
-
 std::string plural(std::size_t count, std::string_view word) {
   return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
 }
 
-// Which records the options ask for, as indexes into view.records; an error when the one asked
-// for is not there.
-std::vector<std::size_t> chosen(const std::string& name, const FileView& view,
-                                const ShowOptions& options, std::string& error) {
-  std::vector<std::size_t> picks;
-  if (!options.record) {
-    for (std::size_t i = 0; i < view.records.size(); ++i) {
-      picks.push_back(i);
-    }
-    return picks;
-  }
-  const std::int64_t wanted = *options.record;
-  if (wanted < 1 || static_cast<std::size_t>(wanted) > view.records.size()) {
-    error = name + ": there is no record " + std::to_string(wanted) + "; the file holds " +
-            plural(view.records.size(), "record");
-    return picks;
-  }
-  picks.push_back(static_cast<std::size_t>(wanted - 1));
-  return picks;
-}
+// What the console is given in pieces of a useful size rather than a write per record. Whatever
+// is kept goes out before a message on the other stream, so that the two keep their order, and
+// at the end. A failed write ends the run, so it is never left to a destructor.
+class Printer {
+ public:
+  explicit Printer(dos::Console& out) : out_(out) {}
+  Printer(const Printer&) = delete;
+  Printer& operator=(const Printer&) = delete;
 
-}  // namespace
-
-FileView viewFile(const RecordKind& kind, std::span<const std::uint8_t> bytes) {
-  FileView view;
-  view.kind = &kind;
-  const std::size_t size = kind.recordSize;
-  const std::size_t whole = kind.manyRecords ? bytes.size() / size : (bytes.size() >= size ? 1 : 0);
-  for (std::size_t r = 0; r < whole; ++r) {
-    const auto record = bytes.subspan(r * size, size);
-    view.records.push_back(kind.decode(record));
-    if (const auto damage = findDamage(kind, record); damage && !view.problem) {
-      const std::size_t offset = r * size + damage->offset;
-      std::string where = kind.manyRecords ? "record " + std::to_string(r + 1) + " goes wrong at "
-                                           : "goes wrong at ";
-      where += "offset " + std::to_string(offset);
-      if (kind.manyRecords) {
-        where += " (its byte " + std::to_string(damage->offset) + ")";
-      }
-      view.problem = FileView::Problem{offset, where + ": it holds " + damage->what};
+  void write(std::string_view text) {
+    kept_ += text;
+    if (kept_.size() >= 65536) {
+      flush();
     }
   }
-  view.wholeRecords = whole;
-  const std::size_t used = whole * size;
-  if (used < bytes.size() && kind.manyRecords) {
-    view.records.push_back(decodePartial(kind, bytes.subspan(used)));
-    if (!view.problem) {
-      view.problem = FileView::Problem{
-          bytes.size(), "ends at offset " + std::to_string(bytes.size()) + ", " +
-                            plural(bytes.size() - used, "byte") + " into record " +
-                            std::to_string(whole + 1) + " of " + std::to_string(size) + " bytes"};
+  void flush() {
+    if (!kept_.empty()) {
+      std::string text;
+      text.swap(kept_);
+      out_.write(text);
     }
-  } else if (whole == 0 && !kind.manyRecords) {
-    if (!bytes.empty()) {
-      view.records.push_back(decodePartial(kind, bytes));
-    }
-    view.problem = FileView::Problem{
-        bytes.size(), "ends at offset " + std::to_string(bytes.size()) + ", within its record of " +
-                          std::to_string(size) + " bytes"};
   }
-  return view;
-}
 
-std::string showTable(const std::string& name, const FileView& view, const ShowOptions& options,
-                      std::string& error) {
-  const RecordKind& kind = *view.kind;
-  const std::vector<std::size_t> picks = chosen(name, view, options, error);
-  if (!error.empty()) {
+ private:
+  dos::Console& out_;
+  std::string kept_;
+};
+
+// A file as show reads it: once for its outline, then again to print it. A pipe cannot go back
+// to its start, so what comes through one is kept from the first reading.
+class ShownFile {
+ public:
+  using Block = std::function<void(std::span<const std::uint8_t>)>;
+
+  dos::Status open(const std::string& path) {
+    path_ = path;
+    reader_.emplace();
+    if (const dos::Status opened = reader_->open(path); !opened.ok()) {
+      return opened;
+    }
+    pipe_ = !reader_->rewind().ok();
     return {};
   }
-  std::string text = name + ": " + std::string(kind.name) + ", ";
-  text += kind.manyRecords ? plural(view.wholeRecords, "record") + " of " +
-                                 std::to_string(kind.recordSize) + " bytes"
-                           : "one record of " + std::to_string(kind.recordSize) + " bytes";
-  text += "\n";
-  if (!kind.manyRecords || options.record) {
-    for (const std::size_t i : picks) {
-      if (kind.manyRecords) {
-        text += "record " + std::to_string(i + 1) + "\n";
-      }
-      text += fieldTable(view.records[i]);
+  // The first size bytes from the start of the file, or all of them.
+  dos::Status read(const Block& take, std::size_t size = SIZE_MAX) {
+    if (pipe_ && readOnce_) {
+      take(std::span<const std::uint8_t>(held_).first(std::min(held_.size(), size)));
+      return {};
     }
-  } else if (!picks.empty()) {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> header{"#"};
-    header.insert(header.end(), kind.rowColumns.begin(), kind.rowColumns.end());
-    rows.push_back(header);
-    for (const std::size_t i : picks) {
-      std::vector<std::string> row{std::to_string(i + 1)};
-      for (const std::string_view column : kind.rowColumns) {
-        row.push_back(cell(view.records[i][std::string(column)]));
+    if (!reader_) {
+      reader_.emplace();
+      if (const dos::Status opened = reader_->open(path_); !opened.ok()) {
+        return opened;
       }
-      rows.push_back(row);
+    } else if (!pipe_) {
+      if (const dos::Status back = reader_->rewind(); !back.ok()) {
+        return back;
+      }
     }
-    text += alignedRows(rows);
+    std::vector<std::uint8_t> block(65536);
+    for (std::size_t left = size; left > 0;) {
+      std::size_t got = 0;
+      const std::size_t wanted = std::min(left, block.size());
+      if (const dos::Status read = reader_->read(std::span(block).first(wanted), got); !read.ok()) {
+        return read;
+      }
+      const auto bytes = std::span<const std::uint8_t>(block).first(got);
+      if (pipe_) {
+        held_.insert(held_.end(), bytes.begin(), bytes.end());
+      }
+      take(bytes);
+      left -= got;
+      if (got < wanted) {
+        break;
+      }
+    }
+    readOnce_ = true;
+    return {};
   }
-  if (view.problem) {
-    text += name + ": " + view.problem->text + "\n";
+  // Lets go of the host file until the next reading opens it again.
+  void close() {
+    if (!pipe_) {
+      reader_.reset();
+    }
+  }
+
+ private:
+  std::string path_;
+  std::optional<dos::HostFileReader> reader_;
+  bool pipe_ = false;
+  bool readOnce_ = false;
+  std::vector<std::uint8_t> held_;
+};
+
+// What the first reading of a file tells before anything of it is printed.
+struct Outline {
+  std::size_t size = 0;
+  std::size_t wholeRecords = 0;
+  std::size_t records = 0;
+  std::vector<std::size_t> widths;  // of the table's columns, when it has rows
+};
+
+std::vector<std::string> rowOf(const RecordKind& kind, const StoredRecord& record) {
+  const Fields fields = fieldsOf(kind, record);
+  std::vector<std::string> row{std::to_string(record.number)};
+  for (const std::string_view column : kind.rowColumns) {
+    row.push_back(cell(fields[std::string(column)]));
+  }
+  return row;
+}
+
+std::vector<std::string> headerOf(const RecordKind& kind) {
+  std::vector<std::string> header{"#"};
+  header.insert(header.end(), kind.rowColumns.begin(), kind.rowColumns.end());
+  return header;
+}
+
+void widen(std::vector<std::size_t>& widths, const std::vector<std::string>& row) {
+  widths.resize(std::max(widths.size(), row.size()));
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    widths[i] = std::max(widths[i], widthOf(row[i]));
+  }
+}
+
+std::string aligned(const std::vector<std::string>& row, const std::vector<std::size_t>& widths) {
+  std::string line;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    line += i + 1 < row.size() ? padded(row[i], widths[i] + 2) : row[i];
+  }
+  return line + "\n";
+}
+
+std::string fieldTable(const Fields& record) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::size_t> widths;
+  for (const auto& [name, value] : record.items()) {
+    rows.push_back({"  " + name, cell(value)});
+    widen(widths, rows.back());
+  }
+  std::string text;
+  for (const auto& row : rows) {
+    text += aligned(row, widths);
   }
   return text;
 }
 
-nlohmann::ordered_json showJson(const std::string& name, const FileView& view,
-                                const ShowOptions& options, std::string& error) {
-  const std::vector<std::size_t> picks = chosen(name, view, options, error);
-  nlohmann::ordered_json file;
-  file["file"] = name;
-  file["kind"] = view.kind->name;
-  file["records"] = nlohmann::ordered_json::array();
-  for (const std::size_t i : picks) {
-    nlohmann::ordered_json record;
-    if (view.kind->manyRecords) {
-      record["record"] = i + 1;
+// A file of many records shown whole is a table aligned over all its rows: their widths come
+// from the first reading, which decodes every record for them and keeps nothing else.
+bool tableOfRows(const RecordKind& kind, const ShowOptions& options) {
+  return !options.json && kind.manyRecords && !options.record;
+}
+
+dos::Status outline(ShownFile& file, const RecordKind& kind, const ShowOptions& options,
+                    Outline& result) {
+  const bool rows = tableOfRows(kind, options);
+  RecordWalker walker(kind, [&](const StoredRecord& record) {
+    if (rows) {
+      widen(result.widths, rowOf(kind, record));
     }
-    record.update(view.records[i]);
-    file["records"].push_back(record);
+  });
+  if (const dos::Status read = file.read([&](auto bytes) {
+        result.size += bytes.size();
+        walker.feed(bytes);
+      });
+      !read.ok()) {
+    return read;
   }
-  if (view.problem) {
-    file["problem"] = {{"offset", view.problem->offset}, {"text", view.problem->text}};
+  walker.finish();
+  result.wholeRecords = walker.wholeRecords();
+  result.records = walker.records();
+  if (rows && result.records > 0) {
+    widen(result.widths, headerOf(kind));
   }
-  return file;
+  return {};
+}
+
+// The record the options ask for is not in the file: what the sysop is told.
+std::optional<std::string> missingRecord(const std::string& name, const Outline& outline,
+                                         const ShowOptions& options) {
+  if (!options.record) {
+    return std::nullopt;
+  }
+  const std::int64_t wanted = *options.record;
+  if (wanted >= 1 && static_cast<std::size_t>(wanted) <= outline.records) {
+    return std::nullopt;
+  }
+  return name + ": there is no record " + std::to_string(wanted) + "; the file holds " +
+         plural(outline.records, "record");
+}
+
+bool wanted(const ShowOptions& options, const StoredRecord& record) {
+  return !options.record || static_cast<std::int64_t>(record.number) == *options.record;
+}
+
+// The second reading, printing the table of a file as its records come.
+dos::Status printTable(ShownFile& file, const std::string& name, const RecordKind& kind,
+                       const Outline& outline, const ShowOptions& options, Printer& out,
+                       bool& problem) {
+  std::string head = name + ": " + std::string(kind.name) + ", ";
+  head += kind.manyRecords ? plural(outline.wholeRecords, "record") + " of " +
+                                 std::to_string(kind.recordSize) + " bytes"
+                           : "one record of " + std::to_string(kind.recordSize) + " bytes";
+  out.write(head + "\n");
+  const bool rows = tableOfRows(kind, options);
+  if (rows && outline.records > 0) {
+    out.write(aligned(headerOf(kind), outline.widths));
+  }
+  RecordWalker walker(kind, [&](const StoredRecord& record) {
+    if (rows) {
+      out.write(aligned(rowOf(kind, record), outline.widths));
+    } else if (wanted(options, record)) {
+      if (kind.manyRecords) {
+        out.write("record " + std::to_string(record.number) + "\n");
+      }
+      out.write(fieldTable(fieldsOf(kind, record)));
+    }
+  });
+  const dos::Status read = file.read([&](auto bytes) { walker.feed(bytes); }, outline.size);
+  if (!read.ok()) {
+    return read;
+  }
+  walker.finish();
+  if (walker.problem()) {
+    out.write(name + ": " + walker.problem()->text + "\n");
+    problem = true;
+  }
+  return {};
+}
+
+// Text laid out as dump(2) lays out the whole document, for a value nested depth places in.
+std::string nested(const nlohmann::ordered_json& value, std::size_t depth) {
+  const std::string text = value.dump(2);
+  std::string shown;
+  shown.reserve(text.size() + text.size() / 8);
+  for (const char c : text) {
+    shown += c;
+    if (c == '\n') {
+      shown.append(depth, ' ');
+    }
+  }
+  return shown;
+}
+
+// A host path as a JSON string. A name is bytes and need not be UTF-8; a byte that is not shows
+// as U+FFFD rather than ending the run.
+std::string jsonText(const std::string& name) {
+  return nlohmann::ordered_json(name).dump(-1, ' ', false,
+                                           nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// The second reading, printing a file's JSON object as its records come, depth places in: the
+// object dump(2) gives for the whole file, with the array's brackets and commas written here.
+dos::Status printJson(ShownFile& file, const std::string& name, const RecordKind& kind,
+                      const Outline& outline, const ShowOptions& options, std::size_t depth,
+                      Printer& out, bool& problem) {
+  const std::string pad(depth, ' ');
+  const std::string inner(depth + 2, ' ');
+  const std::string item(depth + 4, ' ');
+  out.write(pad + "{\n" + inner + "\"file\": " + jsonText(name) + ",\n" + inner + "\"kind\": " +
+            nlohmann::ordered_json(kind.name).dump() + ",\n" + inner + "\"records\": [");
+  bool any = false;
+  RecordWalker walker(kind, [&](const StoredRecord& record) {
+    if (!wanted(options, record)) {
+      return;
+    }
+    nlohmann::ordered_json shown;
+    if (kind.manyRecords) {
+      shown["record"] = record.number;
+    }
+    shown.update(fieldsOf(kind, record));
+    out.write((any ? ",\n" : "\n") + item + nested(shown, depth + 4));
+    any = true;
+  });
+  const dos::Status read = file.read([&](auto bytes) { walker.feed(bytes); }, outline.size);
+  if (read.ok()) {
+    walker.finish();
+  }
+  out.write(any ? "\n" + inner + "]" : std::string("]"));
+  if (read.ok() && walker.problem()) {
+    const nlohmann::ordered_json where = {{"offset", walker.problem()->offset},
+                                          {"text", walker.problem()->text}};
+    out.write(",\n" + inner + "\"problem\": " + nested(where, depth + 2));
+    problem = true;
+  }
+  out.write("\n" + pad + "}");
+  return read;
+}
+
+}  // namespace
+
+Fields fieldsOf(const RecordKind& kind, const StoredRecord& record) {
+  return record.whole ? kind.decode(record.bytes) : decodePartial(kind, record.bytes);
+}
+
+RecordWalker::RecordWalker(const RecordKind& kind, Take take)
+    : kind_(kind), take_(std::move(take)) {}
+
+void RecordWalker::feed(std::span<const std::uint8_t> bytes) {
+  const std::size_t size = kind_.recordSize;
+  size_ += bytes.size();
+  if (!pending_.empty() && wantsMore()) {
+    const std::size_t needed = std::min(size - pending_.size(), bytes.size());
+    pending_.insert(pending_.end(), bytes.begin(),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(needed));
+    bytes = bytes.subspan(needed);
+    if (pending_.size() == size) {
+      takeWhole(pending_);
+      pending_.clear();
+    }
+  }
+  while (bytes.size() >= size && wantsMore()) {
+    takeWhole(bytes.first(size));
+    bytes = bytes.subspan(size);
+  }
+  if (wantsMore()) {
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+  }
+}
+
+void RecordWalker::takeWhole(std::span<const std::uint8_t> record) {
+  const std::size_t r = whole_++;
+  ++records_;
+  if (const auto damage = problem_ ? std::nullopt : findDamage(kind_, record)) {
+    const std::size_t offset = r * kind_.recordSize + damage->offset;
+    std::string where = kind_.manyRecords ? "record " + std::to_string(r + 1) + " goes wrong at "
+                                          : "goes wrong at ";
+    where += "offset " + std::to_string(offset);
+    if (kind_.manyRecords) {
+      where += " (its byte " + std::to_string(damage->offset) + ")";
+    }
+    problem_ = Problem{offset, where + ": it holds " + damage->what};
+  }
+  take_(StoredRecord{r + 1, record, true});
+}
+
+void RecordWalker::finish() {
+  const std::size_t size = kind_.recordSize;
+  if (kind_.manyRecords && !pending_.empty()) {
+    ++records_;
+    take_(StoredRecord{whole_ + 1, pending_, false});
+    if (!problem_) {
+      problem_ =
+          Problem{size_, "ends at offset " + std::to_string(size_) + ", " +
+                             plural(pending_.size(), "byte") + " into record " +
+                             std::to_string(whole_ + 1) + " of " + std::to_string(size) + " bytes"};
+    }
+  } else if (!kind_.manyRecords && whole_ == 0) {
+    if (!pending_.empty()) {
+      ++records_;
+      take_(StoredRecord{1, pending_, false});
+    }
+    problem_ = Problem{size_, "ends at offset " + std::to_string(size_) +
+                                  ", within its record of " + std::to_string(size) + " bytes"};
+  }
+  pending_.clear();
 }
 
 int showFiles(const std::vector<std::string>& paths, const ShowOptions& options, dos::Console& out,
               dos::Console& err) {
   int code = Clean;
-  nlohmann::ordered_json all = nlohmann::ordered_json::array();
   const RecordKind* asKind = options.as ? kindForName(*options.as) : nullptr;
   if (options.as && asKind == nullptr) {
     err.write("tandem show: " + *options.as +
               " is no kind of file this tool knows; the kinds are " + kindNames() + "\n");
     return CouldNotRead;
   }
+  Printer printer(out);
+  auto report = [&](const std::string& message) {
+    printer.flush();
+    err.write("tandem show: " + message + "\n");
+    code = CouldNotRead;
+  };
+
+  // A file that is shown: its kind and what its first reading told.
+  struct Shown {
+    const std::string* path;
+    const RecordKind* kind;
+    Outline outline;
+    ShownFile file;
+  };
+  auto first = [&](const std::string& path, Shown& shown) {
+    shown.path = &path;
+    shown.kind = asKind != nullptr ? asKind : kindForName(path);
+    if (shown.kind == nullptr) {
+      report(path + ": the name does not say what the file holds; give --as KIND, one of " +
+             kindNames());
+      return false;
+    }
+    dos::Status read = shown.file.open(path);
+    if (read.ok()) {
+      read = outline(shown.file, *shown.kind, options, shown.outline);
+    }
+    if (!read.ok()) {
+      report(path + ": cannot be read (" + describe(read) + ")");
+      return false;
+    }
+    if (const auto missing = missingRecord(path, shown.outline, options)) {
+      report(*missing);
+    }
+    return true;
+  };
+
+  if (!options.json) {
+    for (const std::string& path : paths) {
+      Shown shown;
+      if (!first(path, shown) || missingRecord(path, shown.outline, options)) {
+        continue;
+      }
+      bool problem = false;
+      const dos::Status read =
+          printTable(shown.file, path, *shown.kind, shown.outline, options, printer, problem);
+      if (problem) {
+        code = CouldNotRead;
+      }
+      if (!read.ok()) {
+        report(path + ": cannot be read (" + describe(read) + ")");
+      }
+    }
+    printer.flush();
+    return code;
+  }
+
+  // The messages all come ahead of the JSON, so that one who reads both streams as one finds the
+  // document in one piece: every file is read for its outline before any JSON is printed, and let
+  // go of until its turn comes.
+  std::vector<std::unique_ptr<Shown>> files;
   for (const std::string& path : paths) {
-    const RecordKind* kind = asKind != nullptr ? asKind : kindForName(path);
-    if (kind == nullptr) {
-      err.write("tandem show: " + path + ": the name does not say what the file holds; give --as " +
-                "KIND, one of " + kindNames() + "\n");
-      code = CouldNotRead;
-      continue;
-    }
-    std::vector<std::uint8_t> bytes;
-    if (const dos::Status read = dos::readHostFile(path, bytes); !read.ok()) {
-      err.write("tandem show: " + path + ": cannot be read (" + describe(read) + ")\n");
-      code = CouldNotRead;
-      continue;
-    }
-    const FileView view = viewFile(*kind, bytes);
-    std::string error;
-    if (options.json) {
-      all.push_back(showJson(path, view, options, error));
-    } else {
-      out.write(showTable(path, view, options, error));
-    }
-    if (!error.empty()) {
-      err.write("tandem show: " + error + "\n");
-    }
-    if (view.problem || !error.empty()) {
-      code = CouldNotRead;
+    auto shown = std::make_unique<Shown>();
+    const bool readable = first(path, *shown);
+    shown->file.close();
+    if (readable) {
+      files.push_back(std::move(shown));
     }
   }
-  if (options.json && !all.empty()) {
-    const nlohmann::ordered_json& shownJson = paths.size() == 1 ? all.front() : all;
-    out.write(shownJson.dump(2) + "\n");
+  if (files.empty()) {
+    return code;
   }
+  const bool several = paths.size() > 1;
+  if (several) {
+    printer.write("[\n");
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    Shown& shown = *files[i];
+    if (i > 0) {
+      printer.write(",\n");
+    }
+    bool problem = false;
+    const dos::Status read = printJson(shown.file, *shown.path, *shown.kind, shown.outline, options,
+                                       several ? 2 : 0, printer, problem);
+    shown.file.close();
+    if (problem) {
+      code = CouldNotRead;
+    }
+    if (!read.ok()) {
+      report(*shown.path + ": cannot be read (" + describe(read) + ")");
+    }
+  }
+  printer.write(several ? "\n]\n" : "\n");
+  printer.flush();
   return code;
 }
 

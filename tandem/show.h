@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,21 +12,54 @@
 
 namespace tandem::tool {
 
-// What a file holds, record by record: the whole records, then what there is of an incomplete
-// last one. A file that ends early or holds a value its layout cannot has a problem: the first
-// place where it ends or goes wrong.
-struct FileView {
-  const RecordKind* kind = nullptr;
-  std::vector<Fields> records;
-  std::size_t wholeRecords = 0;
-  struct Problem {
-    std::size_t offset = 0;
-    std::string text;
-  };
-  std::optional<Problem> problem;
+// Where a file ends early or first holds a value its layout cannot, and what is wrong there.
+struct Problem {
+  std::size_t offset = 0;
+  std::string text;
 };
 
-FileView viewFile(const RecordKind& kind, std::span<const std::uint8_t> bytes);
+// One record as the file holds it: its number from 1 and its bytes, all of them when whole, or
+// what there is of an incomplete last record.
+struct StoredRecord {
+  std::size_t number = 0;
+  std::span<const std::uint8_t> bytes;
+  bool whole = true;
+};
+
+// The fields of a record, those of an incomplete one as far as its bytes go.
+Fields fieldsOf(const RecordKind& kind, const StoredRecord& record);
+
+// Cuts a file into its records as its bytes arrive, however the blocks fall, and hands each record
+// on as soon as it is complete; an incomplete last record is handed on at the end. Only one record
+// is ever held, so a file of any size takes the same memory. A kind of one record ignores what
+// follows it. The problem is the file's first: damage in a whole record, or an early end.
+class RecordWalker {
+ public:
+  using Take = std::function<void(const StoredRecord&)>;
+  RecordWalker(const RecordKind& kind, Take take);
+
+  // The next bytes of the file.
+  void feed(std::span<const std::uint8_t> bytes);
+  // The end of the file.
+  void finish();
+
+  [[nodiscard]] std::size_t wholeRecords() const { return whole_; }
+  // The records handed on, the incomplete last one counted.
+  [[nodiscard]] std::size_t records() const { return records_; }
+  [[nodiscard]] const std::optional<Problem>& problem() const { return problem_; }
+
+ private:
+  void takeWhole(std::span<const std::uint8_t> record);
+  [[nodiscard]] bool wantsMore() const { return kind_.manyRecords || whole_ == 0; }
+
+  const RecordKind& kind_;
+  Take take_;
+  std::vector<std::uint8_t> pending_;  // the start of a record that a block boundary cut
+  std::size_t size_ = 0;
+  std::size_t whole_ = 0;
+  std::size_t records_ = 0;
+  std::optional<Problem> problem_;
+};
 
 struct ShowOptions {
   std::optional<std::string> as;       // the kind, when the name does not say it
@@ -33,16 +67,10 @@ struct ShowOptions {
   bool json = false;
 };
 
-// What tandem show prints for one file (named name): a table, or a JSON object. Empty text and
-// a message in error when the record asked for is not in the file.
-std::string showTable(const std::string& name, const FileView& view, const ShowOptions& options,
-                      std::string& error);
-nlohmann::ordered_json showJson(const std::string& name, const FileView& view,
-                                const ShowOptions& options, std::string& error);
-
 // tandem show: each file named by a host path, decoded by the kind its name (or options.as) says,
-// on out; a file that cannot be read or whose kind is unknown is reported on err. Gives 0 when
-// every file was whole, 2 otherwise.
+// on out, as a table or (options.json) as JSON; a file that cannot be read or whose kind is
+// unknown is reported on err. The files are read a block at a time and each record is printed as
+// it is decoded. Gives 0 when every file was whole, 2 otherwise.
 int showFiles(const std::vector<std::string>& paths, const ShowOptions& options, dos::Console& out,
               dos::Console& err);
 

@@ -474,8 +474,17 @@ Status HostFileSystem::remove(std::string_view path) {
   return {};
 }
 
-Status readHostFile(const std::string& hostPath, std::vector<std::uint8_t>& bytes) {
-  bytes.clear();
+HostFileReader::~HostFileReader() {
+  if (fd_ >= 0) {
+    (void)::close(fd_);
+  }
+}
+
+Status HostFileReader::open(const std::string& hostPath) {
+  if (fd_ >= 0) {
+    (void)::close(fd_);
+    fd_ = -1;
+  }
   if (const Status allowed = checkAttributes(hostPath, false); !allowed.ok()) {
     return allowed;
   }
@@ -484,21 +493,50 @@ Status readHostFile(const std::string& hostPath, std::vector<std::uint8_t>& byte
   if (fd < 0) {
     return dosErrorFromErrno(errno, HostCall::Open);
   }
-  std::uint8_t buffer[16384];
-  for (;;) {
-    const ssize_t n = retryInterrupted([&] { return ::read(fd, buffer, sizeof buffer); });
+  fd_ = fd;
+  return {};
+}
+
+Status HostFileReader::read(std::span<std::uint8_t> bytes, std::size_t& got) {
+  got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n =
+        retryInterrupted([&] { return ::read(fd_, bytes.data() + got, bytes.size() - got); });
     if (n < 0) {
-      const Status failed = dosErrorFromErrno(errno, HostCall::Read);
-      (void)::close(fd);
-      return failed;
+      return dosErrorFromErrno(errno, HostCall::Read);
     }
     if (n == 0) {
       break;
     }
-    bytes.insert(bytes.end(), buffer, buffer + n);
+    got += static_cast<std::size_t>(n);
   }
-  (void)::close(fd);
   return {};
+}
+
+Status HostFileReader::rewind() {
+  if (::lseek(fd_, 0, SEEK_SET) < 0) {
+    return dosErrorFromErrno(errno, HostCall::Other);
+  }
+  return {};
+}
+
+Status readHostFile(const std::string& hostPath, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  HostFileReader reader;
+  if (const Status opened = reader.open(hostPath); !opened.ok()) {
+    return opened;
+  }
+  std::uint8_t buffer[16384];
+  for (;;) {
+    std::size_t got = 0;
+    if (const Status read = reader.read(buffer, got); !read.ok()) {
+      return read;
+    }
+    bytes.insert(bytes.end(), buffer, buffer + got);
+    if (got < sizeof buffer) {
+      return {};
+    }
+  }
 }
 
 }  // namespace tandem::dos

@@ -24,9 +24,27 @@ bool isValidDosName(std::string_view name);
 // to the current directory, every component a valid DOS name. A drive letter, a host separator,
 // an empty component or a "." or ".." is refused, so the path can name nothing off the drive.
 bool isValidDosPath(std::string_view path);
-// The whole of a file named by a host path, read without asking for write access: how the
-// toolbox reads a file the sysop names on its command line. A directory is refused with
-// AccessDenied.
+// A file named by a host path, read from its start a block at a time without asking for write
+// access: how the toolbox reads a file the sysop names on its command line, whatever its size. A
+// directory is refused with AccessDenied. The file is closed when the reader goes.
+class HostFileReader {
+ public:
+  HostFileReader() = default;
+  HostFileReader(const HostFileReader&) = delete;
+  HostFileReader& operator=(const HostFileReader&) = delete;
+  ~HostFileReader();
+
+  Status open(const std::string& hostPath);
+  // Up to bytes.size() bytes from where the last read ended; fewer (got) only at the end.
+  Status read(std::span<std::uint8_t> bytes, std::size_t& got);
+  // Back to the start, to read the file again. A pipe or a terminal cannot go back.
+  Status rewind();
+
+ private:
+  int fd_ = -1;
+};
+
+// The whole of a file named by a host path, read as HostFileReader reads it.
 Status readHostFile(const std::string& hostPath, std::vector<std::uint8_t>& bytes);
 
 // The DOS drive on the host file system. The root of the current drive is a host directory

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <vector>
@@ -191,6 +192,24 @@ TEST_F(HostFileSystemTest, HostFileIsReadWholeWithoutWriteAccess) {
   EXPECT_EQ(testing::textOf(bytes), "abc");
   EXPECT_EQ(readHostFile(drive.path("RA"), bytes).error(), DosError::AccessDenied);
   EXPECT_EQ(readHostFile(drive.path("MISSING"), bytes).error(), DosError::FileNotFound);
+}
+
+TEST_F(HostFileSystemTest, HostFileIsReadInBlocksAndAgainFromItsStart) {
+  drive.write("LIST", "abcdefg");
+  drive.setReadOnly("LIST");
+  HostFileReader reader;
+  ASSERT_TRUE(reader.open(drive.path("LIST")).ok());
+  std::string text;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::array<std::uint8_t, 3> block{};
+    std::size_t got = 0;
+    do {
+      ASSERT_TRUE(reader.read(block, got).ok());
+      text.append(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+    } while (got == block.size());
+    ASSERT_TRUE(reader.rewind().ok());
+  }
+  EXPECT_EQ(text, "abcdefgabcdefg");
 }
 
 TEST_F(HostFileSystemTest, MissingFileIsTwoAndMissingPathIsThree) {

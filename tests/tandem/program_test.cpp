@@ -1,6 +1,7 @@
 // The real tandem program, as a sysop runs it: its command line and exit codes, and a rebuilt
 // index that the real HANDOFF then uses for door calls exactly as the index it built itself.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -78,6 +79,118 @@ TEST(TandemProgramTest, ShowPrintsJsonForScriptsAndTwoForADamagedFile) {
             std::string::npos)
       << damaged.output;
   EXPECT_EQ(drive.read("USERS.BAK"), torn);  // show never writes
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
+// show run with its address space limited to kilobytes (ulimit -v), as the shell would run it.
+ProgramResult showLimited(const TempDrive& drive, std::size_t kilobytes,
+                          const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {
+      "-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"",
+      testing::programPath("tandem"), "show"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  testing::ProgramOptions options;
+  options.workingDirectory = drive.root();
+  options.arguments = command;
+  return testing::runProgramBinary("/bin/sh", options);
+}
+
+// A USERS of the most records a board has takes no more memory to show than one of ten: the
+// file is never held whole. The limit is the room the ten-record file needs, found by doubling,
+// and 64 MB more; holding the large file's decoded records takes several hundred.
+TEST(TandemProgramTest, ShowTakesTheSameMemoryForAFileOfAnySize) {
+  if (AddressSanitizer) {
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+  }
+  TempDrive drive;
+  Bytes record(400, ' ');
+  Bytes large;
+  for (std::size_t r = 0; r < 32767; ++r) {
+    const std::string number = std::to_string(r);
+    std::copy(number.begin(), number.end(), record.begin());
+    large.insert(large.end(), record.begin(), record.end());
+  }
+  drive.write("USERS", large);
+  drive.write("SMALL", Bytes(large.begin(), large.begin() + 4000));
+
+  std::size_t baseline = 8192;
+  while (showLimited(drive, baseline, {"--as", "USERS", "SMALL"}).exitCode != 0) {
+    ASSERT_LT(baseline, 1024u * 1024u) << "the ten-record file cannot be shown at all";
+    baseline *= 2;
+  }
+  const std::size_t limit = baseline + 64 * 1024;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"USERS"}, {"--json", "USERS"}, {"--record", "32767", "USERS"}}) {
+    const ProgramResult shown = showLimited(drive, limit, arguments);
+    EXPECT_EQ(shown.exitCode, 0) << arguments.front() << "\n" << shown.output.substr(0, 400);
+    EXPECT_NE(shown.output.find("32766"), std::string::npos) << arguments.front();
+  }
+}
+
+// A pipe cannot be read twice; what comes through one shows as the same file would.
+TEST(TandemProgramTest, ShowReadsAFileThroughAPipe) {
+  TempDrive drive;
+  const Bytes users = testing::usersFile({"SAMPLE USER", "ANN ARCHER", "SAM SPADE"});
+  drive.write("USERS", users);
+  testing::ProgramOptions options;
+  options.workingDirectory = drive.root();
+  options.input = testing::textOf(users);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"show", "--as", "USERS"}, {"show", "--json", "--as", "USERS"}}) {
+    options.arguments = arguments;
+    options.arguments.push_back("/dev/stdin");
+    const ProgramResult piped = testing::runProgramBinary(testing::programPath("tandem"), options);
+    std::vector<std::string> named = arguments;
+    named.push_back("USERS");
+    const ProgramResult file = tandem(drive, named);
+    ASSERT_EQ(piped.exitCode, 0) << piped.output;
+    EXPECT_EQ(std::regex_replace(piped.output, std::regex("/dev/stdin"), "USERS"), file.output);
+  }
+}
+
+// Output that cannot be written ends show with the run-time error report, whether the write
+// that fails is the first of a large file or the last of a small one.
+TEST(TandemProgramTest, ShowEndsWithTheReportOfTheFailedWrite) {
+  if (::access("/dev/full", W_OK) != 0) {
+    GTEST_SKIP() << "no /dev/full here";
+  }
+  TempDrive drive;
+  drive.write("USERS", Bytes(400 * 1000, 'A'));
+  drive.write("PCBOARD.SYS", Bytes(128, ' '));
+  const struct {
+    testing::StandardOutput output;
+    int code;
+  } consoles[] = {{testing::StandardOutput::FullDevice, 101},
+                  {testing::StandardOutput::ClosedPipe, 162}};
+  for (const auto& console : consoles) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"show", "USERS"},
+                                                      {"show", "--json", "USERS"},
+                                                      {"show", "PCBOARD.SYS"},
+                                                      {"show", "--json", "PCBOARD.SYS", "USERS"}}) {
+      testing::ProgramOptions options;
+      options.workingDirectory = drive.root();
+      options.arguments = arguments;
+      options.standardOutput = console.output;
+      const ProgramResult shown =
+          testing::runProgramBinary(testing::programPath("tandem"), options);
+      EXPECT_EQ(shown.exitCode, console.code) << arguments.back() << "\n" << shown.output;
+      EXPECT_TRUE(std::regex_match(shown.output,
+                                   std::regex("Runtime error " + std::to_string(console.code) +
+                                              " at [0-9A-F]{4}:[0-9A-F]{4}\r?\n")))
+          << shown.output;
+    }
+  }
 }
 
 TEST(TandemProgramTest, CheckExitCodes) {

@@ -13,6 +13,7 @@
 #include "common/users_record.h"
 #include "support/ra_records.h"
 #include "support/temp_drive.h"
+#include "tandem/board_fixture.h"
 
 namespace tandem::tool {
 namespace {
@@ -27,6 +28,30 @@ const RecordKind& kind(std::string_view name) {
   const RecordKind* found = kindForName(name);
   EXPECT_NE(found, nullptr) << name;
   return *found;
+}
+
+// A file walked record by record, fed to the walker block bytes at a time, its records decoded.
+struct Walked {
+  std::vector<Fields> records;
+  std::optional<Problem> problem;
+};
+
+Walked walk(const RecordKind& kind, std::span<const std::uint8_t> bytes,
+            std::size_t block = SIZE_MAX) {
+  Walked walked;
+  RecordWalker walker(kind, [&](const StoredRecord& record) {
+    EXPECT_EQ(record.number, walked.records.size() + 1);
+    walked.records.push_back(fieldsOf(kind, record));
+  });
+  while (!bytes.empty()) {
+    const std::size_t size = std::min(block, bytes.size());
+    walker.feed(bytes.first(size));
+    bytes = bytes.subspan(size);
+  }
+  walker.finish();
+  EXPECT_EQ(walker.records(), walked.records.size());
+  walked.problem = walker.problem();
+  return walked;
 }
 
 struct Shown {
@@ -197,7 +222,7 @@ TEST(ShowTest, EveryUsersFieldComesBackAsEncoded) {
   user.ReservedWord2 = 777;
   RecordBytes<UsersRecordSize> bytes{};
   encodeUsersRecord(user, bytes);
-  const FileView view = viewFile(kind("USERS"), bytes);
+  const Walked view = walk(kind("USERS"), bytes);
   ASSERT_EQ(view.records.size(), 1u);
   EXPECT_FALSE(view.problem);
   const Fields& f = view.records[0];
@@ -214,10 +239,10 @@ TEST(ShowTest, EveryUsersFieldComesBackAsEncoded) {
 // the field of the whole record; the fields whose bytes are not all there are missing.
 TEST(ShowTest, ShortRecordShowsWhatItHoldsAtEveryLength) {
   const Bytes whole = testing::exitInfoBytes(testing::sampleCaller());
-  const Fields full = viewFile(kind("EXITINFO.BBS"), whole).records.at(0);
+  const Fields full = walk(kind("EXITINFO.BBS"), whole).records.at(0);
   for (std::size_t length = 0; length < whole.size(); ++length) {
-    const FileView view =
-        viewFile(kind("EXITINFO.BBS"), std::span<const std::uint8_t>(whole.data(), length));
+    const Walked view =
+        walk(kind("EXITINFO.BBS"), std::span<const std::uint8_t>(whole.data(), length));
     ASSERT_TRUE(view.problem) << length;
     EXPECT_EQ(view.problem->offset, length);
     EXPECT_EQ(view.problem->text,
@@ -277,13 +302,23 @@ Bytes cut(Bytes bytes, std::size_t size) {
 
 class ShowBrokenTest : public ::testing::TestWithParam<Broken> {};
 
+// However the reads cut the file, the records and the problem are the same: blocks of one byte,
+// of a few, of a record and one byte either side of it.
 TEST_P(ShowBrokenTest, SaysWhereTheFileEndsOrGoesWrong) {
   const Broken& broken = GetParam();
-  const FileView view = viewFile(kind(broken.kindName), broken.bytes);
-  ASSERT_TRUE(view.problem);
-  EXPECT_EQ(view.problem->offset, broken.offset);
-  EXPECT_EQ(view.problem->text, broken.text);
-  EXPECT_EQ(view.records.size(), broken.records);
+  const RecordKind& brokenKind = kind(broken.kindName);
+  const Walked whole = walk(brokenKind, broken.bytes);
+  ASSERT_TRUE(whole.problem);
+  EXPECT_EQ(whole.problem->offset, broken.offset);
+  EXPECT_EQ(whole.problem->text, broken.text);
+  EXPECT_EQ(whole.records.size(), broken.records);
+  const std::size_t size = brokenKind.recordSize;
+  for (const std::size_t block : {std::size_t{1}, std::size_t{7}, size - 1, size, size + 1}) {
+    const Walked cut = walk(brokenKind, broken.bytes, block);
+    ASSERT_TRUE(cut.problem) << block;
+    EXPECT_EQ(cut.problem->text, broken.text) << block;
+    EXPECT_EQ(cut.records, whole.records) << block;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -316,13 +351,13 @@ TEST(ShowTest, LengthBytesThatNoProgramReadsAreNoDamage) {
   // The times are read as their five characters, whatever their length bytes say.
   Bytes record = exitInfoWithLength(345, 200);
   record[400] = 99;
-  const FileView view = viewFile(kind("EXITINFO.BBS"), record);
+  const Walked view = walk(kind("EXITINFO.BBS"), record);
   EXPECT_FALSE(view.problem) << view.problem->text;
   EXPECT_EQ(view.records.at(0)["LastCallTime"], "19:45");
 }
 
 TEST(ShowTest, FilesOfRecordsMayBeEmpty) {
-  const FileView view = viewFile(kind("USERS"), Bytes{});
+  const Walked view = walk(kind("USERS"), Bytes{});
   EXPECT_TRUE(view.records.empty());
   EXPECT_FALSE(view.problem);
 }
@@ -371,6 +406,95 @@ TEST(ShowTest, ProblemsAndUnreadableFilesGiveExitCodeTwo) {
   EXPECT_EQ(noSuchRecord.code, 2);
   EXPECT_NE(noSuchRecord.err.find("there is no record 2; the file holds 1 record"),
             std::string::npos);
+}
+
+// The rows of a file of many records line up over the whole file, also when the widest value
+// comes last, far beyond the first block read: each column is as wide as its widest value and
+// two spaces.
+TEST(ShowTest, RowsAlignOverTheWholeFile) {
+  testing::TempDrive drive;
+  Bytes users;
+  for (std::uint16_t r = 1; r <= 300; ++r) {
+    UsersRecord user;
+    user.Name = "USER " + std::to_string(r);
+    user.TimesOn = r == 300 ? 65535 : r % 7;
+    user.DownloadK = r == 299 ? 1234.5 : 0;
+    RecordBytes<UsersRecordSize> bytes{};
+    encodeUsersRecord(user, bytes);
+    users.insert(users.end(), bytes.begin(), bytes.end());
+  }
+  drive.write("USERS", users);
+  const Shown shown = show({drive.path("USERS")});
+  ASSERT_EQ(shown.code, 0) << shown.err;
+
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < shown.out.size();) {
+    const std::size_t end = shown.out.find('\n', at);
+    lines.push_back(shown.out.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 302u);
+  const std::string& header = lines[1];
+  std::vector<std::size_t> columns;
+  for (const char* name :
+       {"Name", "City", "SecurityLevel", "TimesOn", "LastDateOn", "LastTimeOn", "DownloadK"}) {
+    columns.push_back(header.find(std::string("  ") + name) + 2);
+  }
+  EXPECT_EQ(columns.front(), 5u);  // "#" and the three digits of record 300
+  std::vector<bool> tight(columns.size(), false);
+  for (std::size_t l = 1; l < lines.size(); ++l) {
+    const std::string& line = lines[l];
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      ASSERT_GT(line.size(), columns[c]) << line;
+      EXPECT_NE(line[columns[c]], ' ') << line;
+      EXPECT_EQ(line.substr(columns[c] - 2, 2), "  ") << line;
+      tight[c] = tight[c] || line[columns[c] - 3] != ' ';
+    }
+  }
+  EXPECT_EQ(tight, std::vector<bool>(columns.size(), true));
+  EXPECT_EQ(lines[301].substr(columns[3], 5), "65535");
+}
+
+// Printed a record at a time, the JSON is laid out exactly as the whole document would be: with
+// records, without any, with a problem, for one file and for several.
+TEST(ShowTest, JsonIsLaidOutAsTheWholeDocument) {
+  testing::TempDrive drive;
+  drive.write("USERS", cut(Bytes(1200, 'A'), 1000));
+  drive.makeDirectory("EMPTY");
+  drive.write("EMPTY/USERS", Bytes{});
+  drive.write("PCBOARD.SYS", pcbSysWith(4, "XY"));
+  const std::string users = drive.path("USERS");
+  const std::string empty = drive.path("EMPTY/USERS");
+  const std::string sys = drive.path("PCBOARD.SYS");
+  ShowOptions json;
+  json.json = true;
+  ShowOptions second = json;
+  second.record = 2;
+  const std::vector<std::pair<std::vector<std::string>, ShowOptions>> cases = {
+      {{users}, json},        {{empty}, json},
+      {{sys}, json},          {{users, empty, sys}, json},
+      {{users, sys}, second}, {{drive.path("GONE/USERS"), empty}, json},
+  };
+  for (const auto& [paths, options] : cases) {
+    const Shown shown = show(paths, options);
+    const auto document = nlohmann::ordered_json::parse(shown.out);
+    EXPECT_EQ(shown.out, document.dump(2) + "\n");
+    EXPECT_EQ(document.is_array(), paths.size() > 1) << shown.out;
+  }
+}
+
+// A host name need not be UTF-8: JSON shows a byte that is not as U+FFFD.
+TEST(ShowTest, JsonNamesAFileWhoseNameIsNotUtf8) {
+  testing::TempDrive drive;
+  drive.write("USERS\xFF", testing::usersFile({"ANN ARCHER"}));
+  ShowOptions options;
+  options.as = "USERS";
+  options.json = true;
+  const Shown shown = show({drive.path("USERS\xFF")}, options);
+  ASSERT_EQ(shown.code, 0) << shown.err;
+  const nlohmann::json file = nlohmann::json::parse(shown.out);
+  EXPECT_EQ(file["file"], drive.path("USERS") + "\uFFFD");
+  EXPECT_EQ(file["records"].size(), 1u);
 }
 
 TEST(ShowTest, JsonOfSeveralFilesIsAnArrayInTheirOrder) {
