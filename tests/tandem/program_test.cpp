@@ -129,7 +129,7 @@ TEST(TandemProgramTest, ShowTakesTheSameMemoryForAFileOfAnySize) {
     ASSERT_LT(baseline, 1024u * 1024u) << "the ten-record file cannot be shown at all";
     baseline *= 2;
   }
-  const std::size_t limit = baseline + 64 * 1024;
+  const std::size_t limit = baseline + std::size_t{64} * 1024;
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"USERS"}, {"--json", "USERS"}, {"--record", "32767", "USERS"}}) {
     const ProgramResult shown = showLimited(drive, limit, arguments);
@@ -166,7 +166,7 @@ TEST(TandemProgramTest, ShowEndsWithTheReportOfTheFailedWrite) {
     GTEST_SKIP() << "no /dev/full here";
   }
   TempDrive drive;
-  drive.write("USERS", Bytes(400 * 1000, 'A'));
+  drive.write("USERS", Bytes(std::size_t{400} * 1000, 'A'));
   drive.write("PCBOARD.SYS", Bytes(128, ' '));
   const struct {
     testing::StandardOutput output;
