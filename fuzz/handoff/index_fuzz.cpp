@@ -1,13 +1,13 @@
 // The caller's index file PCBNDX.J of any length and content, beside a USERS file that holds the
 // caller as record 1: a door call searches the index and follows the record number it finds.
+#include "common/user_index.h"
 #include "fuzz/handoff/door_call.h"
-#include "handoff/user_index.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tandem;
-  for (std::size_t at = 0; at + handoff::IndexRecordSize <= size; at += handoff::IndexRecordSize) {
-    (void)handoff::decodeIndexRecord(std::span<const std::uint8_t, handoff::IndexRecordSize>(
-        data + at, handoff::IndexRecordSize));
+  for (std::size_t at = 0; at + IndexRecordSize <= size; at += IndexRecordSize) {
+    (void)decodeIndexRecord(
+        std::span<const std::uint8_t, IndexRecordSize>(data + at, IndexRecordSize));
   }
   fuzz::MemoryMachine machine;
   machine.files.put("EXITINFO.BBS", fuzz::exitInfoOf("JOHN DOE"));
