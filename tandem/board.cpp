@@ -213,7 +213,11 @@ std::string quotedName(std::string_view name) {
   while (!name.empty() && name.back() == ' ') {
     name.remove_suffix(1);
   }
-  return "\"" + dos::cp437ToUtf8(name) + "\"";
+  // Built by appending: GCC's -O3 takes a literal + std::string for an overlapping copy.
+  std::string quoted = "\"";
+  quoted += dos::cp437ToUtf8(name);
+  quoted += '"';
+  return quoted;
 }
 
 std::string describe(dos::Status status) {

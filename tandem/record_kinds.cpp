@@ -35,7 +35,13 @@ std::string bytesShown(const std::vector<std::uint8_t>& bytes) {
     hex += two;
   }
   const std::string text(bytes.begin(), bytes.end());
-  return "\"" + dos::cp437ToUtf8(text) + "\" (" + hex + "h)";
+  // Built by appending: GCC's -O3 takes a literal + std::string for an overlapping copy.
+  std::string out = "\"";
+  out += dos::cp437ToUtf8(text);
+  out += "\" (";
+  out += hex;
+  out += "h)";
+  return out;
 }
 template <std::size_t N>
 std::string shown(const std::array<char, N>& chars) {

@@ -81,7 +81,7 @@ TEST(PcbDatLinesTest, ComputedLinesFollowConfigRa) {
        {1, 2400, 9, "\tSam\nS\x1aop", 0},
        {"SamSop", "GLOWTREAD", "-1", "COM1:", "2400"}},
       {"name of 40 with a CR",
-       {1, 2400, 40, "\r" + name45.substr(0, 39), 0},
+       {1, 2400, 40, std::string("\r").append(name45, 0, 39), 0},
        {name45.substr(0, 39), "GLOWTREAD", "-1", "COM1:", "2400"}},
       {"name of code page 437 letters",
        {1, 2400, 6, "Ren\x82 \xe1", 0},
