@@ -262,11 +262,14 @@ Status HostFileSystem::createNew(std::string_view path, Handle& handle) {
   return {};
 }
 
-Status HostFileSystem::read(Handle handle, std::span<std::uint8_t> bytes, std::size_t& got) {
+namespace {
+
+// Reads until bytes is full or the file ends.
+Status readFully(int fd, std::span<std::uint8_t> bytes, std::size_t& got) {
   got = 0;
   while (got < bytes.size()) {
     const ssize_t n =
-        retryInterrupted([&] { return ::read(handle, bytes.data() + got, bytes.size() - got); });
+        retryInterrupted([&] { return ::read(fd, bytes.data() + got, bytes.size() - got); });
     if (n < 0) {
       return dosErrorFromErrno(errno, HostCall::Read);
     }
@@ -276,6 +279,12 @@ Status HostFileSystem::read(Handle handle, std::span<std::uint8_t> bytes, std::s
     got += static_cast<std::size_t>(n);
   }
   return {};
+}
+
+}  // namespace
+
+Status HostFileSystem::read(Handle handle, std::span<std::uint8_t> bytes, std::size_t& got) {
+  return readFully(handle, bytes, got);
 }
 
 Status HostFileSystem::write(Handle handle, std::span<const std::uint8_t> bytes, std::size_t& put) {
@@ -498,19 +507,7 @@ Status HostFileReader::open(const std::string& hostPath) {
 }
 
 Status HostFileReader::read(std::span<std::uint8_t> bytes, std::size_t& got) {
-  got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n =
-        retryInterrupted([&] { return ::read(fd_, bytes.data() + got, bytes.size() - got); });
-    if (n < 0) {
-      return dosErrorFromErrno(errno, HostCall::Read);
-    }
-    if (n == 0) {
-      break;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  return {};
+  return readFully(fd_, bytes, got);
 }
 
 Status HostFileReader::rewind() {
