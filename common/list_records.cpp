@@ -32,8 +32,9 @@ DirLstRecord decodeDirLstRecord(std::span<const std::uint8_t, DirLstRecordSize> 
 
 std::string bltLstEntry(std::string_view line) {
   assert(line.size() <= BltLstEntryWidth);
-  std::string entry(line);
-  entry.resize(BltLstEntryWidth, ' ');
+  // Made at its full width at once: one allocation per bulletin, not two.
+  std::string entry(BltLstEntryWidth, ' ');
+  line.copy(entry.data(), line.size());
   return entry;
 }
 
