@@ -217,10 +217,7 @@ TEST_P(FaultSweepTest, EveryCallFailingOrKilledKeepsTheBoardWhole) {
 INSTANTIATE_TEST_SUITE_P(DoorCalls, FaultSweepTest,
                          ::testing::Combine(::testing::ValuesIn(scenarios()),
                                             ::testing::ValuesIn(testing::sweptFaults())),
-                         [](const auto& param) {
-                           return std::string(std::get<0>(param.param).name) + "_" +
-                                  std::get<1>(param.param).name;
-                         });
+                         testing::SweptCaseName());
 
 }  // namespace
 }  // namespace tandem::handoff

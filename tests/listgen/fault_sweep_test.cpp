@@ -184,10 +184,7 @@ TEST_P(ListFaultSweepTest, EveryCallFailingOrKilledKeepsTheListsAndTheNextRunWri
 INSTANTIATE_TEST_SUITE_P(Lists, ListFaultSweepTest,
                          ::testing::Combine(::testing::ValuesIn(listCases()),
                                             ::testing::ValuesIn(testing::sweptFaults())),
-                         [](const auto& param) {
-                           return std::string(std::get<0>(param.param).name) + "_" +
-                                  std::get<1>(param.param).name;
-                         });
+                         testing::SweptCaseName());
 
 }  // namespace
 }  // namespace tandem::listgen

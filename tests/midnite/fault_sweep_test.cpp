@@ -129,10 +129,7 @@ TEST_P(MidniteFaultSweepTest, EveryCallFailingOrKilledLeavesUsersWhole) {
 INSTANTIATE_TEST_SUITE_P(Resets, MidniteFaultSweepTest,
                          ::testing::Combine(::testing::ValuesIn(Boards),
                                             ::testing::ValuesIn(testing::sweptFaults())),
-                         [](const auto& param) {
-                           return std::string(std::get<0>(param.param).name) + "_" +
-                                  std::get<1>(param.param).name;
-                         });
+                         testing::SweptCaseName());
 
 }  // namespace
 }  // namespace tandem::midnite

@@ -119,10 +119,7 @@ TEST_P(SeedconfFaultSweepTest, EveryCallFailingOrKilledKeepsTheInputAndTheEarlie
 INSTANTIATE_TEST_SUITE_P(SetUpRuns, SeedconfFaultSweepTest,
                          ::testing::Combine(::testing::ValuesIn(Boards),
                                             ::testing::ValuesIn(testing::sweptFaults())),
-                         [](const auto& param) {
-                           return std::string(std::get<0>(param.param).name) + "_" +
-                                  std::get<1>(param.param).name;
-                         });
+                         testing::SweptCaseName());
 
 }  // namespace
 }  // namespace tandem::seedconf

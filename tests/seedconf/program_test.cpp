@@ -122,6 +122,17 @@ class SeedconfTerminalTest : public SeedconfProgramTest {
         std::vector<std::pair<std::string, std::string>>{{"TANDEM_DRIVE", drive.root()}}, size);
   }
   [[nodiscard]] std::string seedconf() const { return testing::programPath("seedconf"); }
+  // Types the three answers of the golden files, each when its field has the cursor.
+  static void answerForm(TmuxSession& session) {
+    session.sendText("My BBS");
+    session.sendKeys({"Enter"});
+    ASSERT_TRUE(session.waitForCursor(23, 5));
+    session.sendText("25");
+    session.sendKeys({"Enter"});
+    ASSERT_TRUE(session.waitForCursor(62, 5));
+    session.sendText("1");
+    session.sendKeys({"Enter"});
+  }
   void expectTerminalGivenBack() {
     const std::string before = drive.readText("modes.before");
     EXPECT_FALSE(before.empty());
@@ -186,14 +197,7 @@ TEST_F(SeedconfTerminalTest, LargerTerminalShowsTheFormAsOnEightyByTwentyFive) {
   expected[21] = NameRow;
   expected[22] = VersionRow;
   EXPECT_EQ(session->screen(), expected);
-  session->sendText("My BBS");
-  session->sendKeys({"Enter"});
-  ASSERT_TRUE(session->waitForCursor(23, 5));
-  session->sendText("25");
-  session->sendKeys({"Enter"});
-  ASSERT_TRUE(session->waitForCursor(62, 5));
-  session->sendText("1");
-  session->sendKeys({"Enter"});
+  ASSERT_NO_FATAL_FAILURE(answerForm(*session));
   ASSERT_EQ(session->waitForExit(), 0);
   expectGoldenFiles();
   EXPECT_EQ(session->screen(), std::vector<std::string>(40));
@@ -288,14 +292,7 @@ TEST_F(SeedconfTerminalTest, RuntimeErrorGivesTheTerminalBack) {
   drive.write("PRODOOR", "a file where the directory should be");
   auto session = start(seedconf());
   ASSERT_TRUE(session->waitForCursor(12, 3));
-  session->sendText("My BBS");
-  session->sendKeys({"Enter"});
-  ASSERT_TRUE(session->waitForCursor(23, 5));
-  session->sendText("25");
-  session->sendKeys({"Enter"});
-  ASSERT_TRUE(session->waitForCursor(62, 5));
-  session->sendText("1");
-  session->sendKeys({"Enter"});
+  ASSERT_NO_FATAL_FAILURE(answerForm(*session));
   ASSERT_EQ(session->waitForExit(), 3);
   EXPECT_EQ(session->screen()[0].rfind("Runtime error 3 at ", 0), 0U) << session->screen()[0];
   expectTerminalGivenBack();

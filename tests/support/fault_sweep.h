@@ -8,6 +8,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "faulty_file_system.h"
@@ -43,6 +44,14 @@ inline const std::vector<SweptFault>& sweptFaults() {
   };
   return Faults;
 }
+
+// The name of one case of a sweep over (fixture, fault): the fixture's name, then the fault's.
+struct SweptCaseName {
+  template <typename Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& param) const {
+    return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
+  }
+};
 
 // A program run in-process on a machine: its exit code.
 using SweptProgram = std::function<int(TestMachine&)>;
