@@ -159,10 +159,10 @@ class FieldWriter {
   template <std::size_t Off, std::size_t Width>
   void fixedText(std::string_view text) {
     static_assert(Off + Width <= Size);
-    const std::size_t take = std::min(text.size(), Width);
-    // memcpy and memset: a list of 100,000 entries is written through here.
-    std::memcpy(bytes_.data() + Off, text.data(), take);
-    std::memset(bytes_.data() + Off + take, ' ', Width - take);
+    // The spaces first, at the field's fixed width, then the text over them: a list of 100,000
+    // entries is written through here, and a fill of known width costs a store or two.
+    std::memset(bytes_.data() + Off, ' ', Width);
+    std::memcpy(bytes_.data() + Off, text.data(), std::min(text.size(), Width));
   }
 
   // A length byte and Capacity character bytes, the unused ones zero.

@@ -30,10 +30,10 @@ DirLstRecord decodeDirLstRecord(std::span<const std::uint8_t, DirLstRecordSize> 
   return record;
 }
 
-std::string bltLstEntry(std::string_view line) {
+BltLstEntry bltLstEntry(std::string_view line) {
   assert(line.size() <= BltLstEntryWidth);
-  // Made at its full width at once: one allocation per bulletin, not two.
-  std::string entry(BltLstEntryWidth, ' ');
+  BltLstEntry entry;
+  entry.fill(' ');
   line.copy(entry.data(), line.size());
   return entry;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -28,7 +29,9 @@ DirLstRecord decodeDirLstRecord(std::span<const std::uint8_t, DirLstRecordSize> 
 // with nothing between one entry and the next.
 inline constexpr std::size_t BltLstEntryWidth = 30;
 
+using BltLstEntry = std::array<char, BltLstEntryWidth>;
+
 // line, of at most 30 characters, as its BLT.LST entry.
-std::string bltLstEntry(std::string_view line);
+BltLstEntry bltLstEntry(std::string_view line);
 
 }  // namespace tandem

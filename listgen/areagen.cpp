@@ -52,6 +52,8 @@ void AreaGen::createDirLst() {
 void AreaGen::convertEntries() {
   screen_.writeLine("Reading DIRLST.BBS File...");
   screen_.writeLine();
+  // Every read sets its whole field, so one record serves every entry.
+  DirLstRecord record;
   for (;;) {
     // Every read past the end of a file gives an empty line, so a list without its END line
     // would never end: the end of the file ends it instead, after the entries read so far.
@@ -60,7 +62,6 @@ void AreaGen::convertEntries() {
     if (end) {
       break;
     }
-    DirLstRecord record;
     must(dirListBbs_.readLine(record.FirstLine));
     if (isEndLine(record.FirstLine.view())) {
       endLineSeen = true;

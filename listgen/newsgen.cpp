@@ -51,6 +51,8 @@ void NewsGen::createBltLst() {
 
 void NewsGen::convertLines() {
   screen_.writeLine("Reading BLTLST.BBS File...");
+  // Every read sets the whole line, so one string serves them all.
+  String255 line;
   for (;;) {
     // Every read past the end of a file gives an empty line, so a list without its END line
     // would never end: the end of the file ends it instead, after the lines read so far.
@@ -59,7 +61,6 @@ void NewsGen::convertLines() {
     if (end) {
       break;
     }
-    String255 line;
     must(bltListBbs_.readLine(line));
     if (isEndLine(line.view())) {
       endLineSeen = true;
@@ -69,7 +70,8 @@ void NewsGen::convertLines() {
       lineTooLong = true;
     }
     if (!lineTooLong) {
-      must(bltLst_.write(bltLstEntry(line.view())));
+      const BltLstEntry entry = bltLstEntry(line.view());
+      must(bltLst_.write(std::string_view(entry.data(), entry.size())));
     }
   }
   if (!endLineSeen) {

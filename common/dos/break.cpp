@@ -7,9 +7,11 @@
 
 namespace tandem::dos {
 
+volatile std::sig_atomic_t detail::breakFlag = 0;
+
 namespace {
 
-volatile std::sig_atomic_t breakFlag = 0;
+using detail::breakFlag;
 std::function<void()> breakEcho;
 
 extern "C" void onInterrupt(int /*signal*/) {
@@ -41,10 +43,7 @@ void setBreakEcho(std::function<void()> echo) {
   breakEcho = std::move(echo);
 }
 
-void checkBreak() {
-  if (breakFlag == 0) {
-    return;
-  }
+void detail::endOnBreak() {
   // The echo writes to the screen, which looks at the flag again: lower it while the echo runs.
   breakFlag = 0;
   if (auto echo = std::exchange(breakEcho, nullptr)) {

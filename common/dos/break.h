@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <functional>
 
 namespace tandem::dos {
@@ -15,8 +16,18 @@ void clearBreak();
 // once, just before the run ends.
 void setBreakEcho(std::function<void()> echo);
 
-// Ends the run with exit code 255 when Ctrl-Break was pressed.
-void checkBreak();
+namespace detail {
+extern volatile std::sig_atomic_t breakFlag;
+[[noreturn]] void endOnBreak();
+}  // namespace detail
+
+// Ends the run with exit code 255 when Ctrl-Break was pressed. Every file operation asks, so
+// the question costs no call.
+inline void checkBreak() {
+  if (detail::breakFlag != 0) {
+    detail::endOnBreak();
+  }
+}
 
 inline constexpr int BreakExitCode = 255;
 

@@ -123,6 +123,12 @@ Status TextFile::write(std::string_view text, CallSite site) {
   if (mode_ != Mode::Output) {
     return DosError::FileNotOpenForOutput;
   }
+  if (text.size() < BufferSize - used_ % BufferSize) {
+    // Within the 128-byte part still filling: nothing is ready to be written yet.
+    std::memcpy(block_.data() + used_, text.data(), text.size());
+    used_ += text.size();
+    return {};
+  }
   std::optional<WriteStep> step;
   // The 128-byte parts this write fills are written, as far as the run can tell, by this write.
   const auto noteFilled = [&] {
@@ -159,11 +165,7 @@ Status TextFile::writeLine(std::string_view text, CallSite site) {
   return write("\r\n", site);
 }
 
-Status TextFile::fill(bool& end) {
-  end = false;
-  if (next_ < used_) {
-    return {};
-  }
+Status TextFile::refill(bool& end) {
   if (readFault_) {
     return *readFault_;
   }
@@ -187,8 +189,16 @@ Status TextFile::fill(bool& end) {
 }
 
 Status TextFile::readLine(std::string& line, std::size_t capacity) {
+  line.resize(capacity);
+  std::size_t length = 0;
+  const Status status = readLine(std::span(line), length);
+  line.resize(length);
+  return status;
+}
+
+Status TextFile::readLine(std::span<char> into, std::size_t& length) {
   checkBreak();
-  line.clear();
+  length = 0;
   if (mode_ != Mode::Input) {
     return DosError::FileNotOpenForInput;
   }
@@ -201,12 +211,14 @@ Status TextFile::readLine(std::string& line, std::size_t capacity) {
     const auto* from = reinterpret_cast<const char*>(block_.data() + next_);
     const std::size_t left = used_ - next_;
     const auto* cr = static_cast<const char*>(std::memchr(from, CarriageReturn, left));
-    const std::size_t length = cr != nullptr ? static_cast<std::size_t>(cr - from) : left;
-    if (!sawLf_ && std::memchr(from, LineFeed, length) != nullptr) {
+    const std::size_t lineBytes = cr != nullptr ? static_cast<std::size_t>(cr - from) : left;
+    if (!sawLf_ && std::memchr(from, LineFeed, lineBytes) != nullptr) {
       sawLf_ = true;
     }
-    line.append(from, std::min(length, capacity - std::min(capacity, line.size())));
-    next_ += length;
+    const std::size_t take = std::min(lineBytes, into.size() - length);
+    std::memcpy(into.data() + length, from, take);
+    length += take;
+    next_ += lineBytes;
     if (cr != nullptr) {
       ++next_;
       sawCr_ = true;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,11 +52,16 @@ class TextFile final : public PendingWriter {
   // end of the file every read gives an empty string and no error.
   template <std::size_t N>
   Status readLine(ShortString<N>& line) {
-    const Status status = readLine(lineBuffer_, N);
-    line.assign(lineBuffer_);
+    // Only the first length characters are ever read, so the rest need no clearing.
+    std::array<char, N> chars;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    std::size_t length = 0;
+    const Status status = readLine(chars, length);
+    line.assign(std::string_view(chars.data(), length));
     return status;
   }
   Status readLine(std::string& line, std::size_t capacity);
+  // The same into a buffer of into.size() characters, of which length are the line's.
+  Status readLine(std::span<char> into, std::size_t& length);
 
   // True when no byte is left to read.
   Status atEnd(bool& end);
@@ -80,7 +87,11 @@ class TextFile final : public PendingWriter {
   // 128-byte parts are on disk, the part still filling is lost.
   void release();
   // Makes sure a byte is in the buffer unless the file is at its end.
-  Status fill(bool& end);
+  Status fill(bool& end) {
+    end = false;
+    return next_ < used_ ? Status() : refill(end);
+  }
+  Status refill(bool& end);
 
   FileSystem& files_;
   Handle handle_ = -1;
@@ -89,7 +100,6 @@ class TextFile final : public PendingWriter {
   std::size_t used_ = 0;             // bytes in the block
   std::size_t next_ = 0;             // next byte to read
   std::optional<Status> readFault_;  // a read that failed just after the block's bytes
-  std::string lineBuffer_;           // kept from line to line, so that reading allocates nothing
   // Writing: the block holds the bytes not yet written, from a 128-byte boundary. Each write that
   // filled 128-byte parts is kept with where those parts end in the block.
   std::vector<std::pair<std::size_t, WriteStep>> filled_;

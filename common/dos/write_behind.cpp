@@ -76,13 +76,17 @@ WriteStep nextStep(CallSite site) {
 }
 
 void enlist(PendingWriter& writer) {
-  if (std::find(writers.begin(), writers.end(), &writer) == writers.end()) {
+  if (!writer.listed_) {
     writers.push_back(&writer);
+    writer.listed_ = true;
   }
 }
 
 void leave(PendingWriter& writer) {
-  std::erase(writers, &writer);
+  if (writer.listed_) {
+    std::erase(writers, &writer);
+    writer.listed_ = false;
+  }
 }
 
 bool anyPending() {

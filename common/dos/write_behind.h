@@ -39,6 +39,12 @@ struct WriteFailure {
 
 inline constexpr std::uint64_t AllSteps = std::numeric_limits<std::uint64_t>::max();
 
+class PendingWriter;
+namespace write_behind {
+void enlist(PendingWriter& writer);
+void leave(PendingWriter& writer);
+}  // namespace write_behind
+
 // A file that holds writes not yet made.
 class PendingWriter {
  public:
@@ -50,6 +56,11 @@ class PendingWriter {
   virtual std::optional<WriteFailure> makePending(std::uint64_t limit) = 0;
   // Forgets every waiting write: the run ended before them.
   virtual void dropPending() = 0;
+
+ private:
+  friend void write_behind::enlist(PendingWriter& writer);
+  friend void write_behind::leave(PendingWriter& writer);
+  bool listed_ = false;  // among the writers that make their writes in turn
 };
 
 namespace write_behind {
