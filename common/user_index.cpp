@@ -5,9 +5,14 @@
 namespace tandem {
 
 void encodeIndexRecord(const IndexRecord& record, std::span<std::uint8_t, IndexRecordSize> bytes) {
+  encodeIndexRecord(record.RecordNumber, record.Name, bytes);
+}
+
+void encodeIndexRecord(std::int16_t recordNumber, std::string_view name,
+                       std::span<std::uint8_t, IndexRecordSize> bytes) {
   FieldWriter<IndexRecordSize> w(bytes);
-  w.i16le<0>(record.RecordNumber);
-  w.fixedText<2, IndexNameWidth>(record.Name);
+  w.i16le<0>(recordNumber);
+  w.fixedText<2, IndexNameWidth>(name);
   static_assert(2 + IndexNameWidth == IndexRecordSize, "the name ends the record");
 }
 

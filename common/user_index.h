@@ -22,6 +22,8 @@ struct IndexRecord {
 };
 
 void encodeIndexRecord(const IndexRecord& record, std::span<std::uint8_t, IndexRecordSize> bytes);
+void encodeIndexRecord(std::int16_t recordNumber, std::string_view name,
+                       std::span<std::uint8_t, IndexRecordSize> bytes);
 IndexRecord decodeIndexRecord(std::span<const std::uint8_t, IndexRecordSize> bytes);
 // The name field of an encoded index record, as stored, for comparing an entry in place.
 inline std::string_view indexRecordName(std::span<const std::uint8_t, IndexRecordSize> bytes) {

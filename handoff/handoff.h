@@ -78,13 +78,17 @@ class Handoff {
   void takeRebuildPath(const std::optional<char>& letter);
   // Searches the open index file of letter. A hit is believed only when the USERS record it
   // names holds the caller's name, and a miss only when USERS does not hold the name either;
-  // otherwise the file is stale and is written afresh from USERS first.
-  void searchIndex(dos::RecordFile& index, char letter, const std::string& key, bool checked);
+  // otherwise the file is stale and is written afresh from USERS.
+  void searchIndex(dos::RecordFile& index, char letter, const std::string& key);
+  void callerFoundInIndex(std::int16_t recordNumber);
+  void callerNewToIndex(char letter);
   void locateInUsersFile(const std::string& key);
-  // Writes the index file of letter afresh from the USERS names, ready to be searched, after the
-  // console line that says why.
-  void recreateIndexFile(char letter, const std::string& key, dos::RecordFile& index,
-                         std::string_view reason);
+  // What is known of an index file that is to be written afresh.
+  enum class IndexFileState : std::uint8_t { Missing, Stale, StaleCallerInUsers };
+  // Writes the index file of letter afresh from the USERS names, after the console line that
+  // says why, and places the caller by what it held.
+  void rebuildIndexFile(char letter, const std::string& key, dos::RecordFile& index,
+                        IndexFileState state);
   // Whether USERS record number holds name, as a whole record.
   bool usersRecordHolds(std::int16_t number, const std::string& name);
   // The caller's record number by a plain search of the USERS names.

@@ -21,12 +21,12 @@ std::string indexPath(char letter) {
 
 void writeEntry(dos::RecordFile& index, std::int16_t recordNumber, std::string_view name) {
   RecordBytes<IndexRecordSize> bytes{};
-  encodeIndexRecord(IndexRecord{recordNumber, std::string(name)}, bytes);
+  encodeIndexRecord(recordNumber, name, bytes);
   must(index.write(bytes));
 }
 
 // The 25-character name at the start of a USERS record.
-std::string_view usersName(const RecordBytes<UsersRecordSize>& record) {
+std::string_view usersName(std::span<const std::uint8_t> record) {
   return std::string_view(reinterpret_cast<const char*>(record.data()) + UsersNameOffset,
                           UsersNameWidth);
 }
@@ -69,12 +69,8 @@ void Handoff::locateCaller() {
     locateInUsersFile(key);
   } else {
     const dos::Status opened = index.open(indexPath(*letter));
-    bool checked = true;
     if (opened.error() == dos::DosError::FileNotFound) {
-      recreateIndexFile(*letter, key, index,
-                        "  Missing " + std::string(IndexStem) + *letter +
-                            ", Rebuilding it from the USERS File...");
-      checked = false;
+      rebuildIndexFile(*letter, key, index, IndexFileState::Missing);
     } else if (!opened.ok()) {
       // Present but unusable: recreating it would fail or throw away entries.
       dos::runtimeError(opened.error());
@@ -84,11 +80,11 @@ void Handoff::locateCaller() {
       // A torn last entry (a full disk, a run killed in its write) is an index that no longer
       // matches USERS, not a reason to refuse every caller of the letter from now on.
       if (bytes % static_cast<std::int64_t>(IndexRecordSize) != 0) {
-        recreateIndexFile(*letter, key, index, staleLine(*letter));
-        checked = false;
+        rebuildIndexFile(*letter, key, index, IndexFileState::Stale);
+      } else {
+        searchIndex(index, *letter, key);
       }
     }
-    searchIndex(index, *letter, key, checked);
   }
   console.writeLine();
   if (index.isOpen()) {
@@ -108,43 +104,49 @@ void Handoff::takeRebuildPath(const std::optional<char>& letter) {
   pendingIndexLetter_ = letter;
 }
 
-void Handoff::searchIndex(dos::RecordFile& index, char letter, const std::string& key,
-                          bool checked) {
-  dos::Console& console = machine_.console;
-  indexRebuilt = false;
-  RecordBytes<IndexRecordSize> bytes{};
+void Handoff::searchIndex(dos::RecordFile& index, char letter, const std::string& key) {
+  std::span<const std::uint8_t> bytes;
   for (;;) {
     bool end = false;
     must(index.atEnd(end));
     if (end) {
       break;
     }
-    must(index.read(bytes));
+    must(index.readView(bytes));
     // Compared in place: decoding each of some 32000 entries costs more than reading them.
-    if (indexRecordName(bytes) != key) {
+    const std::span<const std::uint8_t, IndexRecordSize> entry(bytes.data(), IndexRecordSize);
+    if (indexRecordName(entry) != key) {
       continue;
     }
-    const IndexRecord entry = decodeIndexRecord(bytes);
+    const std::int16_t number = decodeIndexRecord(entry).RecordNumber;
     // An entry naming a record of someone else, or past the end of USERS, would hand the
     // caller another user's record.
-    if (checked && !usersRecordHolds(entry.RecordNumber, key)) {
-      recreateIndexFile(letter, key, index, staleLine(letter));
-      searchIndex(index, letter, key, false);
+    if (!usersRecordHolds(number, key)) {
+      rebuildIndexFile(letter, key, index, IndexFileState::Stale);
       return;
     }
-    console.writeLine("  User Located in Index...");
-    callerRecordNumber = entry.RecordNumber;
-    callerLocated = true;
+    callerFoundInIndex(number);
     return;
   }
   // A caller who has a record that the index lost must not be added a second time.
-  if (checked && findInUsersFile(key)) {
-    recreateIndexFile(letter, key, index, staleLine(letter));
-    searchIndex(index, letter, key, false);
+  if (findInUsersFile(key)) {
+    rebuildIndexFile(letter, key, index, IndexFileState::StaleCallerInUsers);
     return;
   }
+  callerNewToIndex(letter);
+}
+
+void Handoff::callerFoundInIndex(std::int16_t recordNumber) {
+  indexRebuilt = false;
+  machine_.console.writeLine("  User Located in Index...");
+  callerRecordNumber = recordNumber;
+  callerLocated = true;
+}
+
+void Handoff::callerNewToIndex(char letter) {
+  indexRebuilt = false;
   ensureRoomForNewCaller();
-  console.writeLine("  Adding User to Index...");
+  machine_.console.writeLine("  Adding User to Index...");
   callerRecordNumber = static_cast<std::int16_t>(usersRecordCount + 1);
   callerLocated = false;
   pendingIndexLetter_ = letter;
@@ -195,12 +197,24 @@ void Handoff::locateInUsersFile(const std::string& key) {
 
 // The file was removed, or no longer matches USERS, while USERS holds the users: its entries are
 // the USERS records whose names begin with the letter, numbered by their position, in file order.
-// Nothing is written before it is certain that the caller either has a record or can be given one.
-void Handoff::recreateIndexFile(char letter, const std::string& key, dos::RecordFile& index,
-                                std::string_view reason) {
+// The same pass finds the caller's first record, which is the entry a search of the new file
+// would meet first, so the caller is placed from it without reading the file back.
+//
+// Nothing may be left written for a caller who cannot be added because USERS is full. A file
+// that was missing is made in the pass and taken away again when the caller proves absent, so a
+// full board reads USERS once. A file that stood is only rewritten once the caller is known to
+// have a record, as its old contents could not be put back.
+void Handoff::rebuildIndexFile(char letter, const std::string& key, dos::RecordFile& index,
+                               IndexFileState state) {
   dos::Console& console = machine_.console;
-  console.writeLine(reason);
-  if (usersRecordCount >= UsersMaxRecords && !findInUsersFile(key)) {
+  if (state == IndexFileState::Missing) {
+    console.writeLine("  Missing " + std::string(IndexStem) + letter +
+                      ", Rebuilding it from the USERS File...");
+  } else {
+    console.writeLine(staleLine(letter));
+  }
+  const bool full = usersRecordCount >= UsersMaxRecords;
+  if (full && state == IndexFileState::Stale && !findInUsersFile(key)) {
     ensureRoomForNewCaller();
   }
   if (index.isOpen()) {
@@ -209,26 +223,42 @@ void Handoff::recreateIndexFile(char letter, const std::string& key, dos::Record
   dos::RecordFile users(machine_.files, UsersRecordSize);
   must(users.open(UsersPath));
   must(index.create(indexPath(letter)));
-  RecordBytes<UsersRecordSize> record{};
+  std::span<const std::uint8_t> record;
+  std::optional<std::int16_t> found;
   const std::int64_t records = numberedUsersRecords();
   for (std::int64_t number = 1; number <= records; ++number) {
-    must(users.read(record));
-    if (indexLetter(usersName(record)) == letter) {
-      writeEntry(index, static_cast<std::int16_t>(number), usersName(record));
+    must(users.readView(record));
+    const std::string_view name = usersName(record);
+    if (indexLetter(name) == letter) {
+      if (!found && name == key) {
+        found = static_cast<std::int16_t>(number);
+      }
+      writeEntry(index, static_cast<std::int16_t>(number), name);
     }
   }
   must(users.close());
-  must(index.seek(0));
+  if (found) {
+    callerFoundInIndex(*found);
+    return;
+  }
+  if (full && state == IndexFileState::Missing) {
+    // The file goes again, and the board is as it was.
+    must(index.close());
+    // A file that stays for want of a removal is whole and matches USERS, so the run still ends
+    // for the reason it ends.
+    (void)machine_.files.remove(indexPath(letter));
+  }
+  callerNewToIndex(letter);
 }
 
 std::optional<std::int16_t> Handoff::findInUsersFile(const std::string& key) {
   dos::RecordFile users(machine_.files, UsersRecordSize);
   must(users.open(UsersPath));
-  RecordBytes<UsersRecordSize> record{};
+  std::span<const std::uint8_t> record;
   std::optional<std::int16_t> found;
   const std::int64_t records = numberedUsersRecords();
   for (std::int64_t number = 1; number <= records && !found; ++number) {
-    must(users.read(record));
+    must(users.readView(record));
     if (usersName(record) == key) {
       found = static_cast<std::int16_t>(number);
     }

@@ -157,6 +157,15 @@ Status RecordFile::load() {
 
 Status RecordFile::read(std::span<std::uint8_t> record) {
   assert(record.size() == recordSize_);
+  std::span<const std::uint8_t> view;
+  const Status status = readView(view);
+  if (status.ok()) {
+    std::memcpy(record.data(), view.data(), recordSize_);
+  }
+  return status;
+}
+
+Status RecordFile::readView(std::span<const std::uint8_t>& record) {
   checkBreak();
   if (!open_) {
     return DosError::FileNotOpen;
@@ -177,7 +186,8 @@ Status RecordFile::read(std::span<std::uint8_t> record) {
       readFault_ = status;
     }
   }
-  std::memcpy(record.data(), block_.data() + (position_ - blockStart_), recordSize_);
+  record =
+      std::span(block_).subspan(static_cast<std::size_t>(position_ - blockStart_), recordSize_);
   position_ += wanted;
   return {};
 }

@@ -41,6 +41,9 @@ class RecordFile final : public PendingWriter {
   Status atEnd(bool& end);
   // One whole record; ReadPastEnd when fewer bytes than a record are left.
   Status read(std::span<std::uint8_t> record);
+  // The same record where it stands in the block, for a scan that only looks: valid until the
+  // next call on this file.
+  Status readView(std::span<const std::uint8_t>& record);
   // One whole record; DiskWriteError when fewer bytes reached the file.
   Status write(std::span<const std::uint8_t> record, CallSite site = CallSite::current());
   Status close();

@@ -304,7 +304,8 @@ TEST_F(IndexTest, InitialWithoutAnIndexFileBecomesRecordOneOnARebuild) {
 }
 
 // A door call at the formats' limits reads its files a block at a time: a return to one call per
-// entry or record shows as thousands of calls.
+// entry or record shows as thousands of calls. USERS is read through once at most, even on a full
+// board that must first be sure of the caller before it writes anything.
 TEST_F(IndexTest, CallsStayFewAtTheFormatsLimits) {
   std::vector<std::string> names;
   for (int n = 1; n <= 32767; ++n) {
@@ -320,9 +321,10 @@ TEST_F(IndexTest, CallsStayFewAtTheFormatsLimits) {
     int users;  // records in USERS; the caller is the last
     bool indexPresent;
     std::size_t callLimit;
+    std::size_t usersReadLimit;  // one pass of 64 KB blocks is some 200 reads
   };
-  for (const Case& c : {Case{"found last of 32766 entries", 32766, true, 60},
-                        Case{"index rebuilt from 32767 USERS records", 32767, false, 600}}) {
+  for (const Case& c : {Case{"found last of 32766 entries", 32766, true, 60, 1},
+                        Case{"index rebuilt from 32767 USERS records", 32767, false, 400, 210}}) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> users(names.begin(), names.begin() + (c.users - 1));
     users.push_back(SampleKey);
@@ -334,7 +336,14 @@ TEST_F(IndexTest, CallsStayFewAtTheFormatsLimits) {
     ASSERT_EQ(run(), 0) << console();
     EXPECT_TRUE(handoff->callerLocated);
     EXPECT_EQ(handoff->callerRecordNumber, c.users);
-    EXPECT_LE(machine->files.calls().size(), c.callLimit);
+    const auto& calls = machine->files.calls();
+    EXPECT_LE(calls.size(), c.callLimit);
+    EXPECT_LE(std::count_if(calls.begin(), calls.end(),
+                            [](const auto& call) {
+                              return call.op == testing::FaultyFileSystem::Op::Read &&
+                                     call.path == "\\PRODOOR\\USERS";
+                            }),
+              c.usersReadLimit);
   }
 }
 
