@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,13 @@ class ShortString {
     if (length_ > 0) {
       --length_;
     }
+  }
+
+  // The characters' room, for a reader that fills it in place and then says how many it put
+  // there; nothing past the length is ever looked at.
+  constexpr std::span<char, Capacity> storage() { return chars_; }
+  constexpr void setLength(std::size_t length) {
+    length_ = static_cast<std::uint8_t>(std::min(length, Capacity));
   }
 
   [[nodiscard]] constexpr std::size_t size() const { return length_; }

@@ -118,16 +118,10 @@ Status TextFile::append(std::string_view path) {
   return {};
 }
 
-Status TextFile::write(std::string_view text, CallSite site) {
+Status TextFile::writeParts(std::string_view text, CallSite site) {
   checkBreak();
   if (mode_ != Mode::Output) {
     return DosError::FileNotOpenForOutput;
-  }
-  if (text.size() < BufferSize - used_ % BufferSize) {
-    // Within the 128-byte part still filling: nothing is ready to be written yet.
-    std::memcpy(block_.data() + used_, text.data(), text.size());
-    used_ += text.size();
-    return {};
   }
   std::optional<WriteStep> step;
   // The 128-byte parts this write fills are written, as far as the run can tell, by this write.

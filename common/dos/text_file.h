@@ -1,8 +1,8 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "break.h"
 #include "common/short_string.h"
 #include "file_system.h"
 #include "write_behind.h"
@@ -44,7 +45,16 @@ class TextFile final : public PendingWriter {
   // first Ctrl-Z in its last 128 bytes. A missing file is FileNotFound.
   Status append(std::string_view path);
 
-  Status write(std::string_view text, CallSite site = CallSite::current());
+  Status write(std::string_view text, CallSite site = CallSite::current()) {
+    if (mode_ == Mode::Output && text.size() < BufferSize - used_ % BufferSize) {
+      // Within the 128-byte part still filling: nothing is ready to be written yet.
+      checkBreak();
+      std::memcpy(block_.data() + used_, text.data(), text.size());
+      used_ += text.size();
+      return {};
+    }
+    return writeParts(text, site);
+  }
   Status writeLine(std::string_view text = {}, CallSite site = CallSite::current());
 
   // Reads a line into a short string: at most N characters, stopping before the CR; the rest of
@@ -52,11 +62,9 @@ class TextFile final : public PendingWriter {
   // end of the file every read gives an empty string and no error.
   template <std::size_t N>
   Status readLine(ShortString<N>& line) {
-    // Only the first length characters are ever read, so the rest need no clearing.
-    std::array<char, N> chars;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     std::size_t length = 0;
-    const Status status = readLine(chars, length);
-    line.assign(std::string_view(chars.data(), length));
+    const Status status = readLine(line.storage(), length);
+    line.setLength(length);
     return status;
   }
   Status readLine(std::string& line, std::size_t capacity);
@@ -83,6 +91,8 @@ class TextFile final : public PendingWriter {
   enum class Mode : std::uint8_t { Closed, Input, Output };
 
   Status startOutput(std::string_view path, bool mustBeNew);
+  // A write that fills one 128-byte part or more.
+  Status writeParts(std::string_view text, CallSite site);
   // Closes an open file as the run-time does when the file is opened again unclosed: its full
   // 128-byte parts are on disk, the part still filling is lost.
   void release();
