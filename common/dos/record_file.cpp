@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <numeric>
 
 #include "break.h"
 
@@ -10,6 +11,18 @@ namespace tandem::dos {
 
 namespace {
 constexpr std::size_t BlockBytes = std::size_t{64} * 1024;
+constexpr std::size_t PageBytes = 4096;
+
+// A whole number of records of about 64 KB, and where a record size allows it (up to twice that)
+// a whole number of pages too, so that every block read or written covers whole pages of the
+// host's cache: a USERS block of 256 records is 25 pages.
+std::size_t blockBytesFor(std::size_t recordSize) {
+  const std::size_t both = std::lcm(recordSize, PageBytes);
+  if (both <= 2 * BlockBytes) {
+    return both * std::max<std::size_t>(1, BlockBytes / both);
+  }
+  return recordSize * std::max<std::size_t>(1, BlockBytes / recordSize);
+}
 }  // namespace
 
 RecordFile::RecordFile(FileSystem& files, std::size_t recordSize)
@@ -126,7 +139,7 @@ Status RecordFile::load() {
     write_behind::makeAll();
   }
   if (block_.empty()) {
-    block_.resize(std::max<std::size_t>(1, BlockBytes / recordSize_) * recordSize_);
+    block_.resize(blockBytesFor(recordSize_));
   }
   blockStart_ = position_;
   blockBytes_ = 0;
@@ -205,7 +218,7 @@ Status RecordFile::write(std::span<const std::uint8_t> record, CallSite site) {
     write_behind::makeAll();
   }
   if (block_.empty()) {
-    block_.resize(std::max<std::size_t>(1, BlockBytes / recordSize_) * recordSize_);
+    block_.resize(blockBytesFor(recordSize_));
   }
   // The block holds the file's bytes without a gap, so a write beyond them or past its capacity
   // starts a new block there.

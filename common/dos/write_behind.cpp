@@ -20,7 +20,6 @@ struct QueuedText {
   std::size_t end;  // where its bytes end in queuedBytes
 };
 
-std::uint64_t lastOrder = 0;
 std::vector<PendingWriter*> writers;
 std::string queuedBytes;
 std::vector<QueuedText> queuedTexts;
@@ -70,10 +69,6 @@ std::optional<WriteFailure> showConsoleBefore(std::uint64_t limit) {
 }
 
 }  // namespace
-
-WriteStep nextStep(CallSite site) {
-  return WriteStep{++lastOrder, site};
-}
 
 void enlist(PendingWriter& writer) {
   if (!writer.listed_) {

@@ -65,8 +65,14 @@ class PendingWriter {
 
 namespace write_behind {
 
+namespace detail {
+inline std::uint64_t lastOrder = 0;
+}  // namespace detail
+
 // The next place in the run, for a write made at site.
-WriteStep nextStep(CallSite site);
+inline WriteStep nextStep(CallSite site) {
+  return WriteStep{++detail::lastOrder, site};
+}
 
 void enlist(PendingWriter& writer);
 void leave(PendingWriter& writer);

@@ -252,6 +252,31 @@ TEST_F(TextFileTest, BufferBoundariesDoNotChangeWhatIsRead) {
   // A CR as the last byte of the first buffer and its LF as the first of the next.
   const std::string split = std::string(127, 'q') + "\r\nnext\r\n";
   EXPECT_EQ(readAll(split, 255), (std::vector<std::string>{std::string(127, 'q'), "next", ""}));
+
+  // The host reads far larger blocks: lines that run across them, and a CR, a CR LF or an LF
+  // just at a block's end, read the same. Blocks hold a power of two of at least 4 KB.
+  for (std::size_t block = 4096; block <= 256 * 1024; block *= 2) {
+    for (const std::string& around :
+         {std::string("\r"), std::string("\r\n"), std::string("\n\r"), std::string("x\r")}) {
+      std::string text(block - 1, 'q');
+      text += around + "tail\r\n";
+      for (std::size_t capacity : {std::size_t{30}, std::size_t{255}}) {
+        ASSERT_EQ(readAll(text, capacity), model(text, capacity))
+            << "block " << block << " capacity " << capacity;
+      }
+    }
+  }
+  for (int round = 0; round < 3; ++round) {
+    std::string text;
+    while (text.size() < 200 * 1024) {
+      text += std::string(random() % 200, 'a') + (random() % 2 == 0 ? "\r\n" : "\r");
+    }
+    text.resize(text.size() - random() % 3);
+    for (std::size_t capacity : {std::size_t{3}, std::size_t{255}}) {
+      ASSERT_EQ(readAll(text, capacity), model(text, capacity))
+          << "long round " << round << " capacity " << capacity;
+    }
+  }
 }
 
 TEST_F(TextFileTest, WrongDirectionAndClosedFilesAreRuntimeErrors) {
