@@ -162,7 +162,9 @@ class FieldWriter {
     // The spaces first, at the field's fixed width, then the text over them: a list of 100,000
     // entries is written through here, and a fill of known width costs a store or two.
     std::memset(bytes_.data() + Off, ' ', Width);
-    std::memcpy(bytes_.data() + Off, text.data(), std::min(text.size(), Width));
+    if (!text.empty()) {
+      std::memcpy(bytes_.data() + Off, text.data(), std::min(text.size(), Width));
+    }
   }
 
   // A length byte and Capacity character bytes, the unused ones zero.

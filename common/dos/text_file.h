@@ -49,7 +49,9 @@ class TextFile final : public PendingWriter {
     if (mode_ == Mode::Output && text.size() < BufferSize - used_ % BufferSize) {
       // Within the 128-byte part still filling: nothing is ready to be written yet.
       checkBreak();
-      std::memcpy(block_.data() + used_, text.data(), text.size());
+      if (!text.empty()) {
+        std::memcpy(block_.data() + used_, text.data(), text.size());
+      }
       used_ += text.size();
       return {};
     }

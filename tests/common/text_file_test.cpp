@@ -255,7 +255,7 @@ TEST_F(TextFileTest, BufferBoundariesDoNotChangeWhatIsRead) {
 
   // The host reads far larger blocks: lines that run across them, and a CR, a CR LF or an LF
   // just at a block's end, read the same. Blocks hold a power of two of at least 4 KB.
-  for (std::size_t block = 4096; block <= 256 * 1024; block *= 2) {
+  for (std::size_t block = 4096; block <= std::size_t{256} * 1024; block *= 2) {
     for (const std::string& around :
          {std::string("\r"), std::string("\r\n"), std::string("\n\r"), std::string("x\r")}) {
       std::string text(block - 1, 'q');
@@ -268,7 +268,7 @@ TEST_F(TextFileTest, BufferBoundariesDoNotChangeWhatIsRead) {
   }
   for (int round = 0; round < 3; ++round) {
     std::string text;
-    while (text.size() < 200 * 1024) {
+    while (text.size() < std::size_t{200} * 1024) {
       text += std::string(random() % 200, 'a') + (random() % 2 == 0 ? "\r\n" : "\r");
     }
     text.resize(text.size() - random() % 3);
