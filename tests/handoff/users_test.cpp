@@ -168,6 +168,49 @@ TEST_F(UsersFileTest, FullUsersFileStopsANewCallerWithNothingWritten) {
   }
 }
 
+// On a full board a missing index file is written in the same pass that looks for the caller, and
+// goes again when the caller proves new. Whatever stops that half way leaves USERS as it was, and
+// an index file left behind holds nothing that USERS does not bear out: the next call of a user of
+// that letter finds its own record.
+TEST_F(UsersFileTest, FullBoardTakesBackTheIndexFileItWroteForANewCaller) {
+  using Op = testing::FaultyFileSystem::Op;
+  const Bytes entry = testing::indexFile({{2, "SOMEBODY"}});
+  struct Case {
+    const char* name;
+    Op op;
+    std::int64_t failAt;  // the index file's byte where a write fails; -1 fails its removal
+    int code;
+    Bytes left;  // the index file afterwards
+  };
+  const Case cases[] = {
+      {"removal refused", Op::Remove, -1, UsersFull, entry},
+      {"disk full in the entry", Op::Write, 10, 101, Bytes(entry.begin(), entry.begin() + 10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drive.remove("PRODOOR");
+    drive.makeDirectory("PRODOOR");
+    writeLargeUsers(32768, {"OTHER", "SOMEBODY"});
+    const Bytes users = drive.read("PRODOOR/USERS");
+    setCallerName("Sample User");
+    if (c.failAt < 0) {
+      fresh().files.failOn(c.op, "\\PRODOOR\\PCBNDX.S", dos::DosError::AccessDenied);
+    } else {
+      fresh().files.failAtByte(c.op, "\\PRODOOR\\PCBNDX.S", c.failAt,
+                               dos::DosError::DiskWriteError);
+    }
+    EXPECT_EQ(run(), c.code) << console();
+    EXPECT_EQ(drive.read("PRODOOR/USERS"), users);
+    EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), c.left);
+    EXPECT_EQ(console().find("Adding User"), std::string::npos);
+
+    setCallerName("Somebody");
+    EXPECT_EQ(run(), 0) << console();
+    EXPECT_EQ(handoff->callerRecordNumber, 2);
+    EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), entry);
+  }
+}
+
 TEST_F(UsersFileTest, FullUsersFileStillServesItsUsers) {
   writeLargeUsers(32768, {"OTHER", SampleKey});
   drive.write("PRODOOR/PCBNDX.S", testing::indexFile({{2, SampleKey}}));
