@@ -190,8 +190,7 @@ Status TextFile::readLine(std::string& line, std::size_t capacity) {
   return status;
 }
 
-Status TextFile::readLine(std::span<char> into, std::size_t& length) {
-  checkBreak();
+Status TextFile::readAnyLine(std::span<char> into, std::size_t& length) {
   length = 0;
   if (mode_ != Mode::Input) {
     return DosError::FileNotOpenForInput;
@@ -251,15 +250,6 @@ Status TextFile::readLineAcrossBlocks(std::span<char> into, std::size_t& length)
     ++next_;
   }
   return {};
-}
-
-Status TextFile::atEnd(bool& end) {
-  checkBreak();
-  end = true;
-  if (mode_ != Mode::Input) {
-    return DosError::FileNotOpenForInput;
-  }
-  return fill(end);
 }
 
 Status TextFile::close(CallSite site) {

@@ -71,10 +71,43 @@ class TextFile final : public PendingWriter {
   }
   Status readLine(std::string& line, std::size_t capacity);
   // The same into a buffer of into.size() characters, of which length are the line's.
-  Status readLine(std::span<char> into, std::size_t& length);
+  Status readLine(std::span<char> into, std::size_t& length) {
+    checkBreak();
+    // Once both line ends have been seen, a line that lies in the block whole, with the byte
+    // after its CR, is read here; every other line by the general reader.
+    if (mode_ == Mode::Input && sawCr_ && sawLf_ && next_ < used_) {
+      const auto* from = reinterpret_cast<const char*>(block_.data() + next_);
+      const std::size_t left = used_ - next_;
+      const auto* cr = static_cast<const char*>(std::memchr(from, '\r', left));
+      if (cr != nullptr && static_cast<std::size_t>(cr - from) + 1 < left) {
+        const auto lineBytes = static_cast<std::size_t>(cr - from);
+        length = std::min(lineBytes, into.size());
+        if (next_ + into.size() <= block_.size()) {
+          // The whole room at once, a copy of a width known where the string's type is: only
+          // the line's own characters count.
+          std::memcpy(into.data(), from, into.size());
+        } else {
+          std::memcpy(into.data(), from, length);
+        }
+        next_ += lineBytes + 1;
+        if (block_[next_] == '\n') {
+          ++next_;
+        }
+        return {};
+      }
+    }
+    return readAnyLine(into, length);
+  }
 
   // True when no byte is left to read.
-  Status atEnd(bool& end);
+  Status atEnd(bool& end) {
+    checkBreak();
+    end = true;
+    if (mode_ != Mode::Input) {
+      return DosError::FileNotOpenForInput;
+    }
+    return fill(end);
+  }
   // What the bytes read so far held, for telling a sysop how a list's lines end.
   [[nodiscard]] bool sawCarriageReturn() const { return sawCr_; }
   [[nodiscard]] bool sawLineFeed() const { return sawLf_; }
@@ -93,6 +126,7 @@ class TextFile final : public PendingWriter {
   enum class Mode : std::uint8_t { Closed, Input, Output };
 
   Status startOutput(std::string_view path, bool mustBeNew);
+  Status readAnyLine(std::span<char> into, std::size_t& length);
   // A line that the block does not hold whole, or the file's end.
   Status readLineAcrossBlocks(std::span<char> into, std::size_t& length);
   // A write that fills one 128-byte part or more.
