@@ -210,9 +210,8 @@ Status RecordFile::readView(std::span<const std::uint8_t>& record) {
   return {};
 }
 
-Status RecordFile::write(std::span<const std::uint8_t> record, CallSite site) {
+Status RecordFile::writeAnyRecord(std::span<const std::uint8_t> record, CallSite site) {
   assert(record.size() == recordSize_);
-  checkBreak();
   if (!open_) {
     return DosError::FileNotOpen;
   }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "break.h"
 #include "file_system.h"
 #include "write_behind.h"
 
@@ -45,7 +48,27 @@ class RecordFile final : public PendingWriter {
   // next call on this file.
   Status readView(std::span<const std::uint8_t>& record);
   // One whole record; DiskWriteError when fewer bytes reached the file.
-  Status write(std::span<const std::uint8_t> record, CallSite site = CallSite::current());
+  Status write(std::span<const std::uint8_t> record, CallSite site = CallSite::current()) {
+    checkBreak();
+    // The next record of a run of waiting writes at the end of the block's bytes, with room
+    // after it: it only joins the run. Every other write is placed by the general writer.
+    const auto wanted = static_cast<std::int64_t>(recordSize_);
+    const std::int64_t blockEnd = blockStart_ + static_cast<std::int64_t>(blockBytes_);
+    if (open_ && !waiting_.empty() && record.size() == recordSize_ && position_ == blockEnd &&
+        position_ == dirtyStart_ + static_cast<std::int64_t>(waiting_.size()) * wanted &&
+        blockBytes_ + 2 * recordSize_ <= block_.size()) {
+      std::memcpy(block_.data() + blockBytes_, record.data(), recordSize_);
+      blockBytes_ += recordSize_;
+      waiting_.push_back(write_behind::nextStep(site));
+      position_ += wanted;
+      writtenEnd_ = std::max(writtenEnd_, position_);
+      if (sizeKnown_) {
+        size_ = std::max(size_, position_);
+      }
+      return {};
+    }
+    return writeAnyRecord(record, site);
+  }
   Status close();
 
   [[nodiscard]] bool isOpen() const { return open_; }
@@ -56,6 +79,7 @@ class RecordFile final : public PendingWriter {
   void dropPending() override;
 
  private:
+  Status writeAnyRecord(std::span<const std::uint8_t> record, CallSite site);
   // Forgets an open file, without making what it still holds.
   void release();
   Status knownSize(std::int64_t& bytes);
