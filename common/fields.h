@@ -167,6 +167,15 @@ class FieldWriter {
     }
   }
 
+  // The same for a short string of the field's own width: its whole room is copied at a width
+  // known here, and spaces then go over whatever lies past its length.
+  template <std::size_t Off, std::size_t Width, std::size_t Capacity>
+  requires(Capacity == Width) void fixedText(const ShortString<Capacity>& text) {
+    static_assert(Off + Width <= Size);
+    std::memcpy(bytes_.data() + Off, text.storage().data(), Width);
+    std::memset(bytes_.data() + Off + text.size(), ' ', Width - text.size());
+  }
+
   // A length byte and Capacity character bytes, the unused ones zero.
   template <std::size_t Off, std::size_t Capacity>
   void shortString(const ShortString<Capacity>& text) {

@@ -11,9 +11,9 @@ constexpr std::uint8_t DirLstRecordEnd = 0x01;
 RecordBytes<DirLstRecordSize> encodeDirLstRecord(const DirLstRecord& record) {
   RecordBytes<DirLstRecordSize> bytes{};
   FieldWriter<DirLstRecordSize> fields(bytes);
-  fields.fixedText<0, 30>(record.FirstLine.view());
-  fields.fixedText<30, 30>(record.SecondLine.view());
-  fields.fixedText<60, 35>(record.ThirdLine.view());
+  fields.fixedText<0, 30>(record.FirstLine);
+  fields.fixedText<30, 30>(record.SecondLine);
+  fields.fixedText<60, 35>(record.ThirdLine);
   fields.u8<95>(DirLstRecordEnd);
   return bytes;
 }

@@ -53,8 +53,9 @@ class ShortString {
   }
 
   // The characters' room, for a reader that fills it in place and then says how many it put
-  // there; nothing past the length is ever looked at.
+  // there. What lies past the length is never part of the value.
   constexpr std::span<char, Capacity> storage() { return chars_; }
+  [[nodiscard]] constexpr std::span<const char, Capacity> storage() const { return chars_; }
   constexpr void setLength(std::size_t length) {
     length_ = static_cast<std::uint8_t>(std::min(length, Capacity));
   }
