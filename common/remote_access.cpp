@@ -33,7 +33,6 @@ ExitInfo exitInfoFrom(const FieldReader<ExitInfoRecordSize>& r) {
   return e;
 }
 
-
 ConfigRa configRaFrom(const FieldReader<ConfigRaRecordSize>& r) {
   ConfigRa c;
   c.ComPort = r.u8<2>();
