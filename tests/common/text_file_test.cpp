@@ -254,15 +254,18 @@ TEST_F(TextFileTest, BufferBoundariesDoNotChangeWhatIsRead) {
   EXPECT_EQ(readAll(split, 255), (std::vector<std::string>{std::string(127, 'q'), "next", ""}));
 
   // The host reads far larger blocks: lines that run across them, and a CR, a CR LF or an LF
-  // just at a block's end, read the same. Blocks hold a power of two of at least 4 KB.
+  // just at a block's end, read the same. Blocks hold a power of two of at least 4 KB. The same
+  // again after a first CR LF line, once the reader knows both line ends.
   for (std::size_t block = 4096; block <= std::size_t{256} * 1024; block *= 2) {
     for (const std::string& around :
          {std::string("\r"), std::string("\r\n"), std::string("\n\r"), std::string("x\r")}) {
-      std::string text(block - 1, 'q');
-      text += around + "tail\r\n";
-      for (std::size_t capacity : {std::size_t{30}, std::size_t{255}}) {
-        ASSERT_EQ(readAll(text, capacity), model(text, capacity))
-            << "block " << block << " capacity " << capacity;
+      for (const std::string& lead : {std::string(), std::string("first\r\n")}) {
+        std::string text = lead + std::string(block - 1 - lead.size(), 'q');
+        text += around + "tail\r\n";
+        for (std::size_t capacity : {std::size_t{30}, std::size_t{255}}) {
+          ASSERT_EQ(readAll(text, capacity), model(text, capacity))
+              << "block " << block << " capacity " << capacity << " lead " << lead.size();
+        }
       }
     }
   }
