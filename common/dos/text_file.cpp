@@ -195,30 +195,6 @@ Status TextFile::readAnyLine(std::span<char> into, std::size_t& length) {
   if (mode_ != Mode::Input) {
     return DosError::FileNotOpenForInput;
   }
-  // Nearly every line lies in the block whole, with the byte after its CR: one search does it.
-  if (next_ < used_) {
-    const auto* from = reinterpret_cast<const char*>(block_.data() + next_);
-    const auto* cr = static_cast<const char*>(std::memchr(from, CarriageReturn, used_ - next_));
-    const std::size_t lineBytes = cr != nullptr ? static_cast<std::size_t>(cr - from) : used_;
-    if (next_ + lineBytes + 1 < used_) {
-      if (!sawLf_ && std::memchr(from, LineFeed, lineBytes) != nullptr) {
-        sawLf_ = true;
-      }
-      length = std::min(lineBytes, into.size());
-      std::memcpy(into.data(), from, length);
-      next_ += lineBytes + 1;
-      sawCr_ = true;
-      if (block_[next_] == LineFeed) {
-        sawLf_ = true;
-        ++next_;
-      }
-      return {};
-    }
-  }
-  return readLineAcrossBlocks(into, length);
-}
-
-Status TextFile::readLineAcrossBlocks(std::span<char> into, std::size_t& length) {
   bool end = false;
   for (;;) {
     if (const Status status = fill(end); !status.ok() || end) {

@@ -126,9 +126,8 @@ class TextFile final : public PendingWriter {
   enum class Mode : std::uint8_t { Closed, Input, Output };
 
   Status startOutput(std::string_view path, bool mustBeNew);
+  // Any line, a piece at a time across the blocks, noting which line ends the file uses.
   Status readAnyLine(std::span<char> into, std::size_t& length);
-  // A line that the block does not hold whole, or the file's end.
-  Status readLineAcrossBlocks(std::span<char> into, std::size_t& length);
   // A write that fills one 128-byte part or more.
   Status writeParts(std::string_view text, CallSite site);
   // Closes an open file as the run-time does when the file is opened again unclosed: its full
