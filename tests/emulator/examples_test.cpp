@@ -199,31 +199,66 @@ TEST(DosemuDoorTest, BatchStartsProDoorOnlyAfterHandoff) {
   }
 }
 
-// The daily event: systemd finds nothing to complain of in the units, once ExecStart names
-// this build's MIDNITE (the shipped path is that of a default install).
-TEST(DailyEventTest, SystemdUnitsVerifyClean) {
-  std::string analyze;
+std::string systemdAnalyze() {
   for (const char* candidate : {"/usr/bin/systemd-analyze", "/bin/systemd-analyze"}) {
     if (fs::exists(candidate)) {
-      analyze = candidate;
-      break;
+      return candidate;
     }
   }
+  return {};
+}
+
+// This build installed into a prefix of its own, as `cmake --install --prefix` installs it.
+class InstalledExamplesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const HostRun result = runWithDeadline(
+        {TANDEM_CMAKE, "--install", TANDEM_BUILD_DIR, "--prefix", prefix()}, root.path(), {}, 120);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+  }
+  [[nodiscard]] std::string prefix() const { return root.path() + "/opt"; }
+  [[nodiscard]] std::string examples() const { return prefix() + "/share/doc/tandem/examples"; }
+
+  TempFolder root;
+};
+
+// The daily event's files and the README name the programs and examples where this install put
+// them, and systemd finds nothing to complain of in the installed units as they are.
+TEST_F(InstalledExamplesTest, NameTheInstallPrefix) {
+  const std::string service = readFile(examples() + "/daily-event/tandem-midnite.service");
+  EXPECT_NE(service.find("\nExecStart=" + prefix() + "/bin/midnite\n"), std::string::npos)
+      << service;
+  const std::string cron = readFile(examples() + "/daily-event/tandem-midnite.cron");
+  EXPECT_NE(cron.find("\n0 0 * * * bbs " + prefix() + "/bin/midnite\n"), std::string::npos) << cron;
+  const std::string readme = readFile(prefix() + "/share/doc/tandem/README.md");
+  EXPECT_NE(readme.find("\nex=" + examples() + "/dosbox\n"), std::string::npos);
+  EXPECT_TRUE(fs::exists(examples() + "/dosbox/door-call.sh"));
+  for (const std::string& text : {service, cron, readme}) {
+    EXPECT_EQ(text.find("/usr/local/bin/midnite"), std::string::npos);
+    EXPECT_EQ(text.find("/usr/local/share/doc/tandem"), std::string::npos);
+  }
+  // The rest of the README is the source's, word for word.
+  std::string source = readFile(std::string(TANDEM_SOURCE_DIR) + "/README.md");
+  for (const std::string& from : {std::string("/usr/local/bin/midnite"),
+                                  std::string("/usr/local/share/doc/tandem/examples")}) {
+    const std::string to =
+        from.find("midnite") != std::string::npos ? prefix() + "/bin/midnite" : examples();
+    for (auto at = source.find(from); at != std::string::npos; at = source.find(from, at)) {
+      source.replace(at, from.size(), to);
+      at += to.size();
+    }
+  }
+  EXPECT_EQ(readme, source);
+}
+
+TEST_F(InstalledExamplesTest, SystemdUnitsVerifyClean) {
+  const std::string analyze = systemdAnalyze();
   if (analyze.empty()) {
     GTEST_SKIP() << "systemd is not installed (no systemd-analyze); the units are not verified";
   }
-  TempFolder units;
-  std::string service = readFile(example("daily-event/tandem-midnite.service"));
-  const std::string shipped = "ExecStart=/usr/local/bin/midnite\n";
-  const auto at = service.find(shipped);
-  ASSERT_NE(at, std::string::npos);
-  service.replace(at, shipped.size(), "ExecStart=" + programPath("midnite") + "\n");
-  writeFile(units.path() + "/tandem-midnite.service", service);
-  writeFile(units.path() + "/tandem-midnite.timer",
-            readFile(example("daily-event/tandem-midnite.timer")));
   const HostRun result = runWithDeadline(
       {analyze, "verify", "--man=no", "./tandem-midnite.service", "./tandem-midnite.timer"},
-      units.path(), {}, 60);
+      examples() + "/daily-event", {}, 60);
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(result.output, "");
 }
