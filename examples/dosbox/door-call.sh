@@ -14,7 +14,8 @@
 #   handoff and dosbox are found on PATH.
 #
 # Exit codes: 0 when RemoteAccess ended without calling the door; HANDOFF's own code when it
-# failed (ProDoor is then not started, so that it never runs on another caller's PCBOARD.SYS);
+# failed (ProDoor is then not started, so that it never runs on another caller's PCBOARD.SYS),
+# after four tries when that code is 33 (the board lock stayed taken);
 # 2 when TANDEM_DRIVE is not a plain absolute path; DOSBox's code when DOSBox failed.
 set -eu
 
@@ -42,6 +43,9 @@ if [ ! -d "$drive/RA" ]; then
   exit 2
 fi
 request="$drive/RA/PRODOOR.REQ"
+# How often HANDOFF is tried when it finds the board lock taken, and the pause in between.
+handoff_tries=4
+handoff_retry_pause=1
 
 # One DOSBox session: the drive as C:, then the given DOS command lines, then the end.
 dos_session() {
@@ -57,8 +61,20 @@ while :; do
   fi
   rm -f -- "$request"
 
-  status=0
-  (cd -- "$drive/RA" && TANDEM_DRIVE="$drive" exec handoff) || status=$?
+  # Exit code 33 is another run's board lock, still held after HANDOFF's own wait (a door call
+  # on another node, the daily event): it changed nothing, so trying again a little later is
+  # safe. Any other failure is final.
+  try=1
+  while :; do
+    status=0
+    (cd -- "$drive/RA" && TANDEM_DRIVE="$drive" exec handoff) || status=$?
+    if [ "$status" -ne 33 ] || [ "$try" -ge "$handoff_tries" ]; then
+      break
+    fi
+    echo "door-call.sh: the board is busy (handoff exit code 33); trying again ($((try + 1)) of $handoff_tries)" >&2
+    try=$((try + 1))
+    sleep "$handoff_retry_pause"
+  done
   if [ "$status" -ne 0 ]; then
     echo "door-call.sh: handoff ended with exit code $status; ProDoor is not started" >&2
     exit "$status"

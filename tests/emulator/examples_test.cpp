@@ -120,6 +120,39 @@ TEST_F(DoorScriptTest, FailedHandoffKeepsProDoorFromStarting) {
   EXPECT_FALSE(drive.exists("OUT/PD.TXT"));
 }
 
+// A board lock held by another run (exit code 33) is waited out with a few more tries; ProDoor
+// starts only once HANDOFF got through, and never after the last try failed.
+TEST_F(DoorScriptTest, BusyBoardIsTriedAgainBeforeGivingUp) {
+  TANDEM_NEED_DOSBOX();
+  struct Case {
+    int busyRuns;
+    int exitCode;
+    int tries;
+  };
+  for (const Case& c : {Case{2, 0, 3}, Case{100, 33, 4}}) {
+    drive.remove("RA/CALLED.TXT");
+    drive.remove("OUT/PD.TXT");
+    drive.remove("OUT/RA.TXT");
+    // A HANDOFF that finds the lock taken busyRuns times, then is the real one.
+    TempFolder bin;
+    const std::string count = bin.path() + "/tries";
+    writeFile(bin.path() + "/handoff",
+              "#!/bin/sh\nn=$(($(cat '" + count + "' 2>/dev/null || echo 0) + 1))\necho $n > '" +
+                  count + "'\n[ $n -gt " + std::to_string(c.busyRuns) + " ] && exec '" +
+                  programPath("handoff") + "'\nexit 33\n",
+              true);
+    const char* path = std::getenv("PATH");
+    const HostRun result =
+        doorCall(drive.root(), bin.path() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+    ASSERT_FALSE(result.timedOut) << result.output;
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+    EXPECT_EQ(readFile(count), std::to_string(c.tries) + "\n");
+    EXPECT_EQ(drive.exists("OUT/PD.TXT"), c.exitCode == 0) << result.output;
+    EXPECT_NE(result.output.find("trying again (2 of 4)"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("(5 of 4)"), std::string::npos) << result.output;
+  }
+}
+
 TEST_F(DoorScriptTest, CallerWhoLeavesWithoutTheDoorEndsTheScript) {
   TANDEM_NEED_DOSBOX();
   drive.write("RA/CALLED.TXT", "first\r\n");
