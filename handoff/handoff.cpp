@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/banner.h"
+#include "common/dos/host_failure.h"
 #include "common/dos/record_file.h"
 #include "common/users_record.h"
 #include "exit_codes.h"
@@ -87,6 +88,7 @@ void Handoff::loadExitInfo() {
     console.writeLine();
     console.writeLine(
         centerLine("* * * EXITINFO.BBS is Missing!  Please Read the Documentation! * * *").view());
+    dos::host_failure::tell();
     dos::endProgram(ExitInfoMissing);
   }
   RecordBytes<ExitInfoRecordSize> record{};
@@ -103,6 +105,7 @@ void Handoff::loadConfigRa() {
     console.writeLine();
     console.writeLine(
         centerLine("* * * CONFIG.RA is Missing!  Please Read the Documentation! * * *").view());
+    dos::host_failure::tell();
     dos::endProgram(ConfigRaMissing);
   }
   RecordBytes<ConfigRaRecordSize> record{};

@@ -13,7 +13,7 @@ Finds or adds the caller in \PRODOOR\USERS and the index PCBNDX.A-Z, and writes
 and RA.LOG. Other arguments are ignored.
 
 Settings (environment):
-  TANDEM_DRIVE         host folder that is the DOS drive's root (default /)
+  TANDEM_DRIVE         host folder that is the DOS drive's root (required)
   TANDEM_PCBOARD_SYS   DOS path of PCBOARD.SYS (default \PRODOOR\PCBOARD.SYS)
   TANDEM_LOCK_TIMEOUT  seconds to wait for the board lock (default 30)
 
@@ -24,8 +24,12 @@ Exit codes:
   33   the board lock was not had in time (after the run-time error report)
   40   USERS is full and a new caller cannot be added
   41   TANDEM_PCBOARD_SYS names no file on the drive; nothing was written
+  78   TANDEM_DRIVE is unset or names no folder; nothing was touched
   255  Ctrl-C or Ctrl-Break
   N    a failed disk operation, after "Runtime error N at SSSS:OOOO"
+
+A file that cannot be opened or used is also named on standard error: its DOS
+path, the host path it stands for and the host's reason.
 
 See handoff(1) and tandem(7).
 )"};

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/banner.h"
+#include "common/dos/host_failure.h"
 #include "common/list_records.h"
 #include "exit_codes.h"
 #include "sysop_list.h"
@@ -41,6 +42,7 @@ void AreaGen::openDirListBbs() {
   // read from it ends the run with the report for a file not open for input.
   if (dirListBbs_.openRead(DirListBbsName).error() == dos::DosError::FileNotFound) {
     screen_.writeLine("DIRLST.BBS is missing.  Please read the Documentation.");
+    dos::host_failure::tell();
     dos::endProgram(DirListBbsMissing);
   }
 }

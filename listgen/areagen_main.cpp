@@ -8,9 +8,14 @@ int main(int argc, char* argv[]) {
           tandem::dos::answerInfoRequest(tandem::listgen::AreaGenInfo, argc, argv)) {
     return *answered;
   }
+  if (const auto refused = tandem::dos::refuseUnusableDrive(tandem::listgen::AreaGenInfo.name)) {
+    return *refused;
+  }
   tandem::dos::HostMachine host;
+  tandem::dos::StandardError errors;
   auto screen = tandem::dos::openHostScreen();
   return tandem::dos::runProgram(
-      host.console(), [&] { tandem::listgen::AreaGen(host.machine().files, *screen).run(); },
+      tandem::listgen::AreaGenInfo.name, errors, host.console(),
+      [&] { tandem::listgen::AreaGen(host.machine().files, *screen).run(); },
       [&] { screen->finish(); });
 }

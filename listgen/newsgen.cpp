@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/banner.h"
+#include "common/dos/host_failure.h"
 #include "common/list_records.h"
 #include "exit_codes.h"
 #include "sysop_list.h"
@@ -41,6 +42,7 @@ void NewsGen::openBltListBbs() {
   if (!bltListBbs_.openRead(BltListBbsName).ok()) {
     screen_.writeLine("BLTLST.BBS is missing.  Please read the documentation.");
     screen_.writeLine();
+    dos::host_failure::tell();
     dos::endProgram(NewsGenDone);
   }
 }

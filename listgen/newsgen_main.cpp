@@ -8,9 +8,14 @@ int main(int argc, char* argv[]) {
           tandem::dos::answerInfoRequest(tandem::listgen::NewsGenInfo, argc, argv)) {
     return *answered;
   }
+  if (const auto refused = tandem::dos::refuseUnusableDrive(tandem::listgen::NewsGenInfo.name)) {
+    return *refused;
+  }
   tandem::dos::HostMachine host;
+  tandem::dos::StandardError errors;
   auto screen = tandem::dos::openHostScreen();
   return tandem::dos::runProgram(
-      host.console(), [&] { tandem::listgen::NewsGen(host.machine().files, *screen).run(); },
+      tandem::listgen::NewsGenInfo.name, errors, host.console(),
+      [&] { tandem::listgen::NewsGen(host.machine().files, *screen).run(); },
       [&] { screen->finish(); });
 }

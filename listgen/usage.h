@@ -11,13 +11,17 @@ sysop's DIRLST.BBS (three lines per file area, up to a line END) and writes
 DIR.LST beside it. Other arguments are ignored.
 
 Settings (environment):
-  TANDEM_DRIVE  host folder that is the DOS drive's root (default /)
+  TANDEM_DRIVE  host folder that is the DOS drive's root (required)
 
 Exit codes:
   0    DIR.LST written
   2    DIRLST.BBS is missing; DIR.LST is left alone
+  78   TANDEM_DRIVE is unset or names no folder; nothing was touched
   255  Ctrl-C or Ctrl-Break
   N    a failed disk operation, after "Runtime error N at SSSS:OOOO"
+
+A file that cannot be opened or used is also named on standard error: its DOS
+path, the host path it stands for and the host's reason.
 
 See areagen(1) and tandem(7).
 )"};
@@ -29,12 +33,16 @@ sysop's BLTLST.BBS (one line per bulletin, up to a line END) and writes BLT.LST
 beside it. Other arguments are ignored.
 
 Settings (environment):
-  TANDEM_DRIVE  host folder that is the DOS drive's root (default /)
+  TANDEM_DRIVE  host folder that is the DOS drive's root (required)
 
 Exit codes:
   0    BLT.LST written (also when a bulletin line is too long; it is left out)
+  78   TANDEM_DRIVE is unset or names no folder; nothing was touched
   255  Ctrl-C or Ctrl-Break
   N    a failed disk operation, after "Runtime error N at SSSS:OOOO"
+
+A file that cannot be opened or used is also named on standard error: its DOS
+path, the host path it stands for and the host's reason.
 
 See newsgen(1) and tandem(7).
 )"};

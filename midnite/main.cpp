@@ -6,7 +6,11 @@ int main(int argc, char* argv[]) {
   if (const auto answered = tandem::dos::answerInfoRequest(tandem::midnite::Info, argc, argv)) {
     return *answered;
   }
+  if (const auto refused = tandem::dos::refuseUnusableDrive(tandem::midnite::Info.name)) {
+    return *refused;
+  }
   tandem::dos::HostMachine host;
-  return tandem::dos::runProgram(host.console(),
+  tandem::dos::StandardError errors;
+  return tandem::dos::runProgram(tandem::midnite::Info.name, errors, host.console(),
                                  [&] { tandem::midnite::Midnite(host.machine()).run(); });
 }

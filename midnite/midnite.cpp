@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/banner.h"
+#include "common/dos/host_failure.h"
 #include "common/dos/record_file.h"
 #include "common/fields.h"
 #include "common/users_record.h"
@@ -31,6 +32,7 @@ void Midnite::run() {
   verifyUsersFile();
   if (!usersPresent) {
     machine_.console.writeLine("Users File Does not exist!  Aborting Prematurely!");
+    dos::host_failure::tell();
     dos::endProgram(UsersUnavailable);
   }
   // A door call may have made the file since the lock found none: it is locked now.

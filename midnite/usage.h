@@ -11,16 +11,20 @@ Run in the daily event: sets every user's daily download total in
 else. Other arguments are ignored.
 
 Settings (environment):
-  TANDEM_DRIVE         host folder that is the DOS drive's root (default /)
+  TANDEM_DRIVE         host folder that is the DOS drive's root (required)
   TANDEM_LOCK_TIMEOUT  seconds to wait for the board lock (default 30)
 
 Exit codes:
   0    done
   33   the board lock was not had in time (after the run-time error report)
   50   USERS cannot be opened for reading and writing; nothing was changed
+  78   TANDEM_DRIVE is unset or names no folder; nothing was touched
   255  Ctrl-C or Ctrl-Break
   N    a failed disk operation or a damaged USERS file, after
        "Runtime error N at SSSS:OOOO"
+
+A file that cannot be opened or used is also named on standard error: its DOS
+path, the host path it stands for and the host's reason.
 
 See midnite(1) and tandem(7).
 )"};

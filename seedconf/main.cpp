@@ -7,10 +7,14 @@ int main(int argc, char* argv[]) {
   if (const auto answered = tandem::dos::answerInfoRequest(tandem::seedconf::Info, argc, argv)) {
     return *answered;
   }
+  if (const auto refused = tandem::dos::refuseUnusableDrive(tandem::seedconf::Info.name)) {
+    return *refused;
+  }
   tandem::dos::HostMachine host;
+  tandem::dos::StandardError errors;
   const auto screen = tandem::dos::openHostScreen();
   return tandem::dos::runProgram(
-      host.console(),
+      tandem::seedconf::Info.name, errors, host.console(),
       [&] {
         const auto password =
             tandem::seedconf::sysopPasswordFrom(tandem::dos::setting("TANDEM_SYSOP_PASSWORD"));

@@ -4,6 +4,7 @@
 
 #include "common/banner.h"
 #include "common/dos/error.h"
+#include "common/dos/host_failure.h"
 #include "common/dos/record_file.h"
 #include "exit_codes.h"
 
@@ -69,6 +70,7 @@ void Seedconf::loadSetupConfig() {
     screen_.write(" Documentation! * * *");
     screen_.writeLine();
     screen_.writeLine();
+    dos::host_failure::tell();
     dos::endProgram(ConfigRaMissing);
   }
   RecordBytes<ConfigRaRecordSize> record{};

@@ -13,7 +13,7 @@ input), and writes \PRODOOR\PCBOARD.DAT and \PRODOOR\CNAMES. Other arguments
 are ignored.
 
 Settings (environment):
-  TANDEM_DRIVE           host folder that is the DOS drive's root (default /)
+  TANDEM_DRIVE           host folder that is the DOS drive's root (required)
   TANDEM_SYSOP_PASSWORD  the sysop password for PCBOARD.DAT, never shown
                          (default GLOWTREAD)
 
@@ -21,8 +21,12 @@ Exit codes:
   0    both files written
   10   CONFIG.RA cannot be opened
   40   the terminal is smaller than 80 x 25
+  78   TANDEM_DRIVE is unset or names no folder; nothing was touched
   255  Ctrl-C or Ctrl-Break; earlier copies of both files are kept
   N    a failed disk operation, after "Runtime error N at SSSS:OOOO"
+
+A file that cannot be opened or used is also named on standard error: its DOS
+path, the host path it stands for and the host's reason.
 
 See seedconf(1) and tandem(7).
 )"};

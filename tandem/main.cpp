@@ -20,12 +20,13 @@ using namespace tandem;
 constexpr const char* Settings =
     "Settings:\n"
     "  TANDEM_DRIVE         the host folder that stands for the root of the DOS drive\n"
-    "                       (check and reindex work on its \\PRODOOR); unset, it is /\n"
+    "                       (check and reindex work on its \\PRODOOR); required by them\n"
     "  TANDEM_LOCK_TIMEOUT  seconds check and reindex wait for the board lock while a door\n"
     "                       call or another run holds it (default 30)\n"
     "\n"
     "Exit codes: 0 done and nothing wrong; 1 problems found; 2 a file could not be read or\n"
-    "the command line is wrong; 33 the board lock could not be had in time; 255 Ctrl-C;\n"
+    "the command line is wrong; 33 the board lock could not be had in time; 78 check or\n"
+    "reindex without TANDEM_DRIVE, or with one that is no folder; 255 Ctrl-C;\n"
     "after a failed write, the run-time error report and its number.";
 
 }  // namespace
@@ -85,11 +86,18 @@ int main(int argc, char** argv) try {
     showOptions.record = record;
   }
 
+  // check and reindex work on the board of the drive; show only on the files it is given.
+  if (check->parsed() || reindex->parsed()) {
+    if (const auto refused = dos::refuseUnusableDrive("tandem")) {
+      return *refused;
+    }
+  }
+
   dos::HostMachine host;
   dos::StandardError errorSink;
   dos::Console errors(errorSink);
   int code = tool::Clean;
-  const int ended = dos::runProgram(host.console(), [&] {
+  const int ended = dos::runProgram("tandem", errorSink, host.console(), [&] {
     if (show->parsed()) {
       code = tool::showFiles(showPaths, showOptions, host.console(), errors);
     } else if (check->parsed()) {

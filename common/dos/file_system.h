@@ -59,6 +59,9 @@ class FileSystem {
   virtual Status rename(std::string_view from, std::string_view to) = 0;
   // Deletes a file; a read-only file is not deleted.
   virtual Status remove(std::string_view path) = 0;
+  // A failure that the caller found itself on an open file (a record cut short), not the host:
+  // noted beside the host's own failures, so that the end of the run can name the file.
+  virtual void noteFailure(Handle /*handle*/, DosError /*error*/, std::string_view /*reason*/) {}
 };
 
 }  // namespace tandem::dos

@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "host_failure.h"
 
 namespace tandem::dos {
 
@@ -104,6 +107,18 @@ bool isDirectory(const std::string& hostPath) {
   return ::stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// True when a folder on the way to hostPath is there but is a file.
+bool isNonDirectoryPrefix(const std::string& hostPath) {
+  for (auto slash = hostPath.find('/', 1); slash != std::string::npos;
+       slash = hostPath.find('/', slash + 1)) {
+    const std::string prefix = hostPath.substr(0, slash);
+    if (exists(prefix) && !isDirectory(prefix)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The entry of directory that name stands for: the name itself when present, else the first
 // case-insensitive match in byte order. Listings are read afresh on every lookup.
 std::optional<std::string> findEntry(const std::string& directory, const std::string& name) {
@@ -170,9 +185,17 @@ Status HostFileSystem::resolve(std::string_view path, bool mustExist, std::strin
     }
     path.remove_prefix(separator + 1);
   }
+  // On a failure, the rest of the path as the program spelled it.
+  auto spelled = [&](std::size_t from, std::string_view first) {
+    hostPath = directory + "/" + std::string(first);
+    for (std::size_t j = from + 1; j < components.size(); ++j) {
+      hostPath += "/" + std::string(components[j]);
+    }
+  };
   for (std::size_t i = 0; i < components.size(); ++i) {
     const bool last = i + 1 == components.size();
     if (!isValidDosName(components[i])) {
+      spelled(i, components[i]);
       return DosError::PathNotFound;
     }
     const std::string name(components[i]);
@@ -180,12 +203,14 @@ Status HostFileSystem::resolve(std::string_view path, bool mustExist, std::strin
     const std::optional<std::string> entry = findEntry(parent, name);
     if (!last) {
       if (!entry || !isDirectory(directory + "/" + *entry)) {
+        spelled(i, entry ? *entry : name);
         return DosError::PathNotFound;
       }
       directory += "/" + *entry;
       continue;
     }
     if (!entry && mustExist) {
+      spelled(i, name);
       return DosError::FileNotFound;
     }
     hostPath = directory + "/" + (entry ? *entry : name);
@@ -195,18 +220,92 @@ Status HostFileSystem::resolve(std::string_view path, bool mustExist, std::strin
 
 namespace {
 
+// The host path as the sysop can find it from anywhere: the current directory spelled out.
+std::string absolutePath(const std::string& hostPath) {
+  if (hostPath.empty()) {
+    return "/";
+  }
+  if (hostPath.front() == '/') {
+    return hostPath;
+  }
+  std::string relative = hostPath;
+  if (relative.starts_with("./")) {
+    relative.erase(0, 2);
+  }
+  char here[4096];
+  if (::getcwd(here, sizeof here) == nullptr) {
+    return hostPath;
+  }
+  return std::string(here) + (std::string_view(here) == "/" ? "" : "/") + relative;
+}
+
+}  // namespace
+
+Status HostFileSystem::failed(DosError error, std::string_view dosPath, const std::string& hostPath,
+                              std::string reason) const {
+  host_failure::note(error, dosPath, absolutePath(hostPath), std::move(reason));
+  return error;
+}
+
+Status HostFileSystem::failedOn(Handle handle, DosError error, std::string_view doing,
+                                int hostError) const {
+  const auto file = openFiles_.find(handle);
+  if (file != openFiles_.end()) {
+    host_failure::note(error, file->second.dosPath, absolutePath(file->second.hostPath),
+                       std::string(doing) + ": " + std::strerror(hostError));
+  }
+  return error;
+}
+
+void HostFileSystem::noteFailure(Handle handle, DosError error, std::string_view reason) {
+  const auto file = openFiles_.find(handle);
+  if (file != openFiles_.end()) {
+    host_failure::note(error, file->second.dosPath, absolutePath(file->second.hostPath),
+                       std::string(reason));
+  }
+}
+
+Status HostFileSystem::find(std::string_view path, bool mustExist, std::string& hostPath) const {
+  const Status found = resolve(path, mustExist, hostPath);
+  if (!found.ok()) {
+    const bool badName = !isValidDosPath(path);
+    std::string reason = badName ? "that is no DOS path on the drive" : std::strerror(ENOENT);
+    if (!badName && found.error() == DosError::PathNotFound && isNonDirectoryPrefix(hostPath)) {
+      reason = std::strerror(ENOTDIR);
+    }
+    return failed(found.error(), path, hostPath, std::move(reason));
+  }
+  return found;
+}
+
+void HostFileSystem::opened(Handle handle, std::string_view dosPath, std::string hostPath) {
+  // Kept as given: the current directory is spelled out only when a failure is told.
+  openFiles_[handle] = OpenFile{std::string(dosPath), std::move(hostPath)};
+}
+
+namespace {
+
 // The read-only attribute and the directory test of DOS, which the host would not give a root
-// process: a directory is never a file, and a clear owner write bit refuses every write.
-Status checkAttributes(const std::string& hostPath, bool forWriting) {
+// process: a directory is never a file, and a clear owner write bit refuses every write. why
+// tells what failed: what the call would have done, and what stood in its way.
+Status checkAttributes(const std::string& hostPath, bool forWriting, std::string_view doing,
+                       std::string* why = nullptr) {
   struct stat info {};
+  auto refuse = [&](DosError error, std::string reason) {
+    if (why != nullptr) {
+      *why = std::move(reason);
+    }
+    return error;
+  };
   if (::stat(hostPath.c_str(), &info) != 0) {
-    return errno == ENOENT ? DosError::None : dosErrorFromErrno(errno, HostCall::Open);
+    return errno == ENOENT ? Status()
+                           : refuse(dosErrorFromErrno(errno, HostCall::Open), std::strerror(errno));
   }
   if (S_ISDIR(info.st_mode)) {
-    return DosError::AccessDenied;
+    return refuse(DosError::AccessDenied, std::strerror(EISDIR));
   }
   if (forWriting && (info.st_mode & S_IWUSR) == 0) {
-    return DosError::AccessDenied;
+    return refuse(DosError::AccessDenied, std::string(doing) + ": the file is read-only");
   }
   return {};
 }
@@ -215,50 +314,60 @@ Status checkAttributes(const std::string& hostPath, bool forWriting) {
 
 Status HostFileSystem::open(std::string_view path, OpenMode mode, Handle& handle) {
   std::string hostPath;
-  if (const Status found = resolve(path, true, hostPath); !found.ok()) {
+  if (const Status found = find(path, true, hostPath); !found.ok()) {
     return found;
   }
   const bool writing = mode == OpenMode::ReadWrite;
-  if (const Status allowed = checkAttributes(hostPath, writing); !allowed.ok()) {
-    return allowed;
+  const std::string_view doing = writing ? "opened for reading and writing" : "opened for reading";
+  std::string why;
+  if (const Status allowed = checkAttributes(hostPath, writing, doing, &why); !allowed.ok()) {
+    return failed(allowed.error(), path, hostPath, why);
   }
   const int flags = (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
   const int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), flags); });
   if (fd < 0) {
-    return dosErrorFromErrno(errno, HostCall::Open);
+    return failed(dosErrorFromErrno(errno, HostCall::Open), path, hostPath,
+                  std::string(doing) + ": " + std::strerror(errno));
   }
   handle = fd;
+  opened(handle, path, hostPath);
   return {};
 }
 
 Status HostFileSystem::create(std::string_view path, Handle& handle) {
   std::string hostPath;
-  if (const Status found = resolve(path, false, hostPath); !found.ok()) {
+  if (const Status found = find(path, false, hostPath); !found.ok()) {
     return found;
   }
-  if (const Status allowed = checkAttributes(hostPath, true); !allowed.ok()) {
-    return allowed;
+  std::string why;
+  if (const Status allowed = checkAttributes(hostPath, true, "created afresh", &why);
+      !allowed.ok()) {
+    return failed(allowed.error(), path, hostPath, why);
   }
   const int flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY;
   const int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), flags, 0666); });
   if (fd < 0) {
-    return dosErrorFromErrno(errno, HostCall::Create);
+    return failed(dosErrorFromErrno(errno, HostCall::Create), path, hostPath,
+                  std::string("created afresh: ") + std::strerror(errno));
   }
   handle = fd;
+  opened(handle, path, hostPath);
   return {};
 }
 
 Status HostFileSystem::createNew(std::string_view path, Handle& handle) {
   std::string hostPath;
-  if (const Status found = resolve(path, false, hostPath); !found.ok()) {
+  if (const Status found = find(path, false, hostPath); !found.ok()) {
     return found;
   }
   const int flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
   const int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), flags, 0666); });
   if (fd < 0) {
-    return dosErrorFromErrno(errno, HostCall::Create);
+    return failed(dosErrorFromErrno(errno, HostCall::Create), path, hostPath,
+                  std::string("created new: ") + std::strerror(errno));
   }
   handle = fd;
+  opened(handle, path, hostPath);
   return {};
 }
 
@@ -284,7 +393,8 @@ Status readFully(int fd, std::span<std::uint8_t> bytes, std::size_t& got) {
 }  // namespace
 
 Status HostFileSystem::read(Handle handle, std::span<std::uint8_t> bytes, std::size_t& got) {
-  return readFully(handle, bytes, got);
+  const Status status = readFully(handle, bytes, got);
+  return status.ok() ? status : failedOn(handle, status.error(), "reading", errno);
 }
 
 Status HostFileSystem::write(Handle handle, std::span<const std::uint8_t> bytes, std::size_t& put) {
@@ -293,10 +403,10 @@ Status HostFileSystem::write(Handle handle, std::span<const std::uint8_t> bytes,
     const ssize_t n =
         retryInterrupted([&] { return ::write(handle, bytes.data() + put, bytes.size() - put); });
     if (n < 0) {
-      return dosErrorFromErrno(errno, HostCall::Write);
+      return failedOn(handle, dosErrorFromErrno(errno, HostCall::Write), "writing", errno);
     }
     if (n == 0) {
-      return DosError::DiskWriteError;
+      return failedOn(handle, DosError::DiskWriteError, "writing", ENOSPC);
     }
     put += static_cast<std::size_t>(n);
   }
@@ -305,7 +415,7 @@ Status HostFileSystem::write(Handle handle, std::span<const std::uint8_t> bytes,
 
 Status HostFileSystem::seek(Handle handle, std::int64_t offset) {
   if (::lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) {
-    return dosErrorFromErrno(errno, HostCall::Other);
+    return failedOn(handle, dosErrorFromErrno(errno, HostCall::Other), "seeking", errno);
   }
   return {};
 }
@@ -313,7 +423,7 @@ Status HostFileSystem::seek(Handle handle, std::int64_t offset) {
 Status HostFileSystem::position(Handle handle, std::int64_t& offset) {
   const off_t at = ::lseek(handle, 0, SEEK_CUR);
   if (at < 0) {
-    return dosErrorFromErrno(errno, HostCall::Other);
+    return failedOn(handle, dosErrorFromErrno(errno, HostCall::Other), "seeking", errno);
   }
   offset = at;
   return {};
@@ -322,7 +432,7 @@ Status HostFileSystem::position(Handle handle, std::int64_t& offset) {
 Status HostFileSystem::size(Handle handle, std::int64_t& bytes) {
   struct stat info {};
   if (::fstat(handle, &info) != 0) {
-    return dosErrorFromErrno(errno, HostCall::Other);
+    return failedOn(handle, dosErrorFromErrno(errno, HostCall::Other), "reading its size", errno);
   }
   bytes = info.st_size;
   return {};
@@ -331,32 +441,37 @@ Status HostFileSystem::size(Handle handle, std::int64_t& bytes) {
 Status HostFileSystem::truncate(Handle handle) {
   const off_t at = ::lseek(handle, 0, SEEK_CUR);
   if (at < 0) {
-    return dosErrorFromErrno(errno, HostCall::Other);
+    return failedOn(handle, dosErrorFromErrno(errno, HostCall::Other), "seeking", errno);
   }
   if (retryInterrupted([&] { return ::ftruncate(handle, at); }) != 0) {
-    return dosErrorFromErrno(errno, HostCall::Write);
+    return failedOn(handle, dosErrorFromErrno(errno, HostCall::Write), "cutting it short", errno);
   }
   return {};
 }
 
 Status HostFileSystem::close(Handle handle) {
   // Linux releases the descriptor even when close reports EINTR, so it is not retried.
-  if (::close(handle) != 0 && errno != EINTR) {
-    return dosErrorFromErrno(errno, HostCall::Write);
+  const bool closed = ::close(handle) == 0 || errno == EINTR;
+  const int error = errno;
+  Status status;
+  if (!closed) {
+    status = failedOn(handle, dosErrorFromErrno(error, HostCall::Write), "closing", error);
   }
-  return {};
+  openFiles_.erase(handle);
+  return status;
 }
 
 Status HostFileSystem::makeDirectory(std::string_view path) {
   std::string hostPath;
-  if (const Status found = resolve(path, false, hostPath); !found.ok()) {
+  if (const Status found = find(path, false, hostPath); !found.ok()) {
     return found;
   }
   if (exists(hostPath)) {
-    return DosError::AccessDenied;
+    return failed(DosError::AccessDenied, path, hostPath, "made as a folder: it is there already");
   }
   if (retryInterrupted([&] { return ::mkdir(hostPath.c_str(), 0777); }) != 0) {
-    return dosErrorFromErrno(errno, HostCall::MakeDirectory);
+    return failed(dosErrorFromErrno(errno, HostCall::MakeDirectory), path, hostPath,
+                  std::string("made as a folder: ") + std::strerror(errno));
   }
   return {};
 }
@@ -373,7 +488,7 @@ Status HostFileSystem::tryLock(std::string_view path, bool createMissing, Handle
                                LockState& state) {
   for (;;) {
     std::string hostPath;
-    if (const Status found = resolve(path, !createMissing, hostPath); !found.ok()) {
+    if (const Status found = find(path, !createMissing, hostPath); !found.ok()) {
       return found;
     }
     // Taking the lock writes nothing, so the read-only attribute does not stand in its way; the
@@ -381,7 +496,8 @@ Status HostFileSystem::tryLock(std::string_view path, bool createMissing, Handle
     const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY | (createMissing ? O_CREAT : 0);
     const int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), flags, 0666); });
     if (fd < 0) {
-      return dosErrorFromErrno(errno, HostCall::Open);
+      return failed(dosErrorFromErrno(errno, HostCall::Open), path, hostPath,
+                    std::string("opened to take the board lock: ") + std::strerror(errno));
     }
     struct flock range {};
     range.l_type = F_WRLCK;
@@ -407,7 +523,8 @@ Status HostFileSystem::tryLock(std::string_view path, bool createMissing, Handle
           state = LockState::Unsupported;
           return {};
         default:
-          return dosErrorFromErrno(error, HostCall::Other);
+          return failed(dosErrorFromErrno(error, HostCall::Other), path, hostPath,
+                        std::string("locked: ") + std::strerror(error));
       }
     }
     // A file put in the place of the one locked (a tool that rewrote it and renamed it over)
@@ -450,35 +567,40 @@ void syncToDisk(const std::string& hostPath, int flags) {
 Status HostFileSystem::rename(std::string_view from, std::string_view to) {
   std::string hostFrom;
   std::string hostTo;
-  if (const Status found = resolve(from, true, hostFrom); !found.ok()) {
+  if (const Status found = find(from, true, hostFrom); !found.ok()) {
     return found;
   }
-  if (const Status found = resolve(to, false, hostTo); !found.ok()) {
+  if (const Status found = find(to, false, hostTo); !found.ok()) {
     return found;
   }
-  if (const Status allowed = checkAttributes(hostFrom, false); !allowed.ok()) {
-    return allowed;
+  std::string why;
+  if (const Status allowed = checkAttributes(hostFrom, false, "renamed", &why); !allowed.ok()) {
+    return failed(allowed.error(), from, hostFrom, why);
   }
-  if (const Status allowed = checkAttributes(hostTo, true); !allowed.ok()) {
-    return allowed;
+  if (const Status allowed = checkAttributes(hostTo, true, "replaced by a rename", &why);
+      !allowed.ok()) {
+    return failed(allowed.error(), to, hostTo, why);
   }
   syncToDisk(hostFrom, O_RDONLY);
   if (std::rename(hostFrom.c_str(), hostTo.c_str()) != 0) {
-    return dosErrorFromErrno(errno, HostCall::Create);
+    return failed(dosErrorFromErrno(errno, HostCall::Create), to, hostTo,
+                  std::string("replaced by a rename: ") + std::strerror(errno));
   }
   return {};
 }
 
 Status HostFileSystem::remove(std::string_view path) {
   std::string hostPath;
-  if (const Status found = resolve(path, true, hostPath); !found.ok()) {
+  if (const Status found = find(path, true, hostPath); !found.ok()) {
     return found;
   }
-  if (const Status allowed = checkAttributes(hostPath, true); !allowed.ok()) {
-    return allowed;
+  std::string why;
+  if (const Status allowed = checkAttributes(hostPath, true, "deleted", &why); !allowed.ok()) {
+    return failed(allowed.error(), path, hostPath, why);
   }
   if (::unlink(hostPath.c_str()) != 0) {
-    return dosErrorFromErrno(errno, HostCall::Create);
+    return failed(dosErrorFromErrno(errno, HostCall::Create), path, hostPath,
+                  std::string("deleted: ") + std::strerror(errno));
   }
   return {};
 }
@@ -494,7 +616,8 @@ Status HostFileReader::open(const std::string& hostPath) {
     (void)::close(fd_);
     fd_ = -1;
   }
-  if (const Status allowed = checkAttributes(hostPath, false); !allowed.ok()) {
+  if (const Status allowed = checkAttributes(hostPath, false, "opened for reading");
+      !allowed.ok()) {
     return allowed;
   }
   const int fd =

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "file_system.h"
@@ -77,12 +78,31 @@ class HostFileSystem final : public FileSystem {
 
   // The host path a DOS path names. With mustExist the last component has to be present;
   // otherwise a missing last component is spelled as given. Middle components must be present
-  // directories (PathNotFound otherwise); a missing last component is FileNotFound.
+  // directories (PathNotFound otherwise); a missing last component is FileNotFound. On a failure
+  // hostPath is the path the DOS path would stand for, its missing part spelled as given.
   Status resolve(std::string_view path, bool mustExist, std::string& hostPath) const;
 
+  // Every failure is noted with its DOS path, host path and the host's reason (host_failure.h),
+  // for the line that tells the sysop which host file ended a run.
+  void noteFailure(Handle handle, DosError error, std::string_view reason) override;
+
  private:
+  struct OpenFile {
+    std::string dosPath;
+    std::string hostPath;
+  };
+  // Notes a failure of a call on a path and gives its error.
+  Status failed(DosError error, std::string_view dosPath, const std::string& hostPath,
+                std::string reason) const;
+  // Notes a failure of a call on an open file, with errno's text after what was being done.
+  Status failedOn(Handle handle, DosError error, std::string_view doing, int hostError) const;
+  // Resolves and notes the failure.
+  Status find(std::string_view path, bool mustExist, std::string& hostPath) const;
+  void opened(Handle handle, std::string_view dosPath, std::string hostPath);
+
   std::string driveRoot_;
   std::string currentDirectory_;
+  std::unordered_map<Handle, OpenFile> openFiles_;
 };
 
 }  // namespace tandem::dos

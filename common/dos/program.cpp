@@ -1,5 +1,7 @@
 #include "program.h"
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,14 +10,19 @@
 #include "break.h"
 #include "common/program_info.h"
 #include "error.h"
+#include "host_failure.h"
 #include "write_behind.h"
 
 namespace tandem::dos {
 
 HostMachine::HostMachine() : files_(HostFileSystem::fromEnvironment()), console_(output_) {}
 
-int runProgram(Console& console, const std::function<void()>& body,
-               const std::function<void()>& finish) {
+namespace {
+
+// A run, and with errors, the line that names the host file behind its end.
+int run(std::string_view program, ConsoleSink* errors, Console& console,
+        const std::function<void()>& body, const std::function<void()>& finish) {
+  host_failure::forget();
   installBreakHandler();
   // A closed pipe on standard output is a failed console write, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
@@ -44,7 +51,28 @@ int runProgram(Console& console, const std::function<void()>& body,
   if (outcome.report) {
     console.writeFinal(runtimeErrorReport(outcome.code, {outcome.segment, outcome.offset}));
   }
+  // Ctrl-Break ends a run for no file's sake.
+  const bool broken = !outcome.report && outcome.code == BreakExitCode;
+  if (errors != nullptr && !broken) {
+    const std::optional<std::string> line = host_failure::closingLine(
+        program, outcome.report ? std::optional<int>(outcome.code) : std::nullopt);
+    if (line) {
+      (void)errors->write(*line + "\n");
+    }
+  }
   return outcome.code & 0xFF;
+}
+
+}  // namespace
+
+int runProgram(Console& console, const std::function<void()>& body,
+               const std::function<void()>& finish) {
+  return run({}, nullptr, console, body, finish);
+}
+
+int runProgram(std::string_view program, ConsoleSink& errors, Console& console,
+               const std::function<void()>& body, const std::function<void()>& finish) {
+  return run(program, &errors, console, body, finish);
 }
 
 std::optional<int> answerInfoRequest(const ProgramInfo& program, int argc,
@@ -57,6 +85,35 @@ std::optional<int> answerInfoRequest(const ProgramInfo& program, int argc,
   }
   const bool written = std::fwrite(text->data(), 1, text->size(), stdout) == text->size();
   return std::fflush(stdout) == 0 && written ? 0 : 1;
+}
+
+std::optional<std::string> driveProblem(const std::optional<std::string>& value) {
+  constexpr std::string_view Want =
+      "it must name the host folder that stands for the root of the DOS drive (the folder the "
+      "emulator mounts as C:)";
+  if (!value || value->empty()) {
+    return "TANDEM_DRIVE is not set; " + std::string(Want);
+  }
+  struct stat info {};
+  if (::stat(value->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    std::string shown;
+    for (const char c : *value) {
+      // A line end or an escape in the value would break the line or work the terminal.
+      shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+    }
+    return "TANDEM_DRIVE is " + shown + ", which is not a folder; " + std::string(Want);
+  }
+  return std::nullopt;
+}
+
+std::optional<int> refuseUnusableDrive(std::string_view program) {
+  const std::optional<std::string> problem = driveProblem(setting("TANDEM_DRIVE"));
+  if (!problem) {
+    return std::nullopt;
+  }
+  StandardError errors;
+  (void)errors.write(std::string(program) + ": " + *problem + "\n");
+  return DriveRefused;
 }
 
 std::optional<std::string> setting(std::string_view name) {

@@ -50,6 +50,26 @@ class HostMachine {
 int runProgram(Console& console, const std::function<void()>& body,
                const std::function<void()>& finish = {});
 
+// The same for the program of that name, which also tells the sysop which host file its end
+// came from: after the run-time error report, and after the program's own message about a file
+// it could not open (host_failure::tell), one line goes to errors, once finish has run, so that
+// it never lands on a drawn screen: the program's name, the DOS path, the host path it stands for
+// and the host's reason.
+int runProgram(std::string_view program, ConsoleSink& errors, Console& console,
+               const std::function<void()>& body, const std::function<void()>& finish = {});
+
+// The exit code of every program that finds TANDEM_DRIVE unset or naming no folder.
+inline constexpr int DriveRefused = 78;
+
+// TANDEM_DRIVE must name a host folder: without it, a program would work on the host's own
+// root. The one line that says what is wrong with value (the setting, or none when unset), ready
+// to be written with its program's name, or nothing when the drive is usable.
+std::optional<std::string> driveProblem(const std::optional<std::string>& value);
+
+// Refuses an unusable TANDEM_DRIVE before anything is touched: its line on standard error,
+// "handoff: TANDEM_DRIVE ...", and the exit code DriveRefused. Nothing when the drive is usable.
+std::optional<int> refuseUnusableDrive(std::string_view program);
+
 // Answers --help, -h and --version among the command-line arguments (common/program_info.h) on
 // standard output, before anything else runs and without touching a file: the exit code, 0 when
 // the text went out and 1 when it could not be written. Nothing for any other arguments.

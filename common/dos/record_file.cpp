@@ -4,8 +4,10 @@
 #include <cassert>
 #include <cstring>
 #include <numeric>
+#include <string>
 
 #include "break.h"
+#include "host_failure.h"
 
 namespace tandem::dos {
 
@@ -71,6 +73,9 @@ Status RecordFile::open(std::string_view path) {
   release();
   const Status status = files_.open(path, OpenMode::ReadWrite, handle_);
   open_ = status.ok();
+  if (!open_) {
+    host_failure::noteRecordFileOpen();
+  }
   return status;
 }
 
@@ -196,7 +201,13 @@ Status RecordFile::readView(std::span<const std::uint8_t>& record) {
     }
     const Status status = load();
     if (position_ + wanted > blockEnd()) {
-      return status.ok() ? Status(DosError::ReadPastEnd) : status;
+      if (!status.ok()) {
+        return status;
+      }
+      files_.noteFailure(handle_, DosError::ReadPastEnd,
+                         "fewer than the " + std::to_string(recordSize_) +
+                             " bytes of a record are left in the file");
+      return DosError::ReadPastEnd;
     }
     // A read that failed part of the way gave the records before the bad spot: they are read
     // as before, and the run meets the failure at the record where it lies.

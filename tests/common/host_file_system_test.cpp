@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "common/dos/host_failure.h"
 #include "support/temp_drive.h"
 
 namespace tandem::dos {
@@ -303,6 +307,79 @@ TEST_F(HostFileSystemTest, FullDiskIsADiskWriteError) {
   std::signal(SIGXFSZ, previous);
   EXPECT_EQ(status.error(), DosError::DiskWriteError);
   EXPECT_EQ(put, 1000U);
+  // The write is told by the name it was opened under.
+  ASSERT_TRUE(host_failure::latest());
+  EXPECT_EQ(host_failure::latest()->dosPath, "BIG");
+  EXPECT_EQ(host_failure::latest()->hostPath, drive.path("RA/BIG"));
+  EXPECT_EQ(host_failure::latest()->reason, "writing: File too large");
+}
+
+// Every refused call leaves a note naming the DOS path, the host path it stands for (as the
+// program spelled what is not there, as found what is) and the host's reason.
+TEST_F(HostFileSystemTest, FailuresAreNotedWithTheirHostPathAndReason) {
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/users", "x");
+  drive.setReadOnly("PRODOOR/users");
+  drive.write("FILE", "x");
+  drive.makeDirectory("RA/LIST");
+  struct Case {
+    std::string name;
+    std::function<Status()> call;
+    DosError error;
+    std::string dosPath;
+    std::string hostPath;
+    std::string reason;
+  };
+  Handle handle = -1;
+  const std::vector<Case> cases = {
+      {"missing file", [&] { return files.open("\\PRODOOR\\CALLER", OpenMode::Read, handle); },
+       DosError::FileNotFound, "\\PRODOOR\\CALLER", drive.path("PRODOOR/CALLER"),
+       "No such file or directory"},
+      {"missing folder", [&] { return files.create("\\NODE2\\PCBOARD.SYS", handle); },
+       DosError::PathNotFound, "\\NODE2\\PCBOARD.SYS", drive.path("NODE2/PCBOARD.SYS"),
+       "No such file or directory"},
+      {"file for a folder", [&] { return files.open("\\FILE\\USERS", OpenMode::Read, handle); },
+       DosError::PathNotFound, "\\FILE\\USERS", drive.path("FILE/USERS"), "Not a directory"},
+      {"read-only", [&] { return files.open("\\PRODOOR\\USERS", OpenMode::ReadWrite, handle); },
+       DosError::AccessDenied, "\\PRODOOR\\USERS", drive.path("PRODOOR/users"),
+       "opened for reading and writing: the file is read-only"},
+      {"read-only created afresh", [&] { return files.create("\\PRODOOR\\USERS", handle); },
+       DosError::AccessDenied, "\\PRODOOR\\USERS", drive.path("PRODOOR/users"),
+       "created afresh: the file is read-only"},
+      {"folder", [&] { return files.open("list", OpenMode::Read, handle); }, DosError::AccessDenied,
+       "list", drive.path("RA/LIST"), "Is a directory"},
+      {"no DOS path", [&] { return files.open("\\A/B", OpenMode::Read, handle); },
+       DosError::PathNotFound, "\\A/B", drive.path("A/B"), "that is no DOS path on the drive"},
+  };
+  for (const Case& c : cases) {
+    host_failure::forget();
+    EXPECT_EQ(c.call().error(), c.error) << c.name;
+    ASSERT_TRUE(host_failure::latest()) << c.name;
+    EXPECT_EQ(host_failure::latest()->error, c.error) << c.name;
+    EXPECT_EQ(host_failure::latest()->dosPath, c.dosPath) << c.name;
+    EXPECT_EQ(host_failure::latest()->hostPath, c.hostPath) << c.name;
+    EXPECT_EQ(host_failure::latest()->reason, c.reason) << c.name;
+  }
+  // A call that succeeds notes nothing.
+  host_failure::forget();
+  EXPECT_TRUE(openFile("\\PRODOOR\\USERS", OpenMode::Read).ok());
+  EXPECT_FALSE(host_failure::latest());
+}
+
+// The current directory of a relative drive is spelled out, so the host path can be found from
+// anywhere.
+TEST_F(HostFileSystemTest, NotedHostPathIsAbsolute) {
+  char here[4096];
+  ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(::chdir(drive.currentDirectory().c_str()), 0);
+  HostFileSystem relative(drive.root(), ".");
+  Handle handle = -1;
+  host_failure::forget();
+  EXPECT_EQ(relative.open("EXITINFO.BBS", OpenMode::ReadWrite, handle).error(),
+            DosError::FileNotFound);
+  ASSERT_EQ(::chdir(here), 0);
+  ASSERT_TRUE(host_failure::latest());
+  EXPECT_EQ(host_failure::latest()->hostPath, drive.path("RA/EXITINFO.BBS"));
 }
 
 }  // namespace

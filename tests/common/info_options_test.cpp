@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,11 +64,11 @@ const std::vector<Program>& programs() {
   static const std::vector<Program> All = {
       {"handoff",
        {"TANDEM_DRIVE", "TANDEM_PCBOARD_SYS", "TANDEM_LOCK_TIMEOUT"},
-       {"0", "10", "20", "33", "40", "41", "255"}},
-      {"seedconf", {"TANDEM_DRIVE", "TANDEM_SYSOP_PASSWORD"}, {"0", "10", "40", "255"}},
-      {"midnite", {"TANDEM_DRIVE", "TANDEM_LOCK_TIMEOUT"}, {"0", "33", "50", "255"}},
-      {"areagen", {"TANDEM_DRIVE"}, {"0", "2", "255"}},
-      {"newsgen", {"TANDEM_DRIVE"}, {"0", "255"}},
+       {"0", "10", "20", "33", "40", "41", "78", "255"}},
+      {"seedconf", {"TANDEM_DRIVE", "TANDEM_SYSOP_PASSWORD"}, {"0", "10", "40", "78", "255"}},
+      {"midnite", {"TANDEM_DRIVE", "TANDEM_LOCK_TIMEOUT"}, {"0", "33", "50", "78", "255"}},
+      {"areagen", {"TANDEM_DRIVE"}, {"0", "2", "78", "255"}},
+      {"newsgen", {"TANDEM_DRIVE"}, {"0", "78", "255"}},
   };
   return All;
 }
@@ -134,6 +135,62 @@ TEST(InfoOptionsTest, AnswersWithoutADriveSetting) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.output, program.name + " (TANDEM) " + std::string(ProjectVersion) + "\n");
     EXPECT_EQ(snapshot(empty.root()), before);
+  }
+}
+
+// A drive setting that is missing or names no folder is refused before anything is touched: one
+// line on standard error naming the setting and what it must be, exit code 78, and the board,
+// the current folder and the host's root as they were. Unset, the drive would be the host's root,
+// where SEEDCONF would make \PRODOOR.
+TEST(DriveSettingTest, UnusableDriveIsRefusedBeforeAnythingIsTouched) {
+  TempDrive board;
+  layOutBoard(board);
+  const std::string notAFolder = board.path("RA/CONFIG.RA");
+  struct Setting {
+    std::string name;
+    std::optional<std::string> value;
+    std::string said;
+  };
+  const std::string want =
+      "; it must name the host folder that stands for the root of the DOS drive (the folder the "
+      "emulator mounts as C:)\n";
+  const std::vector<Setting> settings = {
+      {"unset", std::nullopt, "TANDEM_DRIVE is not set" + want},
+      {"empty", std::string(), "TANDEM_DRIVE is not set" + want},
+      {"missing", board.path("NOSUCH"),
+       "TANDEM_DRIVE is " + board.path("NOSUCH") + ", which is not a folder" + want},
+      {"a file", notAFolder, "TANDEM_DRIVE is " + notAFolder + ", which is not a folder" + want},
+  };
+  std::vector<std::pair<std::string, std::vector<std::string>>> runs;
+  for (const Program& program : programs()) {
+    if (program.name != "tandem") {
+      runs.push_back({program.name, {}});
+    }
+  }
+  runs.push_back({"tandem", {"check"}});
+  runs.push_back({"tandem", {"reindex"}});
+  const bool rootHadProdoor = fs::exists("/PRODOOR");
+  const auto before = snapshot(board.root());
+  for (const auto& [program, arguments] : runs) {
+    for (const Setting& setting : settings) {
+      SCOPED_TRACE(program + " " + (arguments.empty() ? "" : arguments[0]) + ", " + setting.name);
+      ProgramOptions options;
+      options.workingDirectory = board.currentDirectory();
+      options.arguments = arguments;
+      options.separateErrors = true;
+      options.input = "My BBS\n25\n1\n";
+      if (setting.value) {
+        options.environment = {{"TANDEM_DRIVE", *setting.value}};
+      } else {
+        options.unset = {"TANDEM_DRIVE"};
+      }
+      const ProgramResult result = runProgramBinary(programPath(program), options);
+      EXPECT_EQ(result.exitCode, 78);
+      EXPECT_EQ(result.output, "");
+      EXPECT_EQ(result.errors, program + ": " + setting.said);
+      EXPECT_EQ(snapshot(board.root()), before);
+      EXPECT_EQ(fs::exists("/PRODOOR"), rootHadProdoor);
+    }
   }
 }
 

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "common/dos/break.h"
 #include "common/dos/console.h"
 #include "common/dos/error.h"
+#include "common/dos/host_failure.h"
 
 namespace tandem::dos {
 namespace {
@@ -115,6 +119,75 @@ TEST_F(ProgramTest, FailedConsoleWriteIsARuntimeError) {
   FailingOutput failing;
   Console broken(failing);
   EXPECT_EQ(runProgram(broken, [&] { broken.writeLine("lost"); }), 101);
+}
+
+// The line that names the host file: after the report of the failure noted, or after the
+// program's own message that told of it, and only after finish has drawn the screen's last
+// output, on the same stream here so that the order shows.
+TEST_F(ProgramTest, HostFileOfTheEndIsToldAfterTheScreenIsFinished) {
+  const std::string line = "tandemtest: \\PRODOOR\\USERS is /bbs/PRODOOR/USERS: No such file";
+  auto noteMissing = [] {
+    host_failure::note(DosError::FileNotFound, "\\PRODOOR\\USERS", "/bbs/PRODOOR/USERS",
+                       "No such file");
+  };
+  struct Case {
+    std::string name;
+    std::function<void()> body;
+    int code;
+    bool told;
+  };
+  const std::vector<Case> cases = {
+      {"report of that failure", [&] { noteMissing(), must(Status(DosError::FileNotFound)); }, 2,
+       true},
+      {"report of another failure", [&] { noteMissing(), runtimeError(101); }, 101, false},
+      {"unopened file used", [&] { noteMissing(), runtimeError(DosError::FileNotOpenForInput); },
+       104, true},
+      {"own message told of it", [&] { noteMissing(), host_failure::tell(), endProgram(10); }, 10,
+       true},
+      {"own exit, nothing told", [&] { noteMissing(), endProgram(40); }, 40, false},
+      {"failure handled, run done", [&] { noteMissing(); }, 0, false},
+      {"told, then Ctrl-Break",
+       [&] { noteMissing(), host_failure::tell(), requestBreak(), checkBreak(); }, BreakExitCode,
+       false},
+  };
+  for (const Case& c : cases) {
+    output.clear();
+    clearBreak();
+    const int code = runProgram("tandemtest", output, console, c.body,
+                                [&] { console.write("[screen finished]"); });
+    EXPECT_EQ(code, c.code) << c.name;
+    const std::string text = output.text();
+    const auto finished = text.find("[screen finished]");
+    ASSERT_NE(finished, std::string::npos) << c.name;
+    const auto at = text.find(line + "\n");
+    EXPECT_EQ(at != std::string::npos, c.told) << c.name << "\n" << text;
+    if (at != std::string::npos) {
+      EXPECT_GT(at, finished) << c.name;
+      EXPECT_EQ(text.substr(at), line + "\n") << c.name;
+    }
+  }
+  // A run starts with nothing noted from the one before.
+  output.clear();
+  EXPECT_EQ(runProgram("tandemtest", output, console, [] { runtimeError(2); }), 2);
+  EXPECT_EQ(output.text().find("tandemtest:"), std::string::npos) << output.text();
+}
+
+// TANDEM_DRIVE must name a folder; the line names the setting and what it must be.
+TEST_F(ProgramTest, DriveThatIsNoFolderIsRefused) {
+  const std::string want =
+      "; it must name the host folder that stands for the root of the DOS drive (the folder the "
+      "emulator mounts as C:)";
+  EXPECT_EQ(driveProblem(std::nullopt), "TANDEM_DRIVE is not set" + want);
+  EXPECT_EQ(driveProblem(std::string()), "TANDEM_DRIVE is not set" + want);
+  EXPECT_EQ(driveProblem(std::string("/no/such/folder")),
+            "TANDEM_DRIVE is /no/such/folder, which is not a folder" + want);
+  EXPECT_EQ(driveProblem(std::string("/dev/null")),
+            "TANDEM_DRIVE is /dev/null, which is not a folder" + want);
+  // A line end in the value cannot start a line of its own.
+  EXPECT_EQ(driveProblem(std::string("/x\n\x1b[2J")),
+            "TANDEM_DRIVE is /x??[2J, which is not a folder" + want);
+  EXPECT_EQ(driveProblem(std::string("/")), std::nullopt);
+  EXPECT_EQ(driveProblem(std::string("/tmp/")), std::nullopt);
 }
 
 TEST_F(ProgramTest, SettingsComeFromTheEnvironment) {

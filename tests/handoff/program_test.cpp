@@ -18,6 +18,7 @@ namespace tandem::handoff {
 namespace {
 
 using testing::Bytes;
+using testing::ProgramOptions;
 using testing::ProgramResult;
 using testing::TempDrive;
 
@@ -34,7 +35,12 @@ class HandoffProgramTest : public ::testing::Test {
     drive.write("RA/EXITINFO.BBS", testing::exitInfoBytes(testing::sampleCaller()));
     drive.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
   }
-  ProgramResult run() { return testing::runOnDrive(drive, "handoff"); }
+  // Standard output alone in output: the line that names a host file goes to standard error.
+  ProgramResult run() {
+    ProgramOptions options;
+    options.separateErrors = true;
+    return testing::runOnDrive(drive, "handoff", options);
+  }
   TempDrive drive;
 };
 
@@ -55,6 +61,8 @@ TEST_F(HandoffProgramTest, MissingFilesEndWithTheirExitCodes) {
             Banner +
                 "Processing EXITINFO.BBS... CONFIG.RA...\r\n\r\n"
                 "       * * * CONFIG.RA is Missing!  Please Read the Documentation! * * *\r\n");
+  EXPECT_EQ(result.errors, "handoff: CONFIG.RA is " + drive.path("RA/CONFIG.RA") +
+                               ": No such file or directory\n");
   drive.remove("RA/EXITINFO.BBS");
   result = run();
   EXPECT_EQ(result.exitCode, 10);
@@ -62,6 +70,17 @@ TEST_F(HandoffProgramTest, MissingFilesEndWithTheirExitCodes) {
             Banner +
                 "Processing EXITINFO.BBS... \r\n"
                 "      * * * EXITINFO.BBS is Missing!  Please Read the Documentation! * * *\r\n");
+  EXPECT_EQ(result.errors, "handoff: EXITINFO.BBS is " + drive.path("RA/EXITINFO.BBS") +
+                               ": No such file or directory\n");
+  // A file that is there but cannot be written is told as such: a record file is opened for
+  // reading and writing even where it is only read.
+  drive.write("RA/EXITINFO.BBS", testing::exitInfoBytes(testing::sampleCaller()));
+  drive.setReadOnly("RA/EXITINFO.BBS");
+  result = run();
+  EXPECT_EQ(result.exitCode, 10);
+  EXPECT_EQ(result.errors, "handoff: EXITINFO.BBS is " + drive.path("RA/EXITINFO.BBS") +
+                               ": opened for reading and writing, as every record file is: the "
+                               "file is read-only\n");
 }
 
 TEST_F(HandoffProgramTest, ShortExitInfoEndsWithTheReadErrorReport) {
@@ -75,6 +94,8 @@ TEST_F(HandoffProgramTest, ShortExitInfoEndsWithTheReadErrorReport) {
                                std::regex("Processing EXITINFO\\.BBS\\.\\.\\. Runtime error 100 at "
                                           "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
       << result.output;
+  EXPECT_EQ(result.errors, "handoff: EXITINFO.BBS is " + drive.path("RA/EXITINFO.BBS") +
+                               ": fewer than the 476 bytes of a record are left in the file\n");
   // The address is the same on every run.
   EXPECT_EQ(run().output, result.output);
 }
@@ -226,6 +247,8 @@ TEST_F(HandoffProgramTest, NoProdoorDirectoryEndsAtTheUsersCheck) {
                                 std::regex("Verifying Existance of USERS File\\.\\.\\.\r\n"
                                            "Runtime error 3 at [0-9A-F]{4}:[0-9A-F]{4}\r\n$")))
       << result.output;
+  EXPECT_EQ(result.errors, "handoff: \\PRODOOR\\USERS is " + drive.path("PRODOOR/USERS") +
+                               ": No such file or directory\n");
   EXPECT_EQ(drive.list(""), std::vector<std::string>{"RA"});
   EXPECT_EQ(drive.list("RA"), (std::vector<std::string>{"CONFIG.RA", "EXITINFO.BBS"}));
 }
@@ -246,6 +269,10 @@ TEST_F(HandoffProgramTest, CallerLogThatCannotBeOpenedIsKept) {
         std::regex(
             "Updating Logs: CALLER\\.\\.\\. Runtime error 5 at [0-9A-F]{4}:[0-9A-F]{4}\r\n$")))
         << result.output;
+    EXPECT_EQ(result.errors, "handoff: \\PRODOOR\\CALLER is " + drive.path("PRODOOR/CALLER") +
+                                 (directory ? ": Is a directory\n"
+                                            : ": opened for reading and writing: the file is "
+                                              "read-only\n"));
     if (directory) {
       EXPECT_EQ(drive.list("PRODOOR/CALLER"), std::vector<std::string>{});
     } else {

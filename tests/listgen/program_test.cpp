@@ -35,7 +35,12 @@ Bytes golden(const std::string& name) {
 
 class ListProgramTest : public ::testing::Test {
  protected:
-  ProgramResult run(const std::string& program) { return testing::runOnDrive(drive, program); }
+  // Standard output alone in output: the line that names a host file goes to standard error.
+  ProgramResult run(const std::string& program) {
+    testing::ProgramOptions options;
+    options.separateErrors = true;
+    return testing::runOnDrive(drive, program, options);
+  }
   TempDrive drive;
 };
 
@@ -54,6 +59,8 @@ TEST_F(ListProgramTest, AreaGenWithoutListEndsWithTwo) {
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.output,
             AreaGenBanner + "DIRLST.BBS is missing.  Please read the Documentation.\r\n");
+  EXPECT_EQ(result.errors, "areagen: DIRLST.BBS is " + drive.path("RA/DIRLST.BBS") +
+                               ": No such file or directory\n");
   EXPECT_EQ(drive.list("RA"), std::vector<std::string>{});
 }
 
@@ -66,6 +73,9 @@ TEST_F(ListProgramTest, AreaGenListThatCannotBeOpenedEndsWithTheReport) {
   EXPECT_TRUE(std::regex_match(result.output.substr(screen.size()),
                                std::regex("Runtime error 104 at [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
       << result.output;
+  // The list left unopened is the cause, and its host name is the one found for DIRLST.BBS.
+  EXPECT_EQ(result.errors,
+            "areagen: DIRLST.BBS is " + drive.path("RA/dirlst.bbs") + ": Is a directory\n");
   EXPECT_EQ(drive.read("RA/DIR.LST"), Bytes{});
 }
 
@@ -96,6 +106,8 @@ TEST_F(ListProgramTest, NewsGenEndsWithZeroOnEveryOrderlyEnd) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output,
             NewsGenBanner + "BLTLST.BBS is missing.  Please read the documentation.\r\n");
+  EXPECT_EQ(result.errors, "newsgen: BLTLST.BBS is " + drive.path("RA/BLTLST.BBS") +
+                               ": No such file or directory\n");
   EXPECT_FALSE(drive.exists("RA/BLT.LST"));
 
   drive.write("RA/BLTLST.BBS", "ONE\r\n" + std::string(31, 'x') + "\r\nTHREE\r\n");
@@ -106,6 +118,7 @@ TEST_F(ListProgramTest, NewsGenEndsWithZeroOnEveryOrderlyEnd) {
                 "Reading BLTLST.BBS File...\r\n"
                 "BLTLST.BBS has no END line; the list ends at the end of the file.\r\n"
                 "Error in Processing, Please Read the Documentation!\r\n");
+  EXPECT_EQ(result.errors, "");
   EXPECT_EQ(drive.readText("RA/BLT.LST"), "ONE" + std::string(27, ' '));
 }
 

@@ -26,7 +26,12 @@ const std::string Banner =
 class MidniteProgramTest : public ::testing::Test {
  protected:
   void SetUp() override { drive.makeDirectory("PRODOOR"); }
-  ProgramResult run() { return testing::runOnDrive(drive, "midnite"); }
+  // Standard output alone in output: the line that names a host file goes to standard error.
+  ProgramResult run() {
+    testing::ProgramOptions options;
+    options.separateErrors = true;
+    return testing::runOnDrive(drive, "midnite", options);
+  }
   TempDrive drive;
 };
 
@@ -43,6 +48,8 @@ TEST_F(MidniteProgramTest, MissingUsersFileEndsWithFiftyAndIsNotCreated) {
   const ProgramResult result = run();
   EXPECT_EQ(result.exitCode, 50);
   EXPECT_EQ(result.output, Banner + "Users File Does not exist!  Aborting Prematurely!\r\n");
+  EXPECT_EQ(result.errors, "midnite: \\PRODOOR\\USERS is " + drive.path("PRODOOR/USERS") +
+                               ": No such file or directory\n");
   EXPECT_TRUE(drive.list("PRODOOR").empty());
 }
 

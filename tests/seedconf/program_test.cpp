@@ -46,6 +46,8 @@ class SeedconfProgramTest : public ::testing::Test {
     ProgramOptions options;
     options.environment = std::move(environment);
     options.input = input;
+    // Standard output alone in output: the line that names a host file goes to standard error.
+    options.separateErrors = true;
     return testing::runOnDrive(drive, "seedconf", options);
   }
   void expectGoldenFiles() {
@@ -99,6 +101,8 @@ TEST_F(SeedconfProgramTest, MissingConfigRaEndsWithTen) {
   const ProgramResult result = run("My BBS\n25\n1\n");
   EXPECT_EQ(result.exitCode, 10);
   EXPECT_EQ(result.output, NotFound + "\r\n");
+  EXPECT_EQ(result.errors, "seedconf: CONFIG.RA is " + drive.path("RA/CONFIG.RA") +
+                               ": No such file or directory\n");
   EXPECT_TRUE(drive.exists("PRODOOR/MAIN"));
   EXPECT_FALSE(drive.exists("PRODOOR/PCBOARD.DAT"));
 }

@@ -60,6 +60,16 @@ ProgramResult runProgramBinary(const std::string& path, const ProgramOptions& op
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
   argv.push_back(nullptr);
+  // Standard error kept apart goes to a file of its own, read once the program has ended.
+  int errorsFd = -1;
+  std::string errorsPath = "/tmp/tandem-stderr-XXXXXX";
+  if (options.separateErrors) {
+    errorsFd = ::mkstemp(errorsPath.data());
+    if (errorsFd < 0) {
+      throw std::runtime_error("mkstemp failed");
+    }
+    ::unlink(errorsPath.c_str());
+  }
   const pid_t pid = ::fork();
   if (pid < 0) {
     throw std::runtime_error("fork failed");
@@ -88,7 +98,7 @@ ProgramResult runProgramBinary(const std::string& path, const ProgramOptions& op
         break;
       }
     }
-    ::dup2(out[1], STDERR_FILENO);
+    ::dup2(errorsFd >= 0 ? errorsFd : out[1], STDERR_FILENO);
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
       ::_exit(127);
     }
@@ -145,6 +155,14 @@ ProgramResult runProgramBinary(const std::string& path, const ProgramOptions& op
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (errorsFd >= 0) {
+    ::lseek(errorsFd, 0, SEEK_SET);
+    char buffer[4096];
+    for (ssize_t n = 0; (n = ::read(errorsFd, buffer, sizeof buffer)) > 0;) {
+      result.errors.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(errorsFd);
+  }
   return result;
 }
 

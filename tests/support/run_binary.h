@@ -13,7 +13,8 @@ std::string programPath(const std::string& name);
 
 struct ProgramResult {
   int exitCode = -1;   // the exit status; 128 + signal when a signal ended it
-  std::string output;  // standard output and standard error
+  std::string output;  // standard output, and standard error unless kept apart
+  std::string errors;  // standard error, when the options keep it apart
 };
 
 // Where a program's standard output goes. A full device and a pipe whose reading end is closed
@@ -27,6 +28,7 @@ struct ProgramOptions {
   StandardOutput standardOutput = StandardOutput::Captured;
   std::vector<std::string> arguments;  // the command line after the program's name
   std::vector<std::string> unset;      // names taken out of this process's environment
+  bool separateErrors = false;         // standard error in the result's errors, not its output
 };
 
 // Runs a program to its end, standard input and output being pipes (not a terminal).
