@@ -6,9 +6,10 @@ namespace tandem::listgen {
 
 inline constexpr ProgramInfo AreaGenInfo{"areagen", R"(Usage: areagen [--help | --version]
 
-Run from the RemoteAccess directory when the file areas change: reads the
-sysop's DIRLST.BBS (three lines per file area, up to a line END) and writes
-DIR.LST beside it. Other arguments are ignored.
+Run in \PRODOOR\MAIN, where ProDoor looks for DIR.LST, when the file areas
+change: reads the sysop's DIRLST.BBS there (three lines per file area, CR LF
+line ends, up to a line END) and writes DIR.LST beside it. Other arguments are
+ignored.
 
 Settings (environment):
   TANDEM_DRIVE  host folder that is the DOS drive's root (required)
@@ -28,9 +29,10 @@ See areagen(1) and tandem(7).
 
 inline constexpr ProgramInfo NewsGenInfo{"newsgen", R"(Usage: newsgen [--help | --version]
 
-Run from the RemoteAccess directory when the bulletins change: reads the
-sysop's BLTLST.BBS (one line per bulletin, up to a line END) and writes BLT.LST
-beside it. Other arguments are ignored.
+Run in \PRODOOR\MAIN, where ProDoor looks for BLT.LST, when the bulletins
+change: reads the sysop's BLTLST.BBS there (one line per bulletin, CR LF line
+ends, up to a line END) and writes BLT.LST beside it. Other arguments are
+ignored.
 
 Settings (environment):
   TANDEM_DRIVE  host folder that is the DOS drive's root (required)

@@ -165,5 +165,41 @@ TEST_F(ListProgramTest, OnATerminalOfAnySize) {
   }
 }
 
+// The sample drive's lists, where ProDoor finds what they build (CNAMES names
+// \\PRODOOR\\MAIN\\DIR.LST and BLT.LST): the lists the README's sample command builds.
+TEST_F(ListProgramTest, SampleListsBuildInProdoorMain) {
+  drive.makeDirectory("PRODOOR/MAIN");
+  for (const char* list : {"DIRLST.BBS", "BLTLST.BBS"}) {
+    std::ifstream in(std::string(TANDEM_SAMPLE_DRIVE) + "/PRODOOR/MAIN/" + list, std::ios::binary);
+    ASSERT_TRUE(in) << list;
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    // CR LF line ends throughout, the END line last.
+    EXPECT_TRUE(text.ends_with("\r\nEND\r\n")) << list;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+      EXPECT_EQ(text[at - 1], '\r') << list << " at " << at;
+    }
+    drive.write(std::string("PRODOOR/MAIN/") + list, text);
+  }
+  auto pad = [](std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+  };
+  for (const char* program : {"areagen", "newsgen"}) {
+    testing::ProgramOptions options;
+    options.workingDirectory = drive.path("PRODOOR/MAIN");
+    options.environment = {{"TANDEM_DRIVE", drive.root()}};
+    const ProgramResult result = testing::runProgramBinary(testing::programPath(program), options);
+    EXPECT_EQ(result.exitCode, 0) << program << "\n" << result.output;
+    EXPECT_EQ(result.output.find("no END line"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Error in Processing"), std::string::npos) << result.output;
+  }
+  EXPECT_EQ(drive.readText("PRODOOR/MAIN/DIR.LST"),
+            pad("C:\\PRODOOR\\MAIN\\DIR1", 30) + pad("C:\\FILES\\UPLOADS\\", 30) +
+                pad("New Uploads", 35) + "\x01" + pad("C:\\PRODOOR\\MAIN\\DIR2", 30) +
+                pad("C:\\FILES\\UTILS\\", 30) + pad("DOS Utilities and Tools", 35) + "\x01");
+  EXPECT_EQ(drive.readText("PRODOOR/MAIN/BLT.LST"),
+            pad("C:\\PRODOOR\\MAIN\\BULLET1", 30) + pad("C:\\PRODOOR\\MAIN\\BULLET2", 30));
+}
+
 }  // namespace
 }  // namespace tandem::listgen
