@@ -73,10 +73,10 @@ std::vector<std::string> usersProblems(const UsersNames& users) {
   std::vector<std::string> problems;
   const std::size_t count = users.names.size();
   if (users.tailBytes != 0) {
-    problems.push_back(problemAt(UsersPath, "a torn last record: the file ends " +
-                                                std::to_string(users.tailBytes) +
-                                                " bytes into record " + std::to_string(count + 1) +
-                                                " of " + std::to_string(UsersRecordSize)));
+    problems.push_back(problemAt(
+        UsersPath, "a torn last record: the file ends " + std::to_string(users.tailBytes) +
+                       " bytes into record " + std::to_string(count + 1) + " (a record is " +
+                       std::to_string(UsersRecordSize) + " bytes)"));
   }
   if (count > static_cast<std::size_t>(UsersMaxRecords)) {
     problems.push_back(problemAt(
@@ -166,9 +166,10 @@ CheckOutcome checkBoard(dos::FileSystem& files) {
       }
     }
     if (const std::size_t tail = bytes.size() % IndexRecordSize; tail != 0) {
-      outcome.problems.push_back(problemAt(
-          path, "a torn last entry: the file ends " + std::to_string(tail) + " bytes into entry " +
-                    std::to_string(whole + 1) + " of " + std::to_string(IndexRecordSize)));
+      outcome.problems.push_back(problemAt(path, "a torn last entry: the file ends " +
+                                                     std::to_string(tail) + " bytes into entry " +
+                                                     std::to_string(whole + 1) + " (an entry is " +
+                                                     std::to_string(IndexRecordSize) + " bytes)"));
     }
   }
 

@@ -57,7 +57,15 @@ int main(int argc, char** argv) try {
                    "the kind of every FILE, named as such a file is named: " + tool::kindNames())
       ->type_name("KIND");
   show->add_option("--record", record, "show only record N of a file of records, from 1")
-      ->check(CLI::PositiveNumber)
+      ->check(CLI::Validator(
+          [](const std::string& value) -> std::string {
+            if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos &&
+                value.find_first_not_of('0') != std::string::npos) {
+              return {};
+            }
+            return "records are numbered from 1: " + value + " is no record number";
+          },
+          "N", "a record number"))
       ->type_name("N");
   show->add_flag("--json", showOptions.json, "print JSON, an object per record, for scripts");
   show->footer(Settings);
@@ -73,6 +81,16 @@ int main(int argc, char** argv) try {
       "whole.");
   reindex->footer(Settings);
 
+  // CLI11 would say only that a command is required: a word that is no command is named.
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (!first.empty() && first[0] != '-' && first != "show" && first != "check" &&
+      first != "reindex") {
+    std::fprintf(stderr,
+                 "tandem: %s is no command; the commands are show, check and reindex\n"
+                 "Run with --help for more information.\n",
+                 first.c_str());
+    return tool::CouldNotRead;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -399,10 +399,10 @@ void RecordWalker::finish() {
     ++records_;
     take_(StoredRecord{whole_ + 1, pending_, false});
     if (!problem_) {
-      problem_ =
-          Problem{size_, "ends at offset " + std::to_string(size_) + ", " +
-                             plural(pending_.size(), "byte") + " into record " +
-                             std::to_string(whole_ + 1) + " of " + std::to_string(size) + " bytes"};
+      problem_ = Problem{size_, "ends at offset " + std::to_string(size_) + ", " +
+                                    plural(pending_.size(), "byte") + " into record " +
+                                    std::to_string(whole_ + 1) + " (a record is " +
+                                    std::to_string(size) + " bytes)"};
     }
   } else if (!kind_.manyRecords && whole_ == 0) {
     if (!pending_.empty()) {

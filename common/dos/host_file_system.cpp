@@ -623,6 +623,15 @@ Status HostFileReader::open(const std::string& hostPath) {
   const int fd =
       retryInterrupted([&] { return ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
   if (fd < 0) {
+    // As on the drive: a missing folder on the way is a path not found, a missing file in a
+    // folder that is there a file not found.
+    if (errno == ENOENT) {
+      const auto slash = hostPath.find_last_of('/');
+      const std::string folder = slash == std::string::npos ? std::string(".")
+                                 : slash == 0               ? std::string("/")
+                                                            : hostPath.substr(0, slash);
+      return isDirectory(folder) ? DosError::FileNotFound : DosError::PathNotFound;
+    }
     return dosErrorFromErrno(errno, HostCall::Open);
   }
   fd_ = fd;

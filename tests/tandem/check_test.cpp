@@ -62,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "PRODOOR/USERS",
                     withTail(testing::usersFile({"SAMPLE USER", "ANN ARCHER", "SAM SPADE"}), 123));
               },
-              {"\\PRODOOR\\USERS: a torn last record: the file ends 123 bytes into record 4 of "
-               "400"}},
+              {"\\PRODOOR\\USERS: a torn last record: the file ends 123 bytes into record 4 (a "
+               "record is 400 bytes)"}},
         Fault{"EntryBeyondUsers",
               [](const TempDrive& d) {
                 d.write("PRODOOR/PCBNDX.A", testing::indexFile({{2, "ANN ARCHER"}, {4, "ABE"}}));
@@ -118,7 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
               [](const TempDrive& d) {
                 d.write("PRODOOR/PCBNDX.A", withTail(testing::indexFile({{2, "ANN ARCHER"}}), 5));
               },
-              {"\\PRODOOR\\PCBNDX.A: a torn last entry: the file ends 5 bytes into entry 2 of 27"}},
+              {"\\PRODOOR\\PCBNDX.A: a torn last entry: the file ends 5 bytes into entry 2 (an "
+               "entry is "
+               "27 bytes)"}},
         Fault{"ReadOnlyIndexFile",
               [](const TempDrive& d) { d.setReadOnly("PRODOOR/PCBNDX.S"); },
               {"\\PRODOOR\\PCBNDX.S: cannot be opened for writing (access denied): a door call "

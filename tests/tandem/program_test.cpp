@@ -48,7 +48,8 @@ TEST(TandemProgramTest, HelpVersionAndTheCommandLine) {
   }
   const ProgramResult version = tandem(drive, {"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_TRUE(std::regex_match(version.output, std::regex("tandem \\(TANDEM\\) [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+  EXPECT_TRUE(std::regex_match(version.output,
+                               std::regex("tandem \\(TANDEM\\) [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << version.output;
 
   const std::vector<std::vector<std::string>> wrong = {
@@ -212,6 +213,53 @@ TEST(TandemProgramTest, CheckExitCodes) {
   const ProgramResult unreadable = tandem(drive, {"check"});
   EXPECT_EQ(unreadable.exitCode, 2);
   EXPECT_EQ(unreadable.output, "\\PRODOOR\\USERS: cannot be read (file not found)\n");
+}
+
+// A command line that is wrong is told in words of the sysop's own input: the word that is no
+// command, and a record number that is none.
+TEST(TandemProgramTest, WrongCommandLineSaysWhatIsWrong) {
+  TempDrive drive;
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {{"frob"},
+       "tandem: frob is no command; the commands are show, check and reindex\n"
+       "Run with --help for more information.\n"},
+      {{"frob", "check"},
+       "tandem: frob is no command; the commands are show, check and reindex\n"
+       "Run with --help for more information.\n"},
+      {{"show", "--record", "0", "x"},
+       "--record: records are numbered from 1: 0 is no record number\n"
+       "Run with --help for more information.\n"},
+      {{"show", "--record", "-3", "x"},
+       "--record: records are numbered from 1: -3 is no record number\n"
+       "Run with --help for more information.\n"},
+      {{"show", "--record", "two", "x"},
+       "--record: records are numbered from 1: two is no record number\n"
+       "Run with --help for more information.\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult result = tandem(drive, c.arguments);
+    EXPECT_EQ(result.exitCode, 2) << c.arguments[0];
+    EXPECT_EQ(result.output, c.said);
+  }
+}
+
+// A folder that is not there is a path not found for show as for check, and a file missing from a
+// folder that is there a file not found for both.
+TEST(TandemProgramTest, ShowAndCheckNameAMissingFileAlike) {
+  TempDrive drive;
+  const ProgramResult check = tandem(drive, {"check"});
+  EXPECT_EQ(check.output, "\\PRODOOR\\USERS: cannot be read (path not found)\n");
+  const ProgramResult show = tandem(drive, {"show", drive.path("PRODOOR/USERS")});
+  EXPECT_EQ(show.output,
+            "tandem show: " + drive.path("PRODOOR/USERS") + ": cannot be read (path not found)\n");
+  drive.makeDirectory("PRODOOR");
+  EXPECT_EQ(tandem(drive, {"check"}).output, "\\PRODOOR\\USERS: cannot be read (file not found)\n");
+  EXPECT_EQ(tandem(drive, {"show", drive.path("PRODOOR/USERS")}).output,
+            "tandem show: " + drive.path("PRODOOR/USERS") + ": cannot be read (file not found)\n");
 }
 
 // While another run holds the board lock, neither command reads or writes the board: each ends

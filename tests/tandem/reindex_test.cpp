@@ -120,11 +120,13 @@ TEST(ReindexTest, ReportsWhatOnlyUsersCanMendAndLeavesUsersAlone) {
 
   std::string output;
   EXPECT_EQ(reindex(drive, &output), 1);
-  EXPECT_EQ(output,
-            "Rebuilt \\PRODOOR\\PCBNDX.A to PCBNDX.Z from 3 USERS records: 3 entries\n"
-            "\\PRODOOR\\USERS: a torn last record: the file ends 10 bytes into record 4 of 400\n"
-            "\\PRODOOR\\USERS record 3: the same name as record 1, \"ANN ARCHER\"\n"
-            "Only USERS itself can mend these; it is left as it was.\n");
+  EXPECT_EQ(
+      output,
+      "Rebuilt \\PRODOOR\\PCBNDX.A to PCBNDX.Z from 3 USERS records: 3 entries\n"
+      "\\PRODOOR\\USERS: a torn last record: the file ends 10 bytes into record 4 (a record is "
+      "400 bytes)\n"
+      "\\PRODOOR\\USERS record 3: the same name as record 1, \"ANN ARCHER\"\n"
+      "Only USERS itself can mend these; it is left as it was.\n");
   EXPECT_EQ(drive.read("PRODOOR/USERS"), users);
   EXPECT_EQ(drive.read(indexName('A')), testing::indexFile({{1, "ANN ARCHER"}, {3, "ANN ARCHER"}}));
   dos::HostFileSystem files = drive.fileSystem();

@@ -340,11 +340,11 @@ INSTANTIATE_TEST_SUITE_P(
                "text's field holds",
                1},
         Broken{"TornUsers", "USERS", cut(testing::exitInfoBytes(testing::sampleCaller()), 850), 850,
-               "ends at offset 850, 50 bytes into record 3 of 400 bytes", 3},
+               "ends at offset 850, 50 bytes into record 3 (a record is 400 bytes)", 3},
         Broken{"TornIndex", "PCBNDX", Bytes(30, ' '), 30,
-               "ends at offset 30, 3 bytes into record 2 of 27 bytes", 2},
+               "ends at offset 30, 3 bytes into record 2 (a record is 27 bytes)", 2},
         Broken{"TornBulletins", "BLT.LST", Bytes(31, 'B'), 31,
-               "ends at offset 31, 1 byte into record 2 of 30 bytes", 2}),
+               "ends at offset 31, 1 byte into record 2 (a record is 30 bytes)", 2}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ShowTest, LengthBytesThatNoProgramReadsAreNoDamage) {
@@ -370,8 +370,9 @@ TEST(ShowTest, ProblemsAndUnreadableFilesGiveExitCodeTwo) {
 
   Shown torn = show({drive.path("USERS")});
   EXPECT_EQ(torn.code, 2);
-  EXPECT_NE(torn.out.find(": ends at offset 799, 399 bytes into record 2 of 400 bytes\n"),
-            std::string::npos)
+  EXPECT_NE(
+      torn.out.find(": ends at offset 799, 399 bytes into record 2 (a record is 400 bytes)\n"),
+      std::string::npos)
       << torn.out;
 
   ShowOptions json;
