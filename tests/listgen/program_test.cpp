@@ -165,8 +165,44 @@ TEST_F(ListProgramTest, OnATerminalOfAnySize) {
   }
 }
 
+// On a terminal the line that names the host file comes once the screen is finished: below the
+// program's last message, never over the screen it drew.
+TEST_F(ListProgramTest, HostFileLineFollowsTheFinishedScreen) {
+  if (!testing::TmuxSession::available()) {
+    GTEST_SKIP() << "tmux is not installed";
+  }
+  struct Case {
+    const char* program;
+    int exitCode;
+    std::string message;
+    const char* list;
+  };
+  for (const Case& c :
+       {Case{"areagen", 2, "DIRLST.BBS is missing.  Please read the Documentation.", "DIRLST.BBS"},
+        Case{"newsgen", 0, "BLTLST.BBS is missing.  Please read the documentation.",
+             "BLTLST.BBS"}}) {
+    SCOPED_TRACE(c.program);
+    testing::TmuxSession session(testing::programPath(c.program), drive.currentDirectory(),
+                                 {{"TANDEM_DRIVE", drive.root()}});
+    ASSERT_EQ(session.waitForExit(), c.exitCode);
+    const std::vector<std::string> rows = session.screen();
+    ASSERT_GE(rows.size(), 8U);
+    EXPECT_EQ(rows[4], c.message);
+    // The line may be wider than the terminal and run on to the next row.
+    const std::string line = std::string(c.program) + ": " + c.list + " is " +
+                             drive.path(std::string("RA/") + c.list) +
+                             ": No such file or directory";
+    const std::size_t from = c.program == std::string("newsgen") ? 6 : 5;
+    std::string shown;
+    for (std::size_t row = from; row < rows.size() && !rows[row].empty(); ++row) {
+      shown += rows[row];
+    }
+    EXPECT_EQ(shown, line);
+  }
+}
+
 // The sample drive's lists, where ProDoor finds what they build (CNAMES names
-// \\PRODOOR\\MAIN\\DIR.LST and BLT.LST): the lists the README's sample command builds.
+// \PRODOOR\MAIN\DIR.LST and BLT.LST): the lists the README's sample command builds.
 TEST_F(ListProgramTest, SampleListsBuildInProdoorMain) {
   drive.makeDirectory("PRODOOR/MAIN");
   for (const char* list : {"DIRLST.BBS", "BLTLST.BBS"}) {
