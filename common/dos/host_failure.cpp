@@ -52,8 +52,16 @@ std::optional<std::string> closingLine(std::string_view program, std::optional<i
   } else if (!told) {
     return std::nullopt;
   }
-  return std::string(program) + ": " + noted->dosPath + " is " + noted->hostPath + ": " +
-         noted->reason;
+  std::string line = std::string(program) + ": " + noted->dosPath + " is " + noted->hostPath +
+                     ": " + noted->reason;
+  // A path comes partly from the settings and the drive's own names: a control character there
+  // must not break the line or work the terminal it is shown on.
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      c = '?';
+    }
+  }
+  return line;
 }
 
 }  // namespace tandem::dos::host_failure

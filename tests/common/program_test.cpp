@@ -172,6 +172,20 @@ TEST_F(ProgramTest, HostFileOfTheEndIsToldAfterTheScreenIsFinished) {
   EXPECT_EQ(output.text().find("tandemtest:"), std::string::npos) << output.text();
 }
 
+// A control character in a noted path cannot break the line or reach the terminal as such.
+TEST_F(ProgramTest, HostFileLineHoldsNoControlCharacters) {
+  const int code = runProgram("tandemtest", output, console, [] {
+    host_failure::note(DosError::FileNotFound, "\\NODE\x1b[2J\\PCBOARD.SYS",
+                       "/bbs/NODE\x1b[2J/PCBOARD.SYS", "No such file or directory");
+    must(Status(DosError::FileNotFound));
+  });
+  EXPECT_EQ(code, 2);
+  EXPECT_NE(output.text().find("tandemtest: \\NODE?[2J\\PCBOARD.SYS is /bbs/NODE?[2J/PCBOARD.SYS: "
+                               "No such file or directory\n"),
+            std::string::npos)
+      << output.text();
+}
+
 // TANDEM_DRIVE must name a folder; the line names the setting and what it must be.
 TEST_F(ProgramTest, DriveThatIsNoFolderIsRefused) {
   const std::string want =
