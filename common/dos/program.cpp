@@ -88,11 +88,11 @@ std::optional<int> answerInfoRequest(const ProgramInfo& program, int argc,
 }
 
 std::optional<std::string> driveProblem(const std::optional<std::string>& value) {
-  constexpr std::string_view Want =
+  constexpr std::string_view wanted =
       "it must name the host folder that stands for the root of the DOS drive (the folder the "
       "emulator mounts as C:)";
   if (!value || value->empty()) {
-    return "TANDEM_DRIVE is not set; " + std::string(Want);
+    return "TANDEM_DRIVE is not set; " + std::string(wanted);
   }
   struct stat info {};
   if (::stat(value->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
@@ -101,7 +101,7 @@ std::optional<std::string> driveProblem(const std::optional<std::string>& value)
       // A line end or an escape in the value would break the line or work the terminal.
       shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
     }
-    return "TANDEM_DRIVE is " + shown + ", which is not a folder; " + std::string(Want);
+    return "TANDEM_DRIVE is " + shown + ", which is not a folder; " + std::string(wanted);
   }
   return std::nullopt;
 }
