@@ -187,9 +187,10 @@ Status HostFileSystem::resolve(std::string_view path, bool mustExist, std::strin
   }
   // On a failure, the rest of the path as the program spelled it.
   auto spelled = [&](std::size_t from, std::string_view first) {
-    hostPath = directory + "/" + std::string(first);
+    hostPath = directory;
+    hostPath.append("/").append(first);
     for (std::size_t j = from + 1; j < components.size(); ++j) {
-      hostPath += "/" + std::string(components[j]);
+      hostPath.append("/").append(components[j]);
     }
   };
   for (std::size_t i = 0; i < components.size(); ++i) {
