@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -286,6 +287,36 @@ void HostFileSystem::opened(Handle handle, std::string_view dosPath, std::string
 
 namespace {
 
+// A file system that other hosts write to, as the f_type of statfs names it: FUSE (GlusterFS's
+// client, among others), NFS, SMB and CIFS, 9P and Ceph.
+bool sharedWithOtherHosts(const struct statfs& info) {
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x65735546UL:  // FUSE
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x01021997UL:  // 9P
+    case 0x00C36400UL:  // Ceph
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A client of a file system that several hosts share may keep a file's pages from an earlier
+// open although another host has rewritten the file since: GlusterFS's FUSE client keeps them
+// whenever the size stayed the same. A run would then read the records as they were, and MIDNITE
+// would write them back, undoing what ProDoor wrote on another node. So each file opened on such a
+// drive starts without this host's old pages; on a local file system the cache is the file itself,
+// and is left alone.
+void forgetOtherHostsOldPages(int fd) {
+  struct statfs info {};
+  if (::fstatfs(fd, &info) == 0 && sharedWithOtherHosts(info)) {
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  }
+}
+
 // The read-only attribute and the directory test of DOS, which the host would not give a root
 // process: a directory is never a file, and a clear owner write bit refuses every write. why
 // tells what failed: what the call would have done, and what stood in its way.
@@ -330,6 +361,7 @@ Status HostFileSystem::open(std::string_view path, OpenMode mode, Handle& handle
     return failed(dosErrorFromErrno(errno, HostCall::Open), path, hostPath,
                   std::string(doing) + ": " + std::strerror(errno));
   }
+  forgetOtherHostsOldPages(fd);
   handle = fd;
   opened(handle, path, hostPath);
   return {};
@@ -635,6 +667,7 @@ Status HostFileReader::open(const std::string& hostPath) {
     }
     return dosErrorFromErrno(errno, HostCall::Open);
   }
+  forgetOtherHostsOldPages(fd);
   fd_ = fd;
   return {};
 }

@@ -21,8 +21,10 @@ std::string textOf(const Bytes& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-TempDrive::TempDrive() {
-  std::string pattern = (fs::temp_directory_path() / "tandem-drive-XXXXXX").string();
+TempDrive::TempDrive() : TempDrive(fs::temp_directory_path().string()) {}
+
+TempDrive::TempDrive(const std::string& parent) {
+  std::string pattern = (fs::path(parent) / "tandem-drive-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("mkdtemp failed");
   }

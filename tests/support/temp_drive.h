@@ -19,6 +19,9 @@ std::string textOf(const Bytes& bytes);
 class TempDrive {
  public:
   TempDrive();
+  // A drive in a folder of its own below parent rather than the temporary folder: a drive on a
+  // file system the test has mounted.
+  explicit TempDrive(const std::string& parent);
   TempDrive(const TempDrive&) = delete;
   TempDrive& operator=(const TempDrive&) = delete;
   ~TempDrive();
