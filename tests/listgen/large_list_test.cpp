@@ -1,0 +1,89 @@
+// The real AREAGEN and NEWSGEN over lists of more entries than a 16-bit count holds: every line
+// length a field can take, at every offset of the blocks the lists are read and written in.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/run_binary.h"
+#include "support/temp_drive.h"
+
+namespace tandem::listgen {
+namespace {
+
+using testing::ProgramResult;
+using testing::TempDrive;
+
+constexpr int Entries = 40000;
+
+const std::string AreaGenBanner =
+    "AREAGEN - Makes a DIR.LST File for ProDoor File Areas\r\n"
+    "Version 1.00, May 19, 1990 - by the TANDEM developers\r\n"
+    "Copyright (C) 2026 The TANDEM developers\r\n"
+    "\r\n";
+const std::string NewsGenBanner =
+    "NEWSGEN - Makes a BLT.LST File for ProDoor Bulletins\r\n"
+    "Version 1.00 - May 10, 1990 - by the TANDEM developers\r\n"
+    "Copyright (C) 2026 The TANDEM developers\r\n"
+    "\r\n";
+
+// A line of length characters that tells entry n and its place apart.
+std::string lineOf(int n, std::size_t length, char tag) {
+  std::string line = tag + std::to_string(n) + ":";
+  while (line.size() < length) {
+    line += static_cast<char>('a' + (line.size() + static_cast<std::size_t>(n)) % 26);
+  }
+  line.resize(length);
+  return line;
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+  const std::string cut = text.substr(0, width);
+  return cut + std::string(width - cut.size(), ' ');
+}
+
+TEST(LargeListTest, NewsGenWritesFortyThousandBulletins) {
+  TempDrive drive;
+  std::string list;
+  std::string expected;
+  for (int n = 0; n < Entries; ++n) {
+    // Every length from empty to the full 30, so lines and entries end at every offset.
+    const std::string line = lineOf(n, static_cast<std::size_t>(n % 31), 'B');
+    list += line + "\r\n";
+    expected += padded(line, 30);
+  }
+  drive.write("RA/BLTLST.BBS", list + "END\r\n");
+  const ProgramResult result = testing::runOnDrive(drive, "newsgen");
+  EXPECT_EQ(result.exitCode, 0) << result.output.substr(0, 600);
+  EXPECT_EQ(result.output, NewsGenBanner +
+                               "Reading BLTLST.BBS File...\r\n"
+                               "Processing Completed Without Errors.\r\n");
+  const std::string written = drive.readText("RA/BLT.LST");
+  EXPECT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);
+}
+
+TEST(LargeListTest, AreaGenWritesFortyThousandFileAreas) {
+  TempDrive drive;
+  std::string list;
+  std::string expected;
+  for (int n = 0; n < Entries; ++n) {
+    // Up to a few characters past each field's width, which are left out.
+    const std::string first = lineOf(n, static_cast<std::size_t>(n % 34), 'A');
+    const std::string second = lineOf(n, static_cast<std::size_t>((n * 7) % 33), 'F');
+    const std::string third = lineOf(n, static_cast<std::size_t>((n * 5) % 39), 'C');
+    list += first + "\r\n" + second + "\r\n" + third + "\r\n";
+    expected += padded(first, 30) + padded(second, 30) + padded(third, 35) + '\x01';
+  }
+  drive.write("RA/DIRLST.BBS", list + "END\r\n");
+  const ProgramResult result = testing::runOnDrive(drive, "areagen");
+  EXPECT_EQ(result.exitCode, 0) << result.output.substr(0, 600);
+  // The plain screen leaves out the empty rows at its bottom.
+  EXPECT_EQ(result.output,
+            AreaGenBanner + "Reading DIRLST.BBS File...\r\n\r\nDIR.LST Written.\r\n");
+  const std::string written = drive.readText("RA/DIR.LST");
+  EXPECT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);
+}
+
+}  // namespace
+}  // namespace tandem::listgen
