@@ -2,6 +2,7 @@
 // length a field can take, at every offset of the blocks the lists are read and written in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "support/run_binary.h"
@@ -83,6 +84,42 @@ TEST(LargeListTest, AreaGenWritesFortyThousandFileAreas) {
   const std::string written = drive.readText("RA/DIR.LST");
   EXPECT_EQ(written.size(), expected.size());
   EXPECT_TRUE(written == expected);
+}
+
+// A list is read in blocks of 64 KB. A bulletin line that starts in the last 256 bytes of a
+// block, where a line of the longest kind would no longer fit, is read as every other line is,
+// and nothing after the block's end is taken for part of it.
+TEST(LargeListTest, NewsGenReadsLinesThatStartNearTheEndOfABlock) {
+  constexpr std::size_t Block = std::size_t{64} * 1024;
+  for (const std::size_t start :
+       {Block - 256, Block - 255, Block - 254, Block - 253, Block - 32, Block - 31, Block - 30,
+        Block - 12, Block - 11, Block - 2, 2 * Block - 254}) {
+    SCOPED_TRACE("a line at " + std::to_string(start));
+    std::string list;
+    std::string expected;
+    const auto add = [&](const std::string& line) {
+      list += line + "\r\n";
+      expected += padded(line, 30);
+    };
+    // Lines of up to 30 characters up to the start, never leaving a single byte to fill.
+    for (int n = 0; list.size() < start; ++n) {
+      const std::size_t left = start - list.size();
+      std::size_t length = std::min<std::size_t>(30, left - 2);
+      if (left - (length + 2) == 1) {
+        --length;
+      }
+      add(lineOf(n, length, 'F'));
+    }
+    add("PROBE LINE");
+    add(lineOf(1, 30, 'A'));
+    add("");
+    add(lineOf(2, 29, 'Z'));
+    TempDrive drive;
+    drive.write("RA/BLTLST.BBS", list + "END\r\n");
+    const ProgramResult result = testing::runOnDrive(drive, "newsgen");
+    EXPECT_EQ(result.exitCode, 0) << result.output.substr(0, 600);
+    EXPECT_TRUE(drive.readText("RA/BLT.LST") == expected);
+  }
 }
 
 }  // namespace
