@@ -15,6 +15,8 @@ using testing::ProgramResult;
 using testing::TempDrive;
 
 constexpr int Entries = 40000;
+// The lists are read in blocks of this size.
+constexpr std::size_t Block = std::size_t{64} * 1024;
 
 const std::string AreaGenBanner =
     "AREAGEN - Makes a DIR.LST File for ProDoor File Areas\r\n"
@@ -86,11 +88,10 @@ TEST(LargeListTest, AreaGenWritesFortyThousandFileAreas) {
   EXPECT_TRUE(written == expected);
 }
 
-// A list is read in blocks of 64 KB. A bulletin line that starts in the last 256 bytes of a
-// block, where a line of the longest kind would no longer fit, is read as every other line is,
-// and nothing after the block's end is taken for part of it.
+// A bulletin line that starts in the last 256 bytes of a block, where a line of the longest kind
+// would no longer fit, is read as every other line is, and nothing after the block's end is
+// taken for part of it.
 TEST(LargeListTest, NewsGenReadsLinesThatStartNearTheEndOfABlock) {
-  constexpr std::size_t Block = std::size_t{64} * 1024;
   for (const std::size_t start :
        {Block - 256, Block - 255, Block - 254, Block - 253, Block - 32, Block - 31, Block - 30,
         Block - 12, Block - 11, Block - 2, 2 * Block - 254}) {
