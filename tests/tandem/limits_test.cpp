@@ -98,11 +98,14 @@ TEST(CheckLimitTest, IndexFileTornByOneStrayByteIsReported) {
   };
   const Case cases[] = {
       {"one byte after an entry", plus(whole, 1),
-       "\\PRODOOR\\PCBNDX.A: a torn last entry: the file ends 1 bytes into entry 2 of 27"},
+       "\\PRODOOR\\PCBNDX.A: a torn last entry: the file ends 1 bytes into entry 2 (an entry is 27 "
+       "bytes)"},
       {"one byte short of two entries", plus(whole, 26),
-       "\\PRODOOR\\PCBNDX.A: a torn last entry: the file ends 26 bytes into entry 2 of 27"},
+       "\\PRODOOR\\PCBNDX.A: a torn last entry: the file ends 26 bytes into entry 2 (an entry is "
+       "27 bytes)"},
       {"one byte alone", Bytes{0x02},
-       "\\PRODOOR\\PCBNDX.A: a torn last entry: the file ends 1 bytes into entry 1 of 27"},
+       "\\PRODOOR\\PCBNDX.A: a torn last entry: the file ends 1 bytes into entry 1 (an entry is 27 "
+       "bytes)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,7 +138,8 @@ TEST(ReindexLimitTest, SingleUsersProblemIsReportedAndEndsWithOne) {
   torn.push_back('x');
   const Case cases[] = {
       {"a torn last record", torn,
-       "\\PRODOOR\\USERS: a torn last record: the file ends 1 bytes into record 3 of 400"},
+       "\\PRODOOR\\USERS: a torn last record: the file ends 1 bytes into record 3 (a record is 400 "
+       "bytes)"},
       {"one name held twice", testing::usersFile({"ANN ARCHER", "BOB", "ANN ARCHER"}),
        "\\PRODOOR\\USERS record 3: the same name as record 1, \"ANN ARCHER\""},
   };
