@@ -303,6 +303,26 @@ Status HostFileSystem::write(Handle handle, std::span<const std::uint8_t> bytes,
   return {};
 }
 
+// One call where seek and write would take two: the daily reset makes one such write per total.
+Status HostFileSystem::writeAt(Handle handle, std::int64_t offset,
+                               std::span<const std::uint8_t> bytes, std::size_t& put) {
+  put = 0;
+  while (put < bytes.size()) {
+    const ssize_t n = retryInterrupted([&] {
+      return ::pwrite(handle, bytes.data() + put, bytes.size() - put,
+                      static_cast<off_t>(offset) + static_cast<off_t>(put));
+    });
+    if (n < 0) {
+      return dosErrorFromErrno(errno, HostCall::Write);
+    }
+    if (n == 0) {
+      return DosError::DiskWriteError;
+    }
+    put += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
 Status HostFileSystem::seek(Handle handle, std::int64_t offset) {
   if (::lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) {
     return dosErrorFromErrno(errno, HostCall::Other);
