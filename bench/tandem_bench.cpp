@@ -115,6 +115,20 @@ void writeFile(const fs::path& path, const Bytes& bytes) {
             static_cast<std::streamsize>(bytes.size()));
 }
 
+// The same, written as a board's USERS is: by the programs' blocks of 256 records (and ProDoor's
+// single records), never in one piece. Linux keeps a file written in one piece in large pages of
+// cache, and every small write into such a page costs a walk over all of it: the reset's eight-
+// byte writes would take twice as long there as on any USERS a board has.
+void writeInBlocks(const fs::path& path, const Bytes& bytes) {
+  fs::create_directories(path.parent_path());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  constexpr std::size_t Block = std::size_t{256} * 400;
+  for (std::size_t at = 0; at < bytes.size(); at += Block) {
+    (void)!::write(fd, bytes.data() + at, std::min(Block, bytes.size() - at));
+  }
+  ::close(fd);
+}
+
 void writeText(const fs::path& path, const std::string& text) {
   writeFile(path, Bytes(text.begin(), text.end()));
 }
@@ -256,8 +270,8 @@ int main(int argc, char** argv) {
       const fs::path drive = base / ("midnite-" + std::to_string(every));
       if (generator) {
         fs::create_directories(drive / "RA");
-        writeFile(drive / "PRODOOR/USERS",
-                  usersFile(users, other, [every](int n) { return n % every == 0; }));
+        writeInBlocks(drive / "PRODOOR/USERS",
+                      usersFile(users, other, [every](int n) { return n % every == 0; }));
       }
       const fs::path path = drive / "PRODOOR/USERS";
       cases.push_back({"midnite, " + std::to_string(users) + " USERS records, " +
