@@ -122,9 +122,9 @@ void writeFile(const fs::path& path, const Bytes& bytes) {
 void writeInBlocks(const fs::path& path, const Bytes& bytes) {
   fs::create_directories(path.parent_path());
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  constexpr std::size_t Block = std::size_t{256} * 400;
-  for (std::size_t at = 0; at < bytes.size(); at += Block) {
-    (void)!::write(fd, bytes.data() + at, std::min(Block, bytes.size() - at));
+  constexpr std::size_t block = std::size_t{256} * 400;
+  for (std::size_t at = 0; at < bytes.size(); at += block) {
+    (void)!::write(fd, bytes.data() + at, std::min(block, bytes.size() - at));
   }
   ::close(fd);
 }

@@ -126,8 +126,8 @@ TEST_F(BoardLockByteTest, NoDosLockHoldsUpTheBoardLock) {
     ASSERT_EQ(::pipe(done), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-      const int held_fd = ::open(users.c_str(), O_RDWR);
-      char byte = ::fcntl(held_fd, F_SETLK, &range) == 0 ? 'y' : 'n';
+      const int heldFd = ::open(users.c_str(), O_RDWR);
+      char byte = ::fcntl(heldFd, F_SETLK, &range) == 0 ? 'y' : 'n';
       (void)!::write(ready[1], &byte, 1);
       (void)!::read(done[0], &byte, 1);
       ::_exit(0);

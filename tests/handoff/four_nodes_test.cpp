@@ -51,7 +51,7 @@ std::map<std::string, Bytes> snapshot(const TempDrive& drive) {
 }
 
 ProgramResult runOnNode(const TempDrive& drive, const std::string& program, int node,
-                        std::string input = {}, std::string nodeSetting = {}) {
+                        std::string input = {}, const std::string& nodeSetting = {}) {
   ProgramOptions options;
   options.workingDirectory = drive.path("RA" + std::to_string(node));
   options.input = std::move(input);
@@ -81,14 +81,14 @@ std::string callerEntry(const std::string& name) {
 
 TEST(FourNodesTest, EachNodesProDoorGetsItsOwnNodeAndEachNodeItsOwnCallerLog) {
   TempDrive drive;
-  constexpr int Nodes = 4;
-  for (int node = 1; node <= Nodes; ++node) {
+  constexpr int nodes = 4;
+  for (int node = 1; node <= nodes; ++node) {
     layOutRemoteAccess(drive, node, "Caller Of Node" + std::to_string(node));
     const ProgramResult setUp = runOnNode(drive, "seedconf", node, "My BBS\n25\n1\n");
     ASSERT_EQ(setUp.exitCode, 0) << setUp.output;
   }
   // Each node's own PCBOARD.DAT, beside its PCBOARD.SYS; one CNAMES for the board.
-  for (int node = 1; node <= Nodes; ++node) {
+  for (int node = 1; node <= nodes; ++node) {
     EXPECT_EQ(drive.readText("NODE" + std::to_string(node) + "/PCBOARD.DAT"),
               pcboardDatOfNode(node));
   }
@@ -101,9 +101,9 @@ TEST(FourNodesTest, EachNodesProDoorGetsItsOwnNodeAndEachNodeItsOwnCallerLog) {
 
   // Two rounds of door calls on all four nodes at once.
   for (int round = 1; round <= 2; ++round) {
-    std::vector<ProgramResult> results(Nodes);
+    std::vector<ProgramResult> results(nodes);
     std::vector<std::thread> calls;
-    for (int node = 1; node <= Nodes; ++node) {
+    for (int node = 1; node <= nodes; ++node) {
       calls.emplace_back([&, node] {
         results[static_cast<std::size_t>(node - 1)] = runOnNode(drive, "handoff", node);
       });
@@ -111,7 +111,7 @@ TEST(FourNodesTest, EachNodesProDoorGetsItsOwnNodeAndEachNodeItsOwnCallerLog) {
     for (std::thread& call : calls) {
       call.join();
     }
-    for (int node = 1; node <= Nodes; ++node) {
+    for (int node = 1; node <= nodes; ++node) {
       const ProgramResult& result = results[static_cast<std::size_t>(node - 1)];
       ASSERT_EQ(result.exitCode, 0) << result.output;
       const Bytes pcboardSys = drive.read("NODE" + std::to_string(node) + "/PCBOARD.SYS");
@@ -122,7 +122,7 @@ TEST(FourNodesTest, EachNodesProDoorGetsItsOwnNodeAndEachNodeItsOwnCallerLog) {
       EXPECT_EQ(testing::usersNameAt(drive, testing::pcboardSysRecordNumber(pcboardSys)), key);
     }
   }
-  for (int node = 1; node <= Nodes; ++node) {
+  for (int node = 1; node <= nodes; ++node) {
     const std::string entry = callerEntry("Caller Of Node" + std::to_string(node));
     const std::string log = drive.readText("PRODOOR/CALLER" + std::to_string(node));
     EXPECT_TRUE(std::regex_match(log, std::regex((node == 3 ? proDoorsEntry : "") + entry + entry)))
@@ -131,7 +131,7 @@ TEST(FourNodesTest, EachNodesProDoorGetsItsOwnNodeAndEachNodeItsOwnCallerLog) {
   EXPECT_FALSE(drive.exists("PRODOOR/CALLER"));
   EXPECT_FALSE(drive.exists("PRODOOR/PCBOARD.SYS"));
   EXPECT_EQ(testing::boardProblems(drive), std::vector<std::string>{});
-  EXPECT_EQ(drive.read("PRODOOR/USERS").size(), std::size_t{Nodes} * 400);
+  EXPECT_EQ(drive.read("PRODOOR/USERS").size(), std::size_t{nodes} * 400);
 }
 
 TEST(FourNodesTest, HandoffRefusesANodeSettingBeforeAnythingIsTouched) {

@@ -32,7 +32,7 @@ constexpr std::size_t TotalSize = UsersDownloadKSize;
 Bytes proDoorRecord(std::size_t record, std::uint32_t generation, bool totalZero) {
   Bytes bytes(UsersRecordSize);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    bytes[i] = static_cast<std::uint8_t>(record * 7 + generation * 13 + i * 3 + 5);
+    bytes[i] = static_cast<std::uint8_t>(record * 7 + std::size_t{generation} * 13 + i * 3 + 5);
   }
   const double total = totalZero ? 0.0 : static_cast<double>(generation);
   std::memcpy(bytes.data() + Total, &total, TotalSize);
@@ -116,8 +116,8 @@ class HookedFileSystem final : public dos::FileSystem {
 TEST(OtherWriterTest, WholeRecordsWrittenDuringTheResetKeepEveryByteButTheTotal) {
   TempDrive drive;
   drive.makeDirectory("PRODOOR");
-  constexpr std::size_t Records = 1000;
-  drive.write("PRODOOR/USERS", usersFile(Records));
+  constexpr std::size_t records = 1000;
+  drive.write("PRODOOR/USERS", usersFile(records));
   TestMachine machine(drive);
   HookedFileSystem files(machine.files);
   // Once the reset makes its first write, ProDoor saves every user, each record written whole.
@@ -127,7 +127,7 @@ TEST(OtherWriterTest, WholeRecordsWrittenDuringTheResetKeepEveryByteButTheTotal)
       return;
     }
     const int fd = ::open(drive.path("PRODOOR/USERS").c_str(), O_WRONLY);
-    for (std::size_t record = 0; record < Records; ++record) {
+    for (std::size_t record = 0; record < records; ++record) {
       written.push_back(proDoorRecord(record, 1000, record % 3 == 0));
       EXPECT_EQ(::pwrite(fd, written.back().data(), UsersRecordSize,
                          static_cast<off_t>(record * UsersRecordSize)),
@@ -136,12 +136,12 @@ TEST(OtherWriterTest, WholeRecordsWrittenDuringTheResetKeepEveryByteButTheTotal)
     ::close(fd);
   };
   ASSERT_EQ(runMidnite(machine, files), 0) << machine.text();
-  ASSERT_EQ(written.size(), Records);
+  ASSERT_EQ(written.size(), records);
   const Bytes after = drive.read("PRODOOR/USERS");
   expectNoWriteUndone(after, written);
   // The records of the blocks read after ProDoor's writes had their totals reset: the first
   // writes are made in the second block of 256 records.
-  for (std::size_t record = 512; record < Records; ++record) {
+  for (std::size_t record = 512; record < records; ++record) {
     const auto at = after.begin() + static_cast<std::ptrdiff_t>(record * UsersRecordSize + Total);
     EXPECT_TRUE(std::all_of(at, at + TotalSize, [](std::uint8_t b) { return b == 0; })) << record;
   }
@@ -152,11 +152,11 @@ TEST(OtherWriterTest, WholeRecordsWrittenDuringTheResetKeepEveryByteButTheTotal)
 TEST(OtherWriterTest, ConcurrentWriterOfWholeRecordsLosesNoWrite) {
   TempDrive drive;
   drive.makeDirectory("PRODOOR");
-  constexpr std::size_t Records = 32767;
-  const Bytes before = usersFile(Records);
+  constexpr std::size_t records = 32767;
+  const Bytes before = usersFile(records);
   drive.write("PRODOOR/USERS", before);
   std::vector<Bytes> last;
-  for (std::size_t record = 0; record < Records; ++record) {
+  for (std::size_t record = 0; record < records; ++record) {
     last.emplace_back(before.begin() + static_cast<std::ptrdiff_t>(record * UsersRecordSize),
                       before.begin() + static_cast<std::ptrdiff_t>((record + 1) * UsersRecordSize));
   }
@@ -166,7 +166,7 @@ TEST(OtherWriterTest, ConcurrentWriterOfWholeRecordsLosesNoWrite) {
   std::thread writer([&] {
     const int fd = ::open(drive.path("PRODOOR/USERS").c_str(), O_WRONLY);
     std::mt19937 random(18);
-    std::uniform_int_distribution<std::size_t> pick(0, Records - 1);
+    std::uniform_int_distribution<std::size_t> pick(0, records - 1);
     for (std::uint32_t generation = 1; !stop.load(); ++generation) {
       const std::size_t record = pick(random);
       const Bytes bytes = proDoorRecord(record, generation, generation % 4 == 0);
@@ -178,8 +178,8 @@ TEST(OtherWriterTest, ConcurrentWriterOfWholeRecordsLosesNoWrite) {
     }
     ::close(fd);
   });
-  constexpr int Rounds = 8;
-  for (int round = 0; round < Rounds; ++round) {
+  constexpr int rounds = 8;
+  for (int round = 0; round < rounds; ++round) {
     TestMachine machine(drive);
     EXPECT_EQ(runMidnite(machine, machine.files), 0) << machine.text();
   }
@@ -203,10 +203,10 @@ TEST(OtherWriterTest, FailureAtAByteLeavesTheRecordsBeforeItReset) {
     SCOPED_TRACE(c.byte);
     TempDrive drive;
     drive.makeDirectory("PRODOOR");
-    constexpr std::size_t Records = 1000;
+    constexpr std::size_t records = 1000;
     // Every total not zero, so that each record counts.
-    Bytes before = usersFile(Records);
-    for (std::size_t record = 0; record < Records; ++record) {
+    Bytes before = usersFile(records);
+    for (std::size_t record = 0; record < records; ++record) {
       before[record * UsersRecordSize + Total + 6] = 0x14;
     }
     drive.write("PRODOOR/USERS", before);
@@ -231,8 +231,8 @@ TEST(OtherWriterTest, FailureAtAByteLeavesTheRecordsBeforeItReset) {
 TEST(OtherWriterTest, CtrlBreakLeavesTheRecordsBeforeItResetAndShowsTheirDots) {
   TempDrive drive;
   drive.makeDirectory("PRODOOR");
-  constexpr std::size_t Records = 1000;
-  const Bytes before = usersFile(Records);
+  constexpr std::size_t records = 1000;
+  const Bytes before = usersFile(records);
   drive.write("PRODOOR/USERS", before);
   TestMachine machine(drive);
   HookedFileSystem files(machine.files);
