@@ -115,6 +115,20 @@ void writeFile(const fs::path& path, const Bytes& bytes) {
             static_cast<std::streamsize>(bytes.size()));
 }
 
+// The same, written as a board's USERS is: by the programs' blocks of 256 records (and ProDoor's
+// single records), never in one piece. Linux keeps a file written in one piece in large pages of
+// cache, and every small write into such a page costs a walk over all of it: the reset's eight-
+// byte writes would take twice as long there as on any USERS a board has.
+void writeInBlocks(const fs::path& path, const Bytes& bytes) {
+  fs::create_directories(path.parent_path());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  constexpr std::size_t block = std::size_t{256} * 400;
+  for (std::size_t at = 0; at < bytes.size(); at += block) {
+    (void)!::write(fd, bytes.data() + at, std::min(block, bytes.size() - at));
+  }
+  ::close(fd);
+}
+
 void writeText(const fs::path& path, const std::string& text) {
   writeFile(path, Bytes(text.begin(), text.end()));
 }
@@ -130,19 +144,42 @@ std::string padded(const std::string& text, std::size_t width) {
   return field;
 }
 
-// USERS of count records, named by name(n) for record n from 1.
-Bytes usersFile(int count, const std::function<std::string(int)>& name) {
+// The day's download total of 5 KB, as HANDOFF writes it at offset 115.
+constexpr std::array<std::uint8_t, 8> FiveKb{0, 0, 0, 0, 0, 0, 0x14, 0x40};
+
+// USERS of count records, named by name(n) for record n from 1, with a day's total of 5 KB where
+// downloaded(n) holds and zero elsewhere.
+Bytes usersFile(
+    int count, const std::function<std::string(int)>& name,
+    const std::function<bool(int)>& downloaded = [](int) { return true; }) {
   Bytes bytes;
   bytes.reserve(static_cast<std::size_t>(count) * 400);
   for (int n = 1; n <= count; ++n) {
     const std::string field = padded(name(n), 25);
     bytes.insert(bytes.end(), field.begin(), field.end());
     for (int i = 25; i < 400; ++i) {
-      bytes.push_back(
-          static_cast<std::uint8_t>(i == 115 + 6 ? 0x14 : (i > 115 && i < 123 ? 0 : 'u')));
+      const bool total = i >= 115 && i < 123;
+      bytes.push_back(total ? (downloaded(n) ? FiveKb[static_cast<std::size_t>(i - 115)] : 0)
+                            : 'u');
     }
   }
   return bytes;
+}
+
+// Gives every record n (from 1) of USERS for which downloaded(n) holds its day's total of 5 KB
+// again after a reset, eight bytes at a time as ProDoor saves them during the day, so that each
+// reset finds the night it is measured on. The day's saves reached the disk hours before the
+// daily event: so do these, before the reset starts, which would otherwise wait for their
+// write-back.
+void setTotals(const fs::path& users, int count, const std::function<bool(int)>& downloaded) {
+  const int fd = ::open(users.c_str(), O_WRONLY);
+  for (int n = 1; n <= count; ++n) {
+    if (downloaded(n)) {
+      (void)!::pwrite(fd, FiveKb.data(), FiveKb.size(), static_cast<off_t>(n - 1) * 400 + 115);
+    }
+  }
+  (void)::fdatasync(fd);
+  ::close(fd);
 }
 
 struct Case {
@@ -227,17 +264,25 @@ int main(int argc, char** argv) {
                        {"cat", (drive / "PRODOOR/USERS").string()},
                        [index] { fs::remove(index); }});
     }
-    {
-      const fs::path drive = base / "midnite";
+    // The daily reset on a usual night, when one user in twenty downloaded, and on a night when
+    // every user did.
+    for (const int every : {20, 1}) {
+      const fs::path drive = base / ("midnite-" + std::to_string(every));
       if (generator) {
         fs::create_directories(drive / "RA");
-        writeFile(drive / "PRODOOR/USERS", usersFile(users, other));
+        writeInBlocks(drive / "PRODOOR/USERS",
+                      usersFile(users, other, [every](int n) { return n % every == 0; }));
       }
-      cases.push_back({"midnite, " + std::to_string(users) + " USERS records",
+      const fs::path path = drive / "PRODOOR/USERS";
+      cases.push_back({"midnite, " + std::to_string(users) + " USERS records, " +
+                           (every == 1 ? std::string("every total") : "1 total in 20") +
+                           " not zero",
                        drive,
                        {(bin / "midnite").string()},
-                       {"cat", (drive / "PRODOOR/USERS").string()},
-                       [] {}});
+                       {"cat", path.string()},
+                       [path, users, every] {
+                         setTotals(path, users, [every](int n) { return n % every == 0; });
+                       }});
     }
     {
       const fs::path drive = base / "areagen";
@@ -280,7 +325,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     ::_exit(0);
   }
-  std::printf("%-48s %10s %10s %7s %10s %10s %10s\n", "run", "program", "floor", "ratio", "peak",
+  // The files just made are still being written out: on a board they have long been on the disk,
+  // and a write to a page the kernel is writing out waits for it, which the runs would measure.
+  ::sync();
+  std::printf("%-56s %10s %10s %7s %10s %10s %10s\n", "run", "program", "floor", "ratio", "peak",
               "floor peak", "peak at 10");
   for (std::size_t i = 0; i < cases.size(); ++i) {
     Case& c = cases[i];
@@ -308,7 +356,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       ::_exit(0);
     }
-    std::printf("%-48s %7.2f ms %7.2f ms %6.2fx %7ld KB %7ld KB %7ld KB%s\n", c.name.c_str(), p, f,
+    std::printf("%-56s %7.2f ms %7.2f ms %6.2fx %7ld KB %7ld KB %7ld KB%s\n", c.name.c_str(), p, f,
                 p / f, peak, floorPeak, smallPeak,
                 exitCode == 0 ? "" : "  (a run did not end with 0)");
     std::fflush(stdout);

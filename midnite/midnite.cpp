@@ -1,10 +1,13 @@
 #include "midnite.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "common/banner.h"
 #include "common/dos/host_failure.h"
+#include "common/dos/record_field_writer.h"
 #include "common/dos/record_file.h"
 #include "common/fields.h"
 #include "common/users_record.h"
@@ -16,6 +19,49 @@ using dos::must;
 
 namespace {
 constexpr std::string_view UsersPath = "\\PRODOOR\\USERS";
+
+// The reset's progress dots, held back and shown together. They are shown before every call
+// whose failure ends the run, before each total is written (so that they come before it among
+// the writes that wait) and when Ctrl-Break ends the run; and every block or so, so that a slow
+// drive still shows progress.
+class DotsShown {
+ public:
+  explicit DotsShown(dos::Console& console) : console_(console) {
+    dos::setBreakEcho([this] { show(); });
+  }
+  DotsShown(const DotsShown&) = delete;
+  DotsShown& operator=(const DotsShown&) = delete;
+  // Only forgets the echo: the dots still held are the run's that ended early, shown already by
+  // the way out that ended it.
+  ~DotsShown() { dos::setBreakEcho(nullptr); }
+
+  void add() {
+    dots_ += '.';
+    if (dots_.size() >= ShowEvery) {
+      show();
+    }
+  }
+  void show() {
+    // Forgotten only once shown: a Ctrl-Break that the write notices shows them from the echo.
+    if (!dots_.empty()) {
+      console_.write(dots_);
+      dots_.clear();
+    }
+  }
+  // Ends the run with the report of a failed call, after the dots held.
+  void before(dos::Status status, dos::CallSite site = dos::CallSite::current()) {
+    if (!status.ok()) {
+      show();
+      dos::runtimeError(status.code(), site);
+    }
+  }
+
+ private:
+  // About the dots of one block of records read.
+  static constexpr std::size_t ShowEvery = 85;
+  dos::Console& console_;
+  std::string dots_;
+};
 // The reset writes DownloadK as one little-endian double.
 static_assert(UsersDownloadKSize == sizeof(double));
 }  // namespace
@@ -76,14 +122,22 @@ void Midnite::verifyUsersFile() {
 void Midnite::resetDailyDownloads() {
   dos::Console& console = machine_.console;
   console.write("Updating User File...");
+  // The records are read a block at a time; of each, only DownloadK is written, by itself and
+  // only where it is not zero already. ProDoor on another node writes its caller's whole record
+  // in place without a lock, also while the board is locked: a record written back whole from
+  // the block read before would undo such a write, eight bytes written alone never touch the rest
+  // of it. On a usual night few totals are not zero, so few writes are made.
   dos::RecordFile users(machine_.files, UsersRecordSize);
   must(users.open(UsersPath));
-  RecordBytes<UsersRecordSize> record{};
-  // Each record goes back whole, as it was read but for DownloadK, and the record file gathers
-  // them: a block of records read is written back in one piece. Writing only the eight bytes of
-  // each DownloadK would cost a seek and a write per record, some 65,000 calls at the limit. A
-  // whole record written back can only undo another run's change made between the read and the
-  // write, and none can be made then: the board is locked against other runs for the whole reset.
+  dos::RecordFieldWriter totals(machine_.files, UsersRecordSize, UsersDownloadKOffset,
+                                UsersDownloadKSize);
+  must(totals.open(UsersPath));
+  RecordBytes<UsersDownloadKSize> zero{};
+  FieldWriter<UsersDownloadKSize>(zero).f64le<0>(0.0);
+  // The progress dots are gathered and shown before anything that can end the run, a Ctrl-Break
+  // included, so the console shows what it would had each gone out at once; a console call per
+  // dot would cost more than the whole reset of a usual night.
+  DotsShown dots(console);
   // Counted in 64 bits: PCBoard's record numbers stop at 32767, but a file written by another
   // program may hold more, and each of those records is reset in its own place too.
   std::int64_t counter = 0;
@@ -91,19 +145,24 @@ void Midnite::resetDailyDownloads() {
     ++counter;
     // A file of no records or with an incomplete last record fails here, before anything of
     // that record is written, so the tail stays as it was.
-    must(users.read(record));
-    FieldWriter<UsersRecordSize>(record).f64le<UsersDownloadKOffset>(0.0);
-    must(users.seek(counter - 1));
-    must(users.write(record));
+    std::span<const std::uint8_t> record;
+    dots.before(users.readView(record));
+    const auto total = record.subspan<UsersDownloadKOffset, UsersDownloadKSize>();
+    if (!std::equal(total.begin(), total.end(), zero.begin())) {
+      dots.show();
+      must(totals.write(counter - 1, zero));
+    }
     if (counter % 3 == 0) {
-      console.write(".");
+      dots.add();
     }
     bool end = false;
-    must(users.atEnd(end));
+    dots.before(users.atEnd(end));
     if (end) {
       break;
     }
   }
+  dots.show();
+  must(totals.close());
   must(users.close());
   console.writeLine();
   console.writeLine();

@@ -6,7 +6,7 @@
 namespace tandem::midnite {
 
 // The daily reset: every USERS record gets its day's download total back to zero, in place, and
-// every other byte of the file stays as it was.
+// no other byte of the file is written.
 class Midnite {
  public:
   explicit Midnite(dos::Machine machine)

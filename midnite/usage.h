@@ -8,7 +8,9 @@ inline constexpr ProgramInfo Info{"midnite", R"(Usage: midnite [--help | --versi
 
 Run in the daily event: sets every user's daily download total in
 \PRODOOR\USERS back to zero, record by record in place, and writes nothing
-else. Other arguments are ignored.
+else: of each record only the eight bytes of the total, and only where they
+are not zero, so ProDoor's saves on other nodes are never undone. Other
+arguments are ignored.
 
 Settings (environment):
   TANDEM_DRIVE         host folder that is the DOS drive's root (required)

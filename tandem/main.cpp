@@ -67,7 +67,10 @@ int main(int argc, char** argv) try {
           },
           "N", "a record number"))
       ->type_name("N");
-  show->add_flag("--json", showOptions.json, "print JSON, an object per record, for scripts");
+  show->add_flag("--json", showOptions.json,
+                 "print JSON, an object per record, for scripts; a USERS total is an object of "
+                 "its value, unit (KB or bytes) and encoding (IEEE as HANDOFF writes it, MBF as "
+                 "ProDoor does, or zero)");
   show->footer(Settings);
 
   CLI::App* check = app.add_subcommand(

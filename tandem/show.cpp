@@ -20,6 +20,19 @@ std::string number(double value) {
   return error == std::errc() ? std::string(digits, end) : std::string("?");
 }
 
+// A USERS total with what it counts and how it is stored: "5 KB (IEEE)", "1048576 bytes (MBF)".
+std::string total(const nlohmann::ordered_json& value) {
+  const std::string encoding = value.value("encoding", "");
+  if (encoding == "zero") {
+    return "0";
+  }
+  if (encoding == "unknown" || !value.contains("value") || !value["value"].is_number()) {
+    return "? " + value.value("bytes", std::string());
+  }
+  return number(value["value"].get<double>()) + " " + value.value("unit", "") + " (" + encoding +
+         ")";
+}
+
 // A value as the table shows it: texts in quotes, so that padding and empty fields show.
 std::string cell(const nlohmann::ordered_json& value) {
   switch (value.type()) {
@@ -31,6 +44,8 @@ std::string cell(const nlohmann::ordered_json& value) {
       return value.get<bool>() ? "true" : "false";
     case nlohmann::ordered_json::value_t::number_float:
       return number(value.get<double>());
+    case nlohmann::ordered_json::value_t::object:
+      return total(value);
     case nlohmann::ordered_json::value_t::array: {
       std::string list;
       for (const auto& item : value) {

@@ -39,6 +39,16 @@ class FileSystem {
   virtual Status write(Handle handle, std::span<const std::uint8_t> bytes, std::size_t& put) = 0;
   // Positions at a byte offset from the start.
   virtual Status seek(Handle handle, std::int64_t offset) = 0;
+  // Writes bytes at a byte offset from the start, as seek and write do; the position afterwards
+  // is not to be relied on. A host that can do both in one call does.
+  virtual Status writeAt(Handle handle, std::int64_t offset, std::span<const std::uint8_t> bytes,
+                         std::size_t& put) {
+    put = 0;
+    if (const Status status = seek(handle, offset); !status.ok()) {
+      return status;
+    }
+    return write(handle, bytes, put);
+  }
   virtual Status position(Handle handle, std::int64_t& offset) = 0;
   virtual Status size(Handle handle, std::int64_t& bytes) = 0;
   // Cuts the file at the current position.

@@ -65,6 +65,8 @@ class HostFileSystem final : public FileSystem {
   Status read(Handle handle, std::span<std::uint8_t> bytes, std::size_t& got) override;
   Status write(Handle handle, std::span<const std::uint8_t> bytes, std::size_t& put) override;
   Status seek(Handle handle, std::int64_t offset) override;
+  Status writeAt(Handle handle, std::int64_t offset, std::span<const std::uint8_t> bytes,
+                 std::size_t& put) override;
   Status position(Handle handle, std::int64_t& offset) override;
   Status size(Handle handle, std::int64_t& bytes) override;
   Status truncate(Handle handle) override;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "midnite/midnite.h"
@@ -195,8 +196,9 @@ TEST_F(MidniteTest, FailureStopsTheRunAtThatRecord) {
   }
 }
 
-// The reset of a full USERS file reads and writes it a block at a time: a return to a call or
-// more per record shows as tens of thousands of calls.
+// The reset of a full USERS file reads it a block at a time and writes each total that is not
+// zero by itself: a return to a read per record shows as tens of thousands of calls, a write
+// of anything more than the totals as writes where none is due.
 TEST_F(MidniteTest, CallsStayFewAtTheRecordLimit) {
   const Bytes before = usersFile(32767);
   drive.write("PRODOOR/USERS", before);
@@ -204,6 +206,18 @@ TEST_F(MidniteTest, CallsStayFewAtTheRecordLimit) {
   EXPECT_EQ(text, Banner + Verified + "Updating User File..." + std::string(32767 / 3, '.') +
                       "\r\n\r\nDone.\r\n\r\n");
   EXPECT_EQ(drive.read("PRODOOR/USERS"), withDownloadKCleared(before, 32767));
+  const auto count = [&](Op op) {
+    return std::count_if(calls.begin(), calls.end(),
+                         [&](const auto& call) { return call.op == op; });
+  };
+  // Every fifth total is zero already.
+  EXPECT_EQ(count(Op::Write), 32767 - (32767 + 4) / 5);
+  EXPECT_EQ(count(Op::Seek), count(Op::Write));
+  EXPECT_LE(calls.size() - 2 * static_cast<std::size_t>(count(Op::Write)), 1000U);
+
+  // The next night every total is zero: the file is only read.
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(count(Op::Write), 0);
   EXPECT_LE(calls.size(), 1000U);
 }
 

@@ -196,8 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
                {"Password", "TopSecretWor"},
                {"LastTimeOn", "08:15"},
                {"SecurityLevel", 10},
-               {"DownloadK", -1.0},
-               {"TotalDownloadK", 65535.0},
+               {"DownloadK", {{"value", -1.0}, {"unit", "KB"}, {"encoding", "IEEE"}}},
+               {"TotalDownloadK", {{"value", 65535.0}, {"unit", "KB"}, {"encoding", "IEEE"}}},
                {"RegistrationExpires", "991231"}}},
         Known{data("handoff/data/new-caller/PRODOOR/PCBNDX.A"),
               1,
@@ -228,11 +228,88 @@ TEST(ShowTest, EveryUsersFieldComesBackAsEncoded) {
   const Fields& f = view.records[0];
   EXPECT_EQ(f["Name"], "J\u00FCRGEN M\u00F6LLER            ");
   EXPECT_EQ(f["TimesOn"], 65535);
-  EXPECT_EQ(f["DownloadK"], 2.5);
+  EXPECT_EQ(f["DownloadK"]["value"], 2.5);
   EXPECT_EQ(f["ConferencesScanned"], nlohmann::ordered_json({1, 2, 3, 4, 5}));
   EXPECT_EQ(f["LastMessageRead"][39], 1234.0);
   EXPECT_EQ(f["ReservedWord2"], 777);
   EXPECT_EQ(f["ExpertMode"], "N");
+}
+
+// The totals at 115, 208 and 216 as ProDoor writes them (Microsoft Binary Format doubles that
+// count bytes) beside the same record as HANDOFF writes them (IEEE doubles that count KB): each
+// shown as what it holds, with its unit, and the JSON names the encoding.
+TEST(ShowTest, TotalsAreShownAsTheirWriterStoredThem) {
+  UsersRecord user;
+  user.Name = "ANN ARCHER";
+  user.DownloadK = 5;
+  user.TotalDownloadK = 1024;
+  user.TotalUploadK = 3;
+  RecordBytes<UsersRecordSize> handoffs{};
+  encodeUsersRecord(user, handoffs);
+  RecordBytes<UsersRecordSize> proDoors = handoffs;
+  // MBF: the exponent biased by 128 last, the mantissa 0.1mmm... before it with the sign in
+  // place of its leading 1. 1048576 is 0.5 x 2^21, 3072 is 0.75 x 2^12.
+  const std::array<std::uint8_t, 8> mbf1048576{0, 0, 0, 0, 0, 0, 0x00, 0x95};
+  const std::array<std::uint8_t, 8> mbf3072{0, 0, 0, 0, 0, 0, 0x40, 0x8C};
+  const std::array<std::uint8_t, 8> mbfMinus1{0, 0, 0, 0, 0, 0, 0x80, 0x81};
+  std::copy(mbf1048576.begin(), mbf1048576.end(), proDoors.begin() + 208);
+  std::copy(mbf3072.begin(), mbf3072.end(), proDoors.begin() + 216);
+  std::copy(mbfMinus1.begin(), mbfMinus1.end(), proDoors.begin() + 115);
+  Bytes users(handoffs.begin(), handoffs.end());
+  users.insert(users.end(), proDoors.begin(), proDoors.end());
+  RecordBytes<UsersRecordSize> zero = handoffs;
+  std::fill_n(zero.begin() + 115, 8, 0);
+  users.insert(users.end(), zero.begin(), zero.end());
+  testing::TempDrive drive;
+  drive.write("USERS", users);
+
+  ShowOptions options;
+  options.json = true;
+  const Shown json = show({drive.path("USERS")}, options);
+  ASSERT_EQ(json.code, 0) << json.err;
+  const nlohmann::json records = nlohmann::json::parse(json.out)["records"];
+  const auto total = [](double value, const char* unit, const char* encoding) {
+    return nlohmann::json{{"value", value}, {"unit", unit}, {"encoding", encoding}};
+  };
+  EXPECT_EQ(records[0]["DownloadK"], total(5, "KB", "IEEE"));
+  EXPECT_EQ(records[0]["TotalDownloadK"], total(1024, "KB", "IEEE"));
+  EXPECT_EQ(records[0]["TotalUploadK"], total(3, "KB", "IEEE"));
+  EXPECT_EQ(records[1]["DownloadK"], total(-1, "bytes", "MBF"));
+  EXPECT_EQ(records[1]["TotalDownloadK"], total(1048576, "bytes", "MBF"));
+  EXPECT_EQ(records[1]["TotalUploadK"], total(3072, "bytes", "MBF"));
+  EXPECT_EQ(records[2]["DownloadK"],
+            (nlohmann::json{{"value", 0}, {"unit", nullptr}, {"encoding", "zero"}}));
+
+  options.json = false;
+  options.record = 2;
+  const Shown table = show({drive.path("USERS")}, options);
+  ASSERT_EQ(table.code, 0) << table.err;
+  EXPECT_NE(table.out.find(" 1048576 bytes (MBF)\n"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find(" 3072 bytes (MBF)\n"), std::string::npos) << table.out;
+  options.record = 1;
+  const Shown handoff = show({drive.path("USERS")}, options);
+  EXPECT_NE(handoff.out.find(" 1024 KB (IEEE)\n"), std::string::npos) << handoff.out;
+  // The rows show the day's total the same way.
+  options.record.reset();
+  const Shown rows = show({drive.path("USERS")}, options);
+  EXPECT_NE(rows.out.find("5 KB (IEEE)"), std::string::npos) << rows.out;
+  EXPECT_NE(rows.out.find("-1 bytes (MBF)"), std::string::npos) << rows.out;
+}
+
+// Bytes that are neither encoding's count are shown as they are.
+TEST(ShowTest, TotalOfNeitherEncodingIsShownAsItsBytes) {
+  RecordBytes<UsersRecordSize> bytes{};
+  encodeUsersRecord(UsersRecord{}, bytes);
+  bytes[208 + 7] = 0x12;
+  bytes[208] = 0xAB;
+  const Walked view = walk(kind("USERS"), bytes);
+  ASSERT_EQ(view.records.size(), 1u);
+  const Fields& f = view.records[0];
+  EXPECT_EQ(f["TotalDownloadK"]["encoding"], "unknown");
+  EXPECT_TRUE(f["TotalDownloadK"]["value"].is_null());
+  EXPECT_TRUE(
+      f["TotalDownloadK"]["bytes"].get<std::string>().ends_with("\" (AB 00 00 00 00 00 00 12h)"))
+      << f["TotalDownloadK"];
 }
 
 // An EXITINFO.BBS cut at every length: the problem says where it ends, and every field shown is
