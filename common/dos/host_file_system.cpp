@@ -543,7 +543,7 @@ VolumeKind volumeKindOfMagic(std::uint64_t magic) {
   };
   // The magic numbers of linux/magic.h and of the file systems that keep theirs to themselves.
   static constexpr auto Volumes = std::to_array<KnownVolume>({
-      {0xEF53, "ext4", VolumeReach::Local},
+      {0xEF53, "ext2/ext3/ext4", VolumeReach::Local},
       {0x58465342, "xfs", VolumeReach::Local},
       {0x9123683E, "btrfs", VolumeReach::Local},
       {0x01021994, "tmpfs", VolumeReach::Local},

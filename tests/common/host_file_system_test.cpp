@@ -356,7 +356,7 @@ TEST(VolumeKindTest, MagicNumbersNameTheFileSystemAndHowFarItReaches) {
     const char* name;
     VolumeReach reach;
   } cases[] = {
-      {0xEF53, "ext4", VolumeReach::Local},
+      {0xEF53, "ext2/ext3/ext4", VolumeReach::Local},
       {0x01021994, "tmpfs", VolumeReach::Local},
       {0x6969, "nfs", VolumeReach::Network},
       {0xFF534D42, "cifs", VolumeReach::Network},

@@ -52,7 +52,7 @@ TEST(TandemProgramTest, HelpVersionAndTheCommandLine) {
       << version.output;
 
   const std::vector<std::vector<std::string>> wrong = {
-      {}, {"mend"}, {"show"}, {"show", "--record", "0", "USERS"}, {"check", "extra"}};
+      {}, {"mend"}, {"show"}, {"show", "--record", "0", "USERS"}, {"check", "--extra"}};
   for (const auto& arguments : wrong) {
     const ProgramResult result = tandem(drive, arguments);
     EXPECT_EQ(result.exitCode, 2) << result.output;
@@ -195,10 +195,10 @@ TEST(TandemProgramTest, ShowEndsWithTheReportOfTheFailedWrite) {
 
 TEST(TandemProgramTest, CheckExitCodes) {
   TempDrive drive;
-  testing::writeConsistentBoard(drive);
+  testing::writeWholeBoard(drive);
   const ProgramResult clean = tandem(drive, {"check"});
   EXPECT_EQ(clean.exitCode, 0);
-  EXPECT_EQ(clean.output, "3 USERS records, 3 index entries: no problems found\n");
+  EXPECT_EQ(clean.output, "3 USERS records, 3 index entries, 1 node: no problems found\n");
 
   drive.remove("PRODOOR/PCBNDX.A");
   const ProgramResult problem = tandem(drive, {"check"});
@@ -206,7 +206,7 @@ TEST(TandemProgramTest, CheckExitCodes) {
   EXPECT_EQ(problem.output,
             "\\PRODOOR\\PCBNDX.A: missing\n"
             "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A\n"
-            "3 USERS records, 2 index entries: 2 problems found\n");
+            "3 USERS records, 2 index entries, 1 node: 2 problems found\n");
 
   drive.remove("PRODOOR/USERS");
   const ProgramResult unreadable = tandem(drive, {"check"});
@@ -218,7 +218,7 @@ TEST(TandemProgramTest, CheckExitCodes) {
 // with the lock-violation report, the index as it was.
 TEST(TandemProgramTest, HeldBoardLockEndsCheckAndReindexWithTheLockReport) {
   TempDrive drive;
-  testing::writeConsistentBoard(drive);
+  testing::writeWholeBoard(drive);
   drive.write("PRODOOR/PCBNDX.S", Bytes{});
   dos::HostFileSystem files = drive.fileSystem();
   dos::Handle lock = -1;
@@ -246,7 +246,10 @@ class RebuiltBoardTest : public ::testing::Test {
 
   void SetUp() override {
     for (TempDrive* drive : {&board, &twin}) {
-      drive->makeDirectory("PRODOOR");
+      testing::writeWholeBoard(*drive);
+      for (const char* users : {"PRODOOR/USERS", "PRODOOR/PCBNDX.A", "PRODOOR/PCBNDX.S"}) {
+        drive->remove(users);  // the door calls below make the board's users
+      }
       drive->write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
       for (const std::string& name : callers) {
         ASSERT_EQ(call(*drive, name).exitCode, 0);
