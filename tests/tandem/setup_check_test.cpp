@@ -378,6 +378,145 @@ INSTANTIATE_TEST_SUITE_P(
               withSetting("\\NODE2\\PCBOARD.SYS")}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// tandem check on a drive of each kind: its lines, its count and its exit code.
+struct DriveCase {
+  const char* name;
+  std::function<void(testing::FaultyFileSystem&)> drive;
+  std::string output;
+  int code;
+};
+
+class DriveCheckTest : public ::testing::TestWithParam<DriveCase> {};
+
+TEST_P(DriveCheckTest, TheDrivesLocksAreTriedAndItsKindTold) {
+  TempDrive drive;
+  testing::writeWholeBoard(drive);
+  dos::HostFileSystem host = drive.fileSystem();
+  testing::FaultyFileSystem files(host);
+  GetParam().drive(files);
+  dos::CapturedOutput output;
+  dos::Console console(output);
+  EXPECT_EQ(checkCommand(files, console, console, CheckOptions{}), GetParam().code);
+  EXPECT_EQ(output.text(), GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, DriveCheckTest,
+    ::testing::Values(
+        DriveCase{"LocalWithLocks", [](testing::FaultyFileSystem&) {},
+                  "3 USERS records, 3 index entries, 1 node: no problems found\n", 0},
+        DriveCase{"WithoutLocks", [](testing::FaultyFileSystem& f) { f.withoutLocks(); },
+                  "This drive keeps no file locks: going on without the board lock.\r\n"
+                  "\\PRODOOR\\USERS: the drive keeps no file locks: door calls on two nodes at "
+                  "once can mix up USERS and the index\n"
+                  "3 USERS records, 3 index entries, 1 node: 1 problem found\n",
+                  1},
+        DriveCase{"LocksNotKept", [](testing::FaultyFileSystem& f) { f.withLocksNotKept(); },
+                  "\\PRODOOR\\USERS: the drive granted the board lock a second time while this "
+                  "check held it: door calls on two nodes at once can mix up USERS and the "
+                  "index\n"
+                  "3 USERS records, 3 index entries, 1 node: 1 problem found\n",
+                  1},
+        DriveCase{"NetworkFileSystem",
+                  [](testing::FaultyFileSystem& f) {
+                    f.onVolume(dos::VolumeKind{"nfs", dos::VolumeReach::Network});
+                  },
+                  "\\PRODOOR: note: the drive is on nfs, a network file system: see \"A board "
+                  "across hosts\" in the README\n"
+                  "3 USERS records, 3 index entries, 1 node: no problems found\n",
+                  0},
+        DriveCase{"FileSystemInUserSpace",
+                  [](testing::FaultyFileSystem& f) {
+                    f.onVolume(dos::VolumeKind{"fuse", dos::VolumeReach::UserSpace});
+                  },
+                  "\\PRODOOR: note: the drive is on fuse, a file system in user space: see \"A "
+                  "board across hosts\" in the README\n"
+                  "3 USERS records, 3 index entries, 1 node: no problems found\n",
+                  0}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// --json gives the same findings, an object each, and what the board lock says goes aside so
+// that standard output stays one JSON document.
+TEST(CheckJsonTest, SameFindingsAsObjects) {
+  TempDrive drive;
+  testing::writeWholeBoard(drive);
+  drive.remove("PRODOOR/PCBNDX.Q");
+  drive.write("PRODOOR/MAIN/DIR.LST", withTail(testing::dirLstFile(1), 5));
+  dos::HostFileSystem host = drive.fileSystem();
+  testing::FaultyFileSystem files(host);
+  files.withoutLocks();
+  files.onVolume(dos::VolumeKind{"cifs", dos::VolumeReach::Network});
+  dos::CapturedOutput output;
+  dos::Console console(output);
+  dos::CapturedOutput aside;
+  dos::Console progress(aside);
+  CheckOptions options;
+  options.json = true;
+  EXPECT_EQ(checkCommand(files, console, progress, options), 1);
+  EXPECT_EQ(aside.text(), "This drive keeps no file locks: going on without the board lock.\r\n");
+  const nlohmann::json json = nlohmann::json::parse(output.text());
+  const nlohmann::json expected = {
+      {"findings",
+       {{{"file", "\\PRODOOR\\PCBNDX.Q"},
+         {"code", "index-missing"},
+         {"text", "\\PRODOOR\\PCBNDX.Q: missing"},
+         {"note", false}},
+        {{"file", "\\PRODOOR\\MAIN\\DIR.LST"},
+         {"code", "list-torn"},
+         {"text",
+          "\\PRODOOR\\MAIN\\DIR.LST: a torn last record: the file ends 5 bytes into record 2 of "
+          "96: run areagen in \\PRODOOR\\MAIN"},
+         {"note", false}},
+        {{"file", "\\PRODOOR\\USERS"},
+         {"code", "drive-no-locks"},
+         {"text",
+          "\\PRODOOR\\USERS: the drive keeps no file locks: door calls on two nodes at once can "
+          "mix up USERS and the index"},
+         {"note", false}},
+        {{"file", "\\PRODOOR"},
+         {"code", "drive-shared"},
+         {"text",
+          "\\PRODOOR: note: the drive is on cifs, a network file system: see \"A board across "
+          "hosts\" in the README"},
+         {"note", true}}}},
+      {"problems", 3},
+      {"unreadable", false},
+      {"usersRecords", 3},
+      {"indexEntries", 3},
+      {"nodes", {"\\PRODOOR"}},
+      {"drive", {{"locks", false}, {"kind", "cifs"}, {"reach", "network"}}}};
+  EXPECT_EQ(json, expected) << json.dump(2);
+
+  drive.remove("PRODOOR/USERS");
+  output.clear();
+  EXPECT_EQ(checkCommand(files, console, progress, options), 2);
+  const nlohmann::json unreadable = nlohmann::json::parse(output.text());
+  EXPECT_EQ(unreadable["unreadable"], true);
+  EXPECT_EQ(unreadable["findings"][0]["code"], "users-unreadable");
+  EXPECT_EQ(unreadable["findings"][0]["text"], "\\PRODOOR\\USERS: cannot be read (file not found)");
+}
+
+// Bytes of any kind in the files the check quotes come out as the PC shows them, so the JSON of
+// a board of garbage is still JSON.
+TEST(CheckJsonTest, GarbageInTheBoardsFilesStaysValidJson) {
+  TempDrive drive;
+  testing::writeWholeBoard(drive);
+  std::string garbage;
+  for (int b = 0; b < 256; ++b) {
+    garbage += static_cast<char>(b == 13 || b == 26 ? 'x' : b);
+  }
+  drive.write("PRODOOR/PCBOARD.DAT", garbage + "\r\n" + garbage + "\r\n");
+  dos::HostFileSystem files = drive.fileSystem();
+  dos::CapturedOutput output;
+  dos::Console console(output);
+  CheckOptions options;
+  options.json = true;
+  EXPECT_EQ(checkCommand(files, console, console, options), 1);
+  const nlohmann::json json = nlohmann::json::parse(output.text());
+  EXPECT_EQ(json["findings"][0]["code"], "pcboard-dat-header");
+  EXPECT_EQ(json["findings"][1]["code"], "pcboard-dat-lines");
+}
+
 TEST(DrivePathTest, PathsAreFollowedAsDosFollowsThem) {
   const struct {
     const char* path;
