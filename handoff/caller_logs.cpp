@@ -1,8 +1,10 @@
 // The two logs of a door call: an entry in PCBoard's CALLER and one in RemoteAccess's RA.LOG, both
 // with the caller's name as stored and the same date and minute.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
+#include "common/node_setting.h"
 #include "handoff.h"
 #include "paths.h"
 
@@ -18,7 +20,27 @@ std::string twoDigits(int value) {
   return text;
 }
 
+// DOS keeps at most eight characters of a name before its extension and drops the rest when a
+// program opens a longer one.
+constexpr std::size_t DosNameLength = 8;
+
 }  // namespace
+
+std::string callerLogPath(std::optional<std::uint8_t> node) {
+  std::string path(CallerLogPath);
+  if (!node) {
+    return path;
+  }
+  // ProDoor opens the CALLER name with the node's digits after it, so on nodes 100 to 255 DOS
+  // cuts CALLER125 to CALLER12: that node's log is the one of node 12, and its entries go there.
+  const std::size_t nameStart = path.rfind('\\') + 1;
+  path += nodeText(*node);
+  const std::size_t extension = std::min(path.find('.', nameStart), path.size());
+  if (extension - nameStart > DosNameLength) {
+    path.erase(nameStart + DosNameLength, extension - nameStart - DosNameLength);
+  }
+  return path;
+}
 
 void Handoff::openLogForAppend(std::string_view path, dos::TextFile& log) {
   const dos::Status opened = log.append(path);
@@ -40,7 +62,7 @@ void Handoff::writeCallerLog() {
   logStamp = LogStamp{date.year, date.month, date.day, time.hour, time.minute};
   machine_.console.write("Updating Logs: CALLER... ");
   dos::TextFile log(machine_.files);
-  openLogForAppend(CallerLogPath, log);
+  openLogForAppend(callerLogPath(node), log);
   must(log.writeLine(std::string(62, '*')));
   must(log.writeLine(twoDigits(logStamp.month) + "-" + twoDigits(logStamp.day) + "-" +
                      std::to_string(logStamp.year) + " (" + twoDigits(logStamp.hour) + ":" +

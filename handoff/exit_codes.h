@@ -14,6 +14,9 @@ enum ExitCode : int {
   // TANDEM_PCBOARD_SYS names no file on the drive (a drive letter, a host path, ".."): refused
   // before anything is written.
   PcboardSysRefused = 41,
+  // TANDEM_NODE is not a node number: refused the same way, with the same code, as the batch file
+  // that sets one setting of a node sets the other.
+  NodeRefused = 41,
 };
 
 }  // namespace tandem::handoff

@@ -4,6 +4,7 @@
 
 #include "common/banner.h"
 #include "common/dos/record_file.h"
+#include "common/node_setting.h"
 #include "common/users_record.h"
 #include "exit_codes.h"
 #include "paths.h"
@@ -18,6 +19,7 @@ void Handoff::run() {
   machine_.console.clearScreen();
   showBanner();
   choosePcboardSysPath();
+  chooseNode();
   loadExitInfo();
   loadConfigRa();
   // The lock goes back on every way out, as it would when the process ends.
@@ -58,6 +60,15 @@ void Handoff::choosePcboardSysPath() {
       c = static_cast<char>(c - 32);
     }
   }
+}
+
+void Handoff::chooseNode() {
+  const NodeSetting chosen = nodeFromSetting(dos::setting(NodeSettingName));
+  if (chosen.refused) {
+    machine_.console.writeLine(NodeRefusedLine);
+    dos::endProgram(NodeRefused);
+  }
+  node = chosen.node;
 }
 
 // USERS is created here when it is missing, so that there is a file to lock; a USERS file that
@@ -140,7 +151,7 @@ void Handoff::writePcboardSys() {
   console.writeLine("Creating PCBOARD.SYS File...");
   dos::RecordFile file(machine_.files, PcbSysRecordSize);
   must(file.create(pcboardSysPath));
-  pcbSys = buildPcbSys(exitInfo, configRa, callerRecordNumber);
+  pcbSys = buildPcbSys(exitInfo, configRa, callerRecordNumber, node);
   RecordBytes<PcbSysRecordSize> record{};
   encodePcbSys(pcbSys, record);
   must(file.write(record));

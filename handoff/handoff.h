@@ -38,6 +38,9 @@ class Handoff {
   // Where PCBOARD.SYS goes: TANDEM_PCBOARD_SYS, so that each node's ProDoor reads its own, or
   // \PRODOOR\PCBOARD.SYS. A setting that names no file on the drive ends the run at once.
   void choosePcboardSysPath();
+  // Which node of the board this door call is on: TANDEM_NODE, or none. A setting that is not a
+  // node number ends the run at once, before any file is touched.
+  void chooseNode();
   void loadExitInfo();
   void loadConfigRa();
   void verifyUsersFile();
@@ -72,6 +75,8 @@ class Handoff {
   PcbSys pcbSys;
   LogStamp logStamp;
   std::string pcboardSysPath{PcboardSysPath};
+  // None on a board without a network.
+  std::optional<std::uint8_t> node;
 
  private:
   // The three ways of finding the caller, by what the drive holds.
@@ -103,5 +108,10 @@ class Handoff {
   // The index file that gets the caller's new entry once the USERS record is written.
   std::optional<char> pendingIndexLetter_;
 };
+
+// The CALLER log that ProDoor keeps on a node: the CALLER path with the node number appended, as
+// DOS opens that name, its part before the extension cut to eight characters. Without a node,
+// \PRODOOR\CALLER.
+std::string callerLogPath(std::optional<std::uint8_t> node);
 
 }  // namespace tandem::handoff

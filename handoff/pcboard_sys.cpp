@@ -74,7 +74,8 @@ int pascalValue(std::string_view text) {
   return static_cast<int>(negative ? -value : value);
 }
 
-PcbSys buildPcbSys(const ExitInfo& e, const ConfigRa& c, std::int16_t callerRecordNumber) {
+PcbSys buildPcbSys(const ExitInfo& e, const ConfigRa& c, std::int16_t callerRecordNumber,
+                   std::optional<std::uint8_t> node) {
   PcbSys p;
   p.PageBell = insidePagingHours(e.LogonTime, c.PageStart, c.PageEnd);
   p.GraphicsMode = (e.UserFlags & 0x08) != 0 ? 'Y' : 'N';
@@ -92,6 +93,14 @@ PcbSys buildPcbSys(const ExitInfo& e, const ConfigRa& c, std::int16_t callerReco
   p.DownloadLimitKb = e.DownloadLimitKb;
   p.FullName = padOrCut(upperCase(e.UserName), 25).str();
   p.MinutesUsedToday = e.MinutesUsedToday;
+  // PCBoard 14.0's layout has a character here, and a digit cannot hold node 10 or above; the
+  // writers of PCBoard-format files since store the node as a binary byte, which holds every node
+  // from 1 to 255 whole. ProDoor reads its node from PCBOARD.DAT and never this byte, so the byte
+  // is for the other doors and tools that read PCBOARD.SYS, and they get the node the byte way.
+  // Without a node the byte stays the '1' of a board without a network.
+  if (node) {
+    p.NodeNumber = static_cast<char>(*node);
+  }
   p.EventTime = e.EventStartTime;
   p.SlideEvent = e.EventForced != 0;
   p.ComPort = std::to_string(c.ComPort).front();

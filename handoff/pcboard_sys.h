@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "common/pcboard_sys.h"
@@ -8,10 +9,10 @@
 
 namespace tandem::handoff {
 
-// The record for a caller: built from the two RemoteAccess records and the caller's USERS record
-// number.
+// The record for a caller: built from the two RemoteAccess records, the caller's USERS record
+// number and the node of the door call, if the board has a network.
 PcbSys buildPcbSys(const ExitInfo& exitInfo, const ConfigRa& configRa,
-                   std::int16_t callerRecordNumber);
+                   std::int16_t callerRecordNumber, std::optional<std::uint8_t> node = {});
 
 // A number as the run-time's Val reads it: leading spaces, an optional sign, then decimal digits
 // (or '$' and hexadecimal digits) to the end of the text; anything else is 0.

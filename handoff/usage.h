@@ -15,6 +15,9 @@ and RA.LOG. Other arguments are ignored.
 Settings (environment):
   TANDEM_DRIVE         host folder that is the DOS drive's root (default /)
   TANDEM_PCBOARD_SYS   DOS path of PCBOARD.SYS (default \PRODOOR\PCBOARD.SYS)
+  TANDEM_NODE          the node, 1 to 255, of a board with a network: the
+                       CALLER entry goes to \PRODOOR\CALLER<node>, ProDoor's
+                       log of that node (default: no node, \PRODOOR\CALLER)
   TANDEM_LOCK_TIMEOUT  seconds to wait for the board lock (default 30)
 
 Exit codes:
@@ -23,7 +26,8 @@ Exit codes:
   20   CONFIG.RA cannot be opened
   33   the board lock was not had in time (after the run-time error report)
   40   USERS is full and a new caller cannot be added
-  41   TANDEM_PCBOARD_SYS names no file on the drive; nothing was written
+  41   TANDEM_PCBOARD_SYS names no file on the drive, or TANDEM_NODE is not
+       a node number; nothing was written
   255  Ctrl-C or Ctrl-Break
   N    a failed disk operation, after "Runtime error N at SSSS:OOOO"
 

@@ -1,5 +1,6 @@
 #include "common/dos/host_screen.h"
 #include "common/dos/program.h"
+#include "common/node_setting.h"
 #include "seedconf.h"
 #include "usage.h"
 
@@ -14,7 +15,9 @@ int main(int argc, char* argv[]) {
       [&] {
         const auto password =
             tandem::seedconf::sysopPasswordFrom(tandem::dos::setting("TANDEM_SYSOP_PASSWORD"));
-        tandem::seedconf::Seedconf(host.machine().files, *screen, password).run();
+        tandem::seedconf::NodeSettings node{tandem::dos::setting(tandem::NodeSettingName),
+                                            tandem::dos::setting("TANDEM_PCBOARD_SYS")};
+        tandem::seedconf::Seedconf(host.machine().files, *screen, password, std::move(node)).run();
       },
       [&] { screen->finish(); });
 }

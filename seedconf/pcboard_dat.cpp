@@ -4,6 +4,7 @@
 
 #include "common/dos/error.h"
 #include "common/dos/text_file.h"
+#include "common/node_setting.h"
 #include "seedconf.h"
 
 namespace tandem::seedconf {
@@ -62,8 +63,9 @@ void Seedconf::fillPcbDatLines() {
   set(85, 86, "-1");
   set(87, 87, " 0");
   set(88, 88, "5");
-  set(89, 89, " 0");
-  set(90, 90, "1");
+  // A node of a network, or the one node of a board without.
+  set(NetworkEntry, NetworkEntry, node ? "-1" : " 0");
+  set(NodeNumberEntry, NodeNumberEntry, node ? nodeText(*node) : "1");
   set(91, 91, "20");
   set(92, 92, "5");
   // 93: the board's name, from the form.
@@ -92,7 +94,7 @@ void Seedconf::fillPcbDatLines() {
 
 void Seedconf::writePcboardDat() {
   dos::TextFile file(files_);
-  must(file.create("\\PRODOOR\\PCBOARD.DAT"));
+  must(file.create(pcboardDatPath));
   must(file.writeLine("*** PCBoard Version 14.0 data file ***"));
   for (int entry = 1; entry <= PcbDatLines::Count; ++entry) {
     must(file.writeLine(pcbDatLines[entry].view()));

@@ -4,7 +4,9 @@
 
 #include "common/banner.h"
 #include "common/dos/error.h"
+#include "common/dos/host_file_system.h"
 #include "common/dos/record_file.h"
+#include "common/node_setting.h"
 #include "exit_codes.h"
 
 namespace tandem::seedconf {
@@ -47,6 +49,7 @@ ShortString<40> sysopPasswordFrom(const std::optional<std::string>& setting) {
 }
 
 void Seedconf::run() {
+  chooseNode();
   makeProdoorDirs();
   showSetupForm();
   fillPcbDatLines();
@@ -54,11 +57,46 @@ void Seedconf::run() {
   writeCnames();
 }
 
+void Seedconf::chooseNode() {
+  const NodeSetting chosen = nodeFromSetting(nodeSettings_.node);
+  if (chosen.refused) {
+    // Like the CONFIG.RA message, where the cursor is, on the screen as it was found.
+    screen_.writeLine(NodeRefusedLine);
+    dos::endProgram(SettingRefused);
+  }
+  node = chosen.node;
+  const std::optional<std::string>& pcboardSys = nodeSettings_.pcboardSys;
+  // Without a node the board has one PCBOARD.DAT, in \PRODOOR, whatever PCBOARD.SYS is called.
+  if (!node || !pcboardSys || pcboardSys->empty()) {
+    pcboardDatPath = PcboardDatPath;
+    return;
+  }
+  if (!dos::isValidDosPath(*pcboardSys)) {
+    screen_.writeLine(
+        "TANDEM_PCBOARD_SYS must name a file on this drive, as \\NODE2\\PCBOARD.SYS does.");
+    dos::endProgram(SettingRefused);
+  }
+  // ProDoor reads PCBOARD.DAT from the folder it reads PCBOARD.SYS from. DOS keeps every name in
+  // upper case, as HANDOFF writes the PCBOARD.SYS path.
+  pcboardDatPath = besideFile(*pcboardSys, "PCBOARD.DAT");
+  for (char& c : pcboardDatPath) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 32);
+    }
+  }
+}
+
 void Seedconf::makeProdoorDirs() {
   // Made, already there or impossible: all the same here. A missing \PRODOOR shows up when
   // PCBOARD.DAT cannot be created.
   (void)files_.makeDirectory("\\PRODOOR");
   (void)files_.makeDirectory("\\PRODOOR\\MAIN");
+  // A node's folder, where HANDOFF will write the node's PCBOARD.SYS, is made the same way; its
+  // parent must be there already. The root and the current directory are always there.
+  const std::string folder = besideFile(pcboardDatPath, "");
+  if (node && folder.size() > 1 && folder != "\\PRODOOR\\") {
+    (void)files_.makeDirectory(std::string_view(folder).substr(0, folder.size() - 1));
+  }
 }
 
 void Seedconf::loadSetupConfig() {

@@ -16,11 +16,18 @@ Settings (environment):
   TANDEM_DRIVE           host folder that is the DOS drive's root (default /)
   TANDEM_SYSOP_PASSWORD  the sysop password for PCBOARD.DAT, never shown
                          (default GLOWTREAD)
+  TANDEM_NODE            the node, 1 to 255, of a board with a network: its
+                         PCBOARD.DAT (network on, this node's number) goes
+                         beside its PCBOARD.SYS (default: no node)
+  TANDEM_PCBOARD_SYS     with TANDEM_NODE, the DOS path of the node's
+                         PCBOARD.SYS (default \PRODOOR\PCBOARD.SYS)
 
 Exit codes:
   0    both files written
   10   CONFIG.RA cannot be opened
   40   the terminal is smaller than 80 x 25
+  41   TANDEM_NODE is not a node number, or with it TANDEM_PCBOARD_SYS names
+       no file on the drive; nothing was touched
   255  Ctrl-C or Ctrl-Break; earlier copies of both files are kept
   N    a failed disk operation, after "Runtime error N at SSSS:OOOO"
 

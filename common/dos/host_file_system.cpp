@@ -366,9 +366,14 @@ Status HostFileSystem::makeDirectory(std::string_view path) {
 
 namespace {
 
-// The board lock covers one byte beyond 4 GB: no DOS program can address it, so the locks that
-// ProDoor and other DOS programs take on records never meet it.
-constexpr off_t LockOffset = off_t{1} << 32;
+// The board lock covers the one byte at 8 GiB (2^33), which nothing a DOS program does can reach.
+// A DOS program addresses bytes below 4 GiB, and a DOS region lock has a 32-bit start and a
+// 32-bit length, so even one from 0xFFFFFFFF for 0xFFFFFFFF bytes, mapped onto the host as
+// dosemu2 maps them, ends two bytes short of 8 GiB. DOSBox-X tests a write lock on the byte at
+// 4 GiB (2^32) of a file before it lets a DOS program open it, and on 0x7FFFFFFF where the host
+// lacks 64-bit locks: a board lock there would keep ProDoor on every other node out of USERS
+// while a door call runs, and DOSBox-X holding it would hold up the door calls.
+constexpr off_t LockOffset = off_t{1} << 33;
 
 }  // namespace
 

@@ -62,9 +62,11 @@ struct Program {
 const std::vector<Program>& programs() {
   static const std::vector<Program> All = {
       {"handoff",
-       {"TANDEM_DRIVE", "TANDEM_PCBOARD_SYS", "TANDEM_LOCK_TIMEOUT"},
+       {"TANDEM_DRIVE", "TANDEM_PCBOARD_SYS", "TANDEM_LOCK_TIMEOUT", "TANDEM_NODE"},
        {"0", "10", "20", "33", "40", "41", "255"}},
-      {"seedconf", {"TANDEM_DRIVE", "TANDEM_SYSOP_PASSWORD"}, {"0", "10", "40", "255"}},
+      {"seedconf",
+       {"TANDEM_DRIVE", "TANDEM_SYSOP_PASSWORD", "TANDEM_NODE", "TANDEM_PCBOARD_SYS"},
+       {"0", "10", "40", "41", "255"}},
       {"midnite", {"TANDEM_DRIVE", "TANDEM_LOCK_TIMEOUT"}, {"0", "33", "50", "255"}},
       {"areagen", {"TANDEM_DRIVE"}, {"0", "2", "255"}},
       {"newsgen", {"TANDEM_DRIVE"}, {"0", "255"}},

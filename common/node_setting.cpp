@@ -1,0 +1,34 @@
+#include "node_setting.h"
+
+namespace tandem {
+
+NodeSetting nodeFromSetting(const std::optional<std::string>& setting) {
+  if (!setting || setting->empty()) {
+    return {};
+  }
+  const std::string& text = *setting;
+  // Three digits at most, the first not a zero: 1 to 999 before the range is checked.
+  if (text.size() > 3 || text.front() == '0' ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return NodeSetting{true, std::nullopt};
+  }
+  const int number = std::stoi(text);
+  if (number < FirstNode || number > LastNode) {
+    return NodeSetting{true, std::nullopt};
+  }
+  return NodeSetting{false, static_cast<std::uint8_t>(number)};
+}
+
+std::string nodeText(std::uint8_t node) {
+  return std::to_string(node);
+}
+
+std::string besideFile(std::string_view path, std::string_view name) {
+  const auto separator = path.rfind('\\');
+  if (separator == std::string_view::npos) {
+    return std::string(name);
+  }
+  return std::string(path.substr(0, separator + 1)) + std::string(name);
+}
+
+}  // namespace tandem

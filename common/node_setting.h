@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tandem {
+
+// TANDEM_NODE: the node of a board of several that a run is for. ProDoor takes its node from
+// PCBOARD.DAT (the network flag on line 90, the number on line 91) and then keeps a caller log,
+// work folders and a who-is-online record of that node's own; SEEDCONF and HANDOFF follow it.
+inline constexpr std::string_view NodeSettingName = "TANDEM_NODE";
+inline constexpr int FirstNode = 1;
+inline constexpr int LastNode = 255;
+
+// What the programs say, before anything is touched, when the setting is not a node number.
+inline constexpr std::string_view NodeRefusedLine =
+    "TANDEM_NODE must be a node number from 1 to 255.";
+
+// The setting as read: a node, no node (a board without a network), or a value refused.
+struct NodeSetting {
+  bool refused = false;
+  std::optional<std::uint8_t> node;
+};
+
+// Unset or empty is no node. A node is the number in plain decimal digits, 1 to 255, with no
+// sign, space or leading zero: the text the setting holds is then the very text that goes into
+// PCBOARD.DAT and after the CALLER name, so that no two spellings can name one node. Anything
+// else is refused.
+NodeSetting nodeFromSetting(const std::optional<std::string>& setting);
+
+// The node's number in decimal, as ProDoor appends it to its file names.
+std::string nodeText(std::uint8_t node);
+
+// The DOS path of a file called name in the folder of path: "\NODE2\PCBOARD.SYS" and
+// "PCBOARD.DAT" give "\NODE2\PCBOARD.DAT"; a path without a folder gives name alone.
+std::string besideFile(std::string_view path, std::string_view name);
+
+}  // namespace tandem

@@ -1,0 +1,182 @@
+// A board of four nodes set up and called as the README sets it up: one drive, a folder per node
+// with its PCBOARD.SYS and PCBOARD.DAT, SEEDCONF once per node, and each node's door calls, all
+// with the real programs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <thread>
+
+#include "pcboard_bytes.h"
+#include "support/board_state.h"
+#include "support/ra_records.h"
+#include "support/run_binary.h"
+#include "support/temp_drive.h"
+
+namespace tandem::handoff {
+namespace {
+
+using testing::Bytes;
+using testing::ProgramOptions;
+using testing::ProgramResult;
+using testing::TempDrive;
+
+namespace fs = std::filesystem;
+
+std::string golden(const std::string& name) {
+  std::ifstream file(std::string(TANDEM_TEST_DATA) + "/seedconf/data/" + name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), {});
+}
+
+// The golden PCBOARD.DAT with its file lines 90 and 91 those of a node.
+std::string pcboardDatOfNode(int node) {
+  std::string text = golden("PCBOARD.DAT");
+  std::size_t at = 0;
+  for (int line = 1; line < 90; ++line) {
+    at = text.find("\r\n", at) + 2;
+  }
+  return text.replace(at, 7, "-1\r\n" + std::to_string(node) + "\r\n");
+}
+
+std::map<std::string, Bytes> snapshot(const TempDrive& drive) {
+  std::map<std::string, Bytes> files;
+  for (const auto& entry : fs::recursive_directory_iterator(drive.root())) {
+    const std::string relative = fs::relative(entry.path(), drive.root()).string();
+    files[relative] = entry.is_regular_file() ? drive.read(relative) : Bytes{};
+  }
+  return files;
+}
+
+ProgramResult runOnNode(const TempDrive& drive, const std::string& program, int node,
+                        std::string input = {}, std::string nodeSetting = {}) {
+  ProgramOptions options;
+  options.workingDirectory = drive.path("RA" + std::to_string(node));
+  options.input = std::move(input);
+  options.environment = {{"TANDEM_DRIVE", drive.root()},
+                         {"TANDEM_NODE", nodeSetting.empty() ? std::to_string(node) : nodeSetting},
+                         {"TANDEM_PCBOARD_SYS", "\\NODE" + std::to_string(node) + "\\PCBOARD.SYS"},
+                         {"TANDEM_LOCK_TIMEOUT", "60"}};
+  return testing::runProgramBinary(testing::programPath(program), options);
+}
+
+void layOutRemoteAccess(const TempDrive& drive, int node, const std::string& caller) {
+  const std::string ra = "RA" + std::to_string(node);
+  if (!drive.exists(ra)) {
+    drive.makeDirectory(ra);
+  }
+  ExitInfo exitInfo = testing::sampleCaller();
+  exitInfo.UserName = caller;
+  drive.write(ra + "/EXITINFO.BBS", testing::exitInfoBytes(exitInfo));
+  drive.write(ra + "/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+}
+
+// One CALLER entry of a door call by name, at whatever minute the host's clock gave.
+std::string callerEntry(const std::string& name) {
+  return "\\*{62}\r\n\\d\\d-\\d\\d-\\d{4} \\(\\d\\d:\\d\\d\\)  " + name +
+         " Entered from Remote Access\r\n";
+}
+
+TEST(FourNodesTest, EachNodesProDoorGetsItsOwnNodeAndEachNodeItsOwnCallerLog) {
+  TempDrive drive;
+  constexpr int Nodes = 4;
+  for (int node = 1; node <= Nodes; ++node) {
+    layOutRemoteAccess(drive, node, "Caller Of Node" + std::to_string(node));
+    const ProgramResult setUp = runOnNode(drive, "seedconf", node, "My BBS\n25\n1\n");
+    ASSERT_EQ(setUp.exitCode, 0) << setUp.output;
+  }
+  // Each node's own PCBOARD.DAT, beside its PCBOARD.SYS; one CNAMES for the board.
+  for (int node = 1; node <= Nodes; ++node) {
+    EXPECT_EQ(drive.readText("NODE" + std::to_string(node) + "/PCBOARD.DAT"),
+              pcboardDatOfNode(node));
+  }
+  EXPECT_FALSE(drive.exists("PRODOOR/PCBOARD.DAT"));
+  EXPECT_EQ(drive.readText("PRODOOR/CNAMES"), golden("CNAMES"));
+
+  // ProDoor on node 3 has logged a call of its own already.
+  const std::string proDoorsEntry = "ProDoor's own entry for node 3\r\n";
+  drive.write("PRODOOR/CALLER3", proDoorsEntry);
+
+  // Two rounds of door calls on all four nodes at once.
+  for (int round = 1; round <= 2; ++round) {
+    std::vector<ProgramResult> results(Nodes);
+    std::vector<std::thread> calls;
+    for (int node = 1; node <= Nodes; ++node) {
+      calls.emplace_back([&, node] {
+        results[static_cast<std::size_t>(node - 1)] = runOnNode(drive, "handoff", node);
+      });
+    }
+    for (std::thread& call : calls) {
+      call.join();
+    }
+    for (int node = 1; node <= Nodes; ++node) {
+      const ProgramResult& result = results[static_cast<std::size_t>(node - 1)];
+      ASSERT_EQ(result.exitCode, 0) << result.output;
+      const Bytes pcboardSys = drive.read("NODE" + std::to_string(node) + "/PCBOARD.SYS");
+      ASSERT_EQ(pcboardSys.size(), 128U);
+      EXPECT_EQ(pcboardSys[111], node);
+      std::string key = "CALLER OF NODE" + std::to_string(node);
+      key.resize(25, ' ');
+      EXPECT_EQ(testing::usersNameAt(drive, testing::pcboardSysRecordNumber(pcboardSys)), key);
+    }
+  }
+  for (int node = 1; node <= Nodes; ++node) {
+    const std::string entry = callerEntry("Caller Of Node" + std::to_string(node));
+    const std::string log = drive.readText("PRODOOR/CALLER" + std::to_string(node));
+    EXPECT_TRUE(std::regex_match(log, std::regex((node == 3 ? proDoorsEntry : "") + entry + entry)))
+        << log;
+  }
+  EXPECT_FALSE(drive.exists("PRODOOR/CALLER"));
+  EXPECT_FALSE(drive.exists("PRODOOR/PCBOARD.SYS"));
+  EXPECT_EQ(testing::boardProblems(drive), std::vector<std::string>{});
+  EXPECT_EQ(drive.read("PRODOOR/USERS").size(), std::size_t{Nodes} * 400);
+}
+
+TEST(FourNodesTest, HandoffRefusesANodeSettingBeforeAnythingIsTouched) {
+  TempDrive drive;
+  drive.makeDirectory("PRODOOR");
+  drive.makeDirectory("NODE1");
+  drive.write("PRODOOR/USERS", testing::usersFile({"BOB OLD"}));
+  layOutRemoteAccess(drive, 1, "Bob Old");
+  const auto before = snapshot(drive);
+  for (const std::string setting : {"0", "256", "01", "+1", "1 ", "one", "-1"}) {
+    const ProgramResult result = runOnNode(drive, "handoff", 1, {}, setting);
+    EXPECT_EQ(result.exitCode, 41) << setting;
+    EXPECT_TRUE(
+        result.output.ends_with("\r\n\r\nTANDEM_NODE must be a node number from 1 to "
+                                "255.\r\n"))
+        << result.output;
+    EXPECT_EQ(result.output.find("EXITINFO"), std::string::npos) << result.output;
+    EXPECT_EQ(snapshot(drive), before) << setting;
+  }
+}
+
+// Without TANDEM_NODE the log is the one CALLER and PCBOARD.SYS has '1' at 111, as ever.
+TEST(FourNodesTest, WithoutANodeTheDoorCallWritesAsABoardWithoutANetwork) {
+  TempDrive drive;
+  layOutRemoteAccess(drive, 1, "Bob New");
+  drive.makeDirectory("PRODOOR");
+  for (const bool empty : {false, true}) {
+    ProgramOptions options;
+    options.workingDirectory = drive.path("RA1");
+    options.environment = {{"TANDEM_DRIVE", drive.root()}};
+    if (empty) {
+      options.environment.emplace_back("TANDEM_NODE", "");
+    } else {
+      options.unset = {"TANDEM_NODE"};
+    }
+    const ProgramResult result =
+        testing::runProgramBinary(testing::programPath("handoff"), options);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(drive.read("PRODOOR/PCBOARD.SYS")[111], '1');
+  }
+  const std::string log = drive.readText("PRODOOR/CALLER");
+  EXPECT_TRUE(std::regex_match(log, std::regex(callerEntry("Bob New") + callerEntry("Bob New"))))
+      << log;
+  EXPECT_EQ(drive.list("PRODOOR").size(), 26U + 3);  // the index, USERS, PCBOARD.SYS, CALLER
+}
+
+}  // namespace
+}  // namespace tandem::handoff

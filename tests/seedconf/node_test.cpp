@@ -1,0 +1,172 @@
+// Set-up runs for one node of a board of several: the node's PCBOARD.DAT beside its PCBOARD.SYS,
+// the same file as a board without a network writes but for the network flag and the node
+// number, one CNAMES for all nodes, and settings that name no node refused before anything is
+// touched.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+
+#include "seedconf/seedconf.h"
+#include "support/ra_records.h"
+#include "support/test_machine.h"
+
+namespace tandem::seedconf {
+namespace {
+
+using testing::Bytes;
+using testing::TempDrive;
+
+namespace fs = std::filesystem;
+
+Bytes golden(const std::string& name) {
+  std::ifstream file(std::string(TANDEM_TEST_DATA) + "/seedconf/data/" + name, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(file)), {});
+}
+
+// The golden PCBOARD.DAT of a board without a network, with file lines 90 and 91 (" 0" and "1"
+// there) made those of a node.
+std::string pcboardDatOfNode(const std::string& node) {
+  std::string text = testing::textOf(golden("PCBOARD.DAT"));
+  std::size_t at = 0;
+  for (int line = 1; line < 90; ++line) {
+    at = text.find("\r\n", at) + 2;
+  }
+  const std::string network = " 0\r\n1\r\n";
+  EXPECT_EQ(text.compare(at, network.size(), network), 0);
+  text.replace(at, network.size(), "-1\r\n" + node + "\r\n");
+  return text;
+}
+
+// Every file and folder of the drive and its bytes, to show what a run changed.
+std::map<std::string, Bytes> snapshot(const TempDrive& drive) {
+  std::map<std::string, Bytes> files;
+  for (const auto& entry : fs::recursive_directory_iterator(drive.root())) {
+    const std::string relative = fs::relative(entry.path(), drive.root()).string();
+    files[relative] = entry.is_regular_file() ? drive.read(relative) : Bytes{};
+  }
+  return files;
+}
+
+const std::string Answers = "My BBS\r25\r1\r";
+
+class SeedconfNodeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+  }
+  int run(NodeSettings settings) {
+    testing::TestMachine machine(drive);
+    screen = std::make_unique<dos::VirtualScreen>(Answers);
+    Seedconf seedconf(machine.files, *screen, "GLOWTREAD", std::move(settings));
+    const int code = machine.run([&] { seedconf.run(); });
+    calls = machine.files.calls();
+    console = machine.text();
+    return code;
+  }
+
+  TempDrive drive;
+  std::unique_ptr<dos::VirtualScreen> screen;
+  std::vector<testing::FaultyFileSystem::Call> calls;
+  std::string console;
+};
+
+TEST_F(SeedconfNodeTest, NodePcboardDatGoesBesideTheNodesPcboardSys) {
+  struct Case {
+    NodeSettings settings;
+    std::string pcboardDat;  // where it goes, on the host
+    std::string node;        // line 91
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"3", "\\NODE3\\PCBOARD.SYS"}, "NODE3/PCBOARD.DAT", "3"},
+           {{"12", "\\node12\\pcboard.sys"}, "NODE12/PCBOARD.DAT", "12"},
+           {{"255", "\\NODES\\N255\\PCBOARD.SYS"}, "NODES/N255/PCBOARD.DAT", "255"},
+           // Beside a PCBOARD.SYS of another name, and in the current directory.
+           {{"4", "\\NODE4\\DOOR.SYS"}, "NODE4/PCBOARD.DAT", "4"},
+           {{"5", "PCBOARD.SYS"}, "RA/PCBOARD.DAT", "5"},
+           // A node whose PCBOARD.SYS is the one in \PRODOOR.
+           {{"2", std::nullopt}, "PRODOOR/PCBOARD.DAT", "2"},
+           {{"2", ""}, "PRODOOR/PCBOARD.DAT", "2"},
+       }) {
+    SCOPED_TRACE(c.pcboardDat);
+    drive.makeDirectory("NODES");
+    ASSERT_EQ(run(c.settings), 0) << console;
+    EXPECT_EQ(drive.readText(c.pcboardDat), pcboardDatOfNode(c.node));
+    // One CNAMES, in \PRODOOR, the same on every node.
+    EXPECT_EQ(drive.read("PRODOOR/CNAMES"), golden("CNAMES"));
+    if (c.pcboardDat != "PRODOOR/PCBOARD.DAT") {
+      EXPECT_FALSE(drive.exists("PRODOOR/PCBOARD.DAT"));
+    }
+    EXPECT_TRUE(drive.exists("PRODOOR/MAIN"));
+    drive.remove("PRODOOR");
+    drive.remove("NODES");
+    if (drive.exists(c.pcboardDat)) {
+      drive.remove(c.pcboardDat);
+    }
+  }
+}
+
+// A node's folder is made as \PRODOOR is, so that the node's first door call can write its
+// PCBOARD.SYS there; its parent is not.
+TEST_F(SeedconfNodeTest, NodeFolderIsMadeButNotItsParent) {
+  ASSERT_EQ(run({"2", "\\NODE2\\PCBOARD.SYS"}), 0) << console;
+  EXPECT_TRUE(drive.exists("NODE2/PCBOARD.DAT"));
+  EXPECT_EQ(run({"2", "\\BBS\\NODE2\\PCBOARD.SYS"}), 3);
+  EXPECT_FALSE(drive.exists("BBS"));
+}
+
+// Without a node every byte is as a board without a network has it, wherever PCBOARD.SYS goes.
+TEST_F(SeedconfNodeTest, WithoutANodeTheFilesAreThoseOfABoardWithoutANetwork) {
+  for (const NodeSettings& settings :
+       {NodeSettings{}, NodeSettings{"", std::nullopt}, NodeSettings{std::nullopt, "\\NODE2\\X"},
+        NodeSettings{"", "C:\\not\\checked"}}) {
+    ASSERT_EQ(run(settings), 0) << console;
+    EXPECT_EQ(drive.read("PRODOOR/PCBOARD.DAT"), golden("PCBOARD.DAT"));
+    EXPECT_EQ(drive.read("PRODOOR/CNAMES"), golden("CNAMES"));
+    EXPECT_EQ(drive.list(""), (std::vector<std::string>{"PRODOOR", "RA"}));
+  }
+}
+
+TEST_F(SeedconfNodeTest, SettingThatNamesNoNodeIsRefusedBeforeAnythingIsTouched) {
+  struct Case {
+    NodeSettings settings;
+    std::string line;
+  };
+  const std::string badNode = "TANDEM_NODE must be a node number from 1 to 255.";
+  const std::string badPath =
+      "TANDEM_PCBOARD_SYS must name a file on this drive, as \\NODE2\\PCBOARD.SYS does.";
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/PCBOARD.DAT", "old settings\r\n");
+  const auto before = snapshot(drive);
+  for (const Case& c : std::vector<Case>{
+           {{"0", std::nullopt}, badNode},
+           {{"256", "\\NODE2\\PCBOARD.SYS"}, badNode},
+           {{"02", std::nullopt}, badNode},
+           {{" 2", std::nullopt}, badNode},
+           {{"-2", std::nullopt}, badNode},
+           {{"two", std::nullopt}, badNode},
+           // A bad node is told first, whatever the path.
+           {{"x", "C:\\NODE2\\PCBOARD.SYS"}, badNode},
+           {{"2", "C:\\NODE2\\PCBOARD.SYS"}, badPath},
+           {{"2", "..\\NODE2\\PCBOARD.SYS"}, badPath},
+           {{"2", "\\NODE2\\"}, badPath},
+           {{"2", "/tmp/PCBOARD.SYS"}, badPath},
+       }) {
+    SCOPED_TRACE(::testing::PrintToString(c.settings.node) + " " +
+                 ::testing::PrintToString(c.settings.pcboardSys));
+    EXPECT_EQ(run(c.settings), 41);
+    // Where the cursor was, on the screen as it was found, and nowhere else.
+    EXPECT_EQ(screen->text(1), c.line);
+    EXPECT_EQ(std::pair(screen->column(), screen->row()), std::pair(1, 2));
+    EXPECT_EQ(screen->keysLeft(), Answers.size());
+    EXPECT_EQ(console, "");
+    EXPECT_TRUE(calls.empty()) << calls.size() << " calls";
+    EXPECT_EQ(snapshot(drive), before);
+  }
+}
+
+}  // namespace
+}  // namespace tandem::seedconf
