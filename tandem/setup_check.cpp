@@ -11,6 +11,7 @@
 #include "common/dos/host_file_system.h"
 #include "common/dos/text_file.h"
 #include "common/list_records.h"
+#include "common/node_setting.h"
 
 namespace tandem::tool {
 
@@ -34,7 +35,6 @@ constexpr std::size_t CallerLine = 30;
 constexpr std::size_t CnamesLine = 31;
 constexpr std::size_t NetworkLine = 90;
 constexpr std::size_t NodeNumberLine = 91;
-constexpr int LastNode = 255;
 
 // Lines of CNAMES that name the main board's lists.
 constexpr std::size_t BltLstLine = 25;
@@ -141,7 +141,7 @@ std::optional<int> nodeNumberOf(std::string_view text) {
     return std::nullopt;
   }
   const int number = std::stoi(std::string(text));
-  return number >= 1 && number <= LastNode ? std::optional(number) : std::nullopt;
+  return number >= FirstNode && number <= LastNode ? std::optional(number) : std::nullopt;
 }
 
 class SetupCheck {

@@ -74,11 +74,10 @@ inline SetupFiles setupFiles(std::optional<int> node = std::nullopt) {
   seedconf.pcbDatLines[seedconf::BbsNameEntry] = "My BBS";
   seedconf.pcbDatLines[seedconf::MaxMessageLinesEntry] = "25";
   seedconf.pcbDatLines[seedconf::PrinterPortEntry] = "1";
-  seedconf.fillPcbDatLines();
   if (node) {
-    seedconf.pcbDatLines[89] = "-1";
-    seedconf.pcbDatLines[90] = std::to_string(*node);
+    seedconf.node = static_cast<std::uint8_t>(*node);
   }
+  seedconf.fillPcbDatLines();
   seedconf.writePcboardDat();
   seedconf.writeCnames();
   return SetupFiles{scratch.read("PRODOOR/PCBOARD.DAT"), scratch.read("PRODOOR/CNAMES")};
