@@ -71,7 +71,8 @@ int main(int argc, char** argv) try {
       "finding.");
   check
       ->add_option("FOLDER", checkOptions.nodeFolders,
-                   "the node folders, as DOS paths (\\NODE2) or names under the drive's root; "
+                   "the node folders, as DOS paths (\\BBS\\NODE2) or paths under the drive's root "
+                   "(NODE2, BBS/NODE2); "
                    "none given, the folder of TANDEM_PCBOARD_SYS and every folder under the "
                    "root that holds PCBOARD.SYS or PCBOARD.DAT")
       ->type_name("");

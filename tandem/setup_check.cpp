@@ -127,7 +127,20 @@ struct NodeSetting {
   bool read = false;
   std::optional<bool> network;
   std::optional<int> number;
+  std::optional<std::string> callerLog;  // where this node's ProDoor writes its caller log
 };
+
+// DOS keeps at most eight characters of a name before its extension and drops the rest when a
+// program opens a longer one: the caller log of node 125, CALLER125, is CALLER12.
+std::string dosOpens(std::string path) {
+  constexpr std::size_t NameLength = 8;
+  const std::size_t nameStart = path.rfind('\\') + 1;  // npos + 1 is 0, a name in no folder
+  const std::size_t extension = std::min(path.find('.', nameStart), path.size());
+  if (extension - nameStart > NameLength) {
+    path.erase(nameStart + NameLength, extension - nameStart - NameLength);
+  }
+  return path;
+}
 
 std::optional<int> nodeNumberOf(std::string_view text) {
   while (!text.empty() && text.front() == ' ') {
@@ -257,7 +270,8 @@ class SetupCheck {
     // With the flag on, ProDoor puts the node's number after the caller log's name.
     if (callerPath && (setting.network != true || setting.number)) {
       const std::string log =
-          *callerPath + (setting.network == true ? std::to_string(*setting.number) : "");
+          dosOpens(*callerPath + (setting.network == true ? std::to_string(*setting.number) : ""));
+      setting.callerLog = log;
       if (isFolder(files_, log)) {
         add(findingAt(file, "pcboard-dat-caller", at(CallerLine),
                       shown(log) + ", where ProDoor writes its caller log, is a folder"));
@@ -279,6 +293,7 @@ class SetupCheck {
       return;
     }
     std::map<int, std::string> numbered;
+    std::map<std::string, const NodeSetting*> logs;
     for (const NodeSetting& node : nodes) {
       if (node.network == false) {
         add(findingAt(shown(node.datPath), "network-off", at,
@@ -295,6 +310,18 @@ class SetupCheck {
                         "node " + std::to_string(*node.number) + ", as in " + shown(first->second) +
                             ": two nodes of one number share one caller "
                             "log and one who-is-online record"));
+          continue;
+        }
+      }
+      if (node.network == true && node.callerLog) {
+        const auto [first, added] = logs.emplace(*node.callerLog, &node);
+        if (!added && first->second->number) {
+          add(findingAt(
+              shown(node.datPath), "node-shared-log", " line " + std::to_string(NodeNumberLine),
+              "node " + std::to_string(*node.number) + " writes its caller log to " +
+                  shown(*node.callerLog) + ", as node " + std::to_string(*first->second->number) +
+                  " of " + shown(first->second->datPath) +
+                  " does: DOS keeps eight characters of a name"));
         }
       }
     }
@@ -526,7 +553,10 @@ NodeFolders findNodeFolders(dos::FileSystem& files, const std::vector<std::strin
   };
   if (!named.empty()) {
     for (const std::string& name : named) {
-      const auto path = drivePath(name, "\\");
+      // A sysop on the host may separate the names as the host does.
+      std::string dosName = name;
+      std::replace(dosName.begin(), dosName.end(), '/', '\\');
+      const auto path = drivePath(dosName, "\\");
       if (!path || !isFolder(files, *path)) {
         found.findings.push_back(findingAt(shown(path ? *path : name), "node-not-a-folder", "",
                                            "not a folder on the drive"));
@@ -566,7 +596,8 @@ NodeFolders findNodeFolders(dos::FileSystem& files, const std::vector<std::strin
   }
   std::sort(found.folders.begin(), found.folders.end(),
             [](const std::string& a, const std::string& b) {
-              return std::pair(a != ProdoorFolder, a) < std::pair(b != ProdoorFolder, b);
+              return std::pair(a != ProdoorFolder, folderPath(a)) <
+                     std::pair(b != ProdoorFolder, folderPath(b));
             });
   return found;
 }

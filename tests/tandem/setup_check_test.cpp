@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                               layOutNode(d, "BBS/NODE7", nodeDat(7));
                               layOutNode(d, "BBS/NODE3", nodeDat(3));
                             },
-                            named({"\\bbs\\node7", "BBS\\NODE3\\"}),
+                            named({"\\bbs\\node7", "BBS/NODE3/"}),
                             {"\\BBS\\NODE3", "\\BBS\\NODE7"}},
                       Board{"NodeOfTheSettingBeforeItsFirstCall",
                             [](const TempDrive& d) {
@@ -353,6 +353,15 @@ INSTANTIATE_TEST_SUITE_P(
               },
               {"\\NODE2\\PCBOARD.DAT line 91: node 1, as in \\NODE1\\PCBOARD.DAT: two nodes of "
                "one number share one caller log and one who-is-online record"}},
+        Fault{"TwoNodesOfOneCallerLog",
+              [](const TempDrive& d) {
+                layOutNode(d, "NODE12", nodeDat(12));
+                layOutNode(d, "NODE125", nodeDat(125));
+                layOutNode(d, "NODE13", nodeDat(13));
+              },
+              {"\\NODE125\\PCBOARD.DAT line 91: node 125 writes its caller log to "
+               "\\PRODOOR\\CALLER12, as node 12 of \\NODE12\\PCBOARD.DAT does: DOS keeps eight "
+               "characters of a name"}},
         Fault{"NodeNumberOutOfRange",
               [](const TempDrive& d) {
                 layOutNode(d, "NODE1", nodeDat(1));
