@@ -150,7 +150,7 @@ class MemoryFileSystem final : public dos::FileSystem {
     if (found == files.end()) {
       return dos::DosError::FileNotFound;
     }
-    info = dos::FileInfo{false, false, static_cast<std::int64_t>(found->second.size()), 0};
+    info = dos::FileInfo{false, false, false, static_cast<std::int64_t>(found->second.size()), 0};
     return {};
   }
   dos::Status listFolders(std::string_view /*path*/, std::vector<std::string>& names) override {

@@ -375,8 +375,10 @@ class SetupCheck {
                                       "cannot be read (" + describe(status) + ")"));
       return;
     }
-    if (info->folder) {
-      add(findingAt(file, "list-unreadable", "", "is a folder, where ProDoor reads a list"));
+    if (info->folder || info->device) {
+      add(findingAt(file, "list-unreadable", "",
+                    info->folder ? "is a folder, where ProDoor reads a list"
+                                 : "is no file, where ProDoor reads a list"));
       return;
     }
     checkRecords(*path, kind, rebuild);
@@ -501,6 +503,10 @@ std::optional<std::string> drivePath(std::string_view path, std::string_view bas
 dos::Status readProdoorText(dos::FileSystem& files, std::string_view path, std::size_t keep,
                             ProdoorText& text) {
   text = ProdoorText{};
+  // A pipe or a device would hold the read up for as long as nothing writes to it.
+  if (dos::FileInfo info; files.fileInfo(path, info).ok() && info.device) {
+    return dos::DosError::AccessDenied;
+  }
   dos::TextFile file(files);
   if (const dos::Status opened = file.openRead(path); !opened.ok()) {
     return opened;

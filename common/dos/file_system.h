@@ -24,6 +24,7 @@ enum class LockState : std::uint8_t { Locked, Busy, Unsupported };
 // attribute, the size and when it was last written.
 struct FileInfo {
   bool folder = false;
+  bool device = false;  // neither a file nor a folder: a pipe, a socket or a device, no DOS file
   bool readOnly = false;
   std::int64_t size = 0;
   std::int64_t modifiedNanoseconds = 0;  // since 1970, as finely as the host keeps it

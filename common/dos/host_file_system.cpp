@@ -509,6 +509,7 @@ Status HostFileSystem::fileInfo(std::string_view path, FileInfo& info) {
     return dosErrorFromErrno(errno, HostCall::Open);
   }
   info.folder = S_ISDIR(status.st_mode);
+  info.device = !info.folder && !S_ISREG(status.st_mode);
   info.readOnly = (status.st_mode & S_IWUSR) == 0;
   info.size = status.st_size;
   info.modifiedNanoseconds =

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cerrno>
@@ -330,8 +331,14 @@ TEST_F(HostFileSystemTest, FileInfoTellsFolderFileSizeAndTime) {
     ASSERT_TRUE(files.fileInfo(folder, of).ok()) << folder;
     EXPECT_TRUE(of.folder) << folder;
   }
+  ASSERT_EQ(::mkfifo(drive.path("prodoor/main/blt.lst").c_str(), 0666), 0);
+  FileInfo pipe;
+  ASSERT_TRUE(files.fileInfo("\\PRODOOR\\MAIN\\BLT.LST", pipe).ok());
+  EXPECT_TRUE(pipe.device);
+  EXPECT_FALSE(pipe.folder);
+  EXPECT_FALSE(info.device);
   FileInfo none;
-  EXPECT_EQ(files.fileInfo("\\PRODOOR\\MAIN\\BLT.LST", none).error(), DosError::FileNotFound);
+  EXPECT_EQ(files.fileInfo("\\PRODOOR\\MAIN\\BLT.BBS", none).error(), DosError::FileNotFound);
   EXPECT_EQ(files.fileInfo("\\NODE2\\PCBOARD.DAT", none).error(), DosError::PathNotFound);
   EXPECT_EQ(files.fileInfo("\\PRODOOR\\MAIN\\DIR.LST\\X", none).error(), DosError::PathNotFound);
 }

@@ -4,6 +4,7 @@
 #include "tandem/setup_check.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -284,6 +285,17 @@ INSTANTIATE_TEST_SUITE_P(
                 d.makeDirectory("PRODOOR/MAIN/DIR.LST");
               },
               {"\\PRODOOR\\MAIN\\DIR.LST: is a folder, where ProDoor reads a list"}},
+        Fault{"ListsAndPcboardDatThatArePipes",
+              [](const TempDrive& d) {
+                for (const char* file :
+                     {"PRODOOR/MAIN/DIR.LST", "PRODOOR/MAIN/BLT.LST", "PRODOOR/PCBOARD.DAT"}) {
+                  d.remove(file);
+                  ASSERT_EQ(::mkfifo(d.path(file).c_str(), 0666), 0);
+                }
+              },
+              {"\\PRODOOR\\PCBOARD.DAT: cannot be read (access denied)",
+               "\\PRODOOR\\MAIN\\BLT.LST: is no file, where ProDoor reads a list",
+               "\\PRODOOR\\MAIN\\DIR.LST: is no file, where ProDoor reads a list"}},
         Fault{"DirLstTorn",
               [](const TempDrive& d) {
                 d.write("PRODOOR/MAIN/DIR.LST", withTail(testing::dirLstFile(2), 40));
