@@ -132,12 +132,13 @@ struct NodeSetting {
 
 // DOS keeps at most eight characters of a name before its extension and drops the rest when a
 // program opens a longer one: the caller log of node 125, CALLER125, is CALLER12.
+constexpr std::size_t DosNameLength = 8;
+
 std::string dosOpens(std::string path) {
-  constexpr std::size_t NameLength = 8;
   const std::size_t nameStart = path.rfind('\\') + 1;  // npos + 1 is 0, a name in no folder
   const std::size_t extension = std::min(path.find('.', nameStart), path.size());
-  if (extension - nameStart > NameLength) {
-    path.erase(nameStart + NameLength, extension - nameStart - NameLength);
+  if (extension - nameStart > DosNameLength) {
+    path.erase(nameStart + DosNameLength, extension - nameStart - DosNameLength);
   }
   return path;
 }
@@ -618,6 +619,7 @@ std::vector<Finding> checkSetup(dos::FileSystem& files, const std::vector<std::s
     (void)check.checkPcboardDat(prodoor);
   }
   std::vector<NodeSetting> settings;
+  settings.reserve(nodes.size());
   for (const std::string& node : nodes) {
     settings.push_back(check.checkPcboardDat(node));
   }

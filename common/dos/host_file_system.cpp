@@ -532,7 +532,10 @@ Status HostFileSystem::listFolders(std::string_view path, std::vector<std::strin
   }
   while (const dirent* entry = ::readdir(listing)) {
     const std::string name = entry->d_name;
-    if (name != "." && name != ".." && isValidDosName(name) && isDirectory(hostPath + "/" + name)) {
+    std::string entryPath = hostPath;
+    entryPath += '/';
+    entryPath += name;
+    if (name != "." && name != ".." && isValidDosName(name) && isDirectory(entryPath)) {
       names.push_back(name);
     }
   }
