@@ -24,7 +24,7 @@ constexpr const char* Settings =
     "  TANDEM_LOCK_TIMEOUT  seconds check and reindex wait for the board lock while a door\n"
     "                       call or another run holds it (default 30)\n"
     "  TANDEM_PCBOARD_SYS   the DOS path of a node's PCBOARD.SYS: check takes its folder for\n"
-    "                       a node folder when no FOLDER is given\n"
+    "                       a node folder when no FOLDER is given and it starts with \\\n"
     "\n"
     "Exit codes: 0 done and nothing wrong; 1 problems found; 2 a file could not be read or\n"
     "the command line is wrong; 33 the board lock could not be had in time; 255 Ctrl-C;\n"

@@ -565,14 +565,17 @@ NodeFolders findNodeFolders(dos::FileSystem& files, const std::vector<std::strin
       std::replace(dosName.begin(), dosName.end(), '/', '\\');
       const auto path = drivePath(dosName, "\\");
       if (!path || !isFolder(files, *path)) {
-        found.findings.push_back(findingAt(shown(path ? *path : name), "node-not-a-folder", "",
-                                           "not a folder on the drive"));
+        found.findings.push_back(findingAt(path ? shown(*path) : quoted(name), "node-not-a-folder",
+                                           "", "not a folder on the drive"));
         continue;
       }
       add(asFolder(*path));
     }
   } else {
-    if (pcboardSys && dos::isValidDosPath(*pcboardSys)) {
+    // A PCBOARD.SYS in the current directory is one of the run that names it (a node's door
+    // batch file starts in its own folder); from here it would name whatever folder the check
+    // was started in, perhaps a node found below under its other name.
+    if (pcboardSys && pcboardSys->starts_with('\\') && dos::isValidDosPath(*pcboardSys)) {
       if (const auto path = drivePath(*pcboardSys, "")) {
         const std::string folder = parentOf(*path);
         if (folder.empty() || isFolder(files, folderPath(folder))) {

@@ -37,9 +37,10 @@ struct NodeFolders {
 };
 
 // Folders named (on the command line) are the nodes. With none named, the nodes are the folder of
-// pcboardSys (the TANDEM_PCBOARD_SYS setting) and every folder directly under the drive's root
-// that holds PCBOARD.SYS or PCBOARD.DAT. \PRODOOR holding PCBOARD.DAT alone beside other nodes is
-// what a board had before it grew nodes, and counts only when no other node is found.
+// pcboardSys (the TANDEM_PCBOARD_SYS setting, when it starts at the drive's root) and every folder
+// directly under the drive's root that holds PCBOARD.SYS or PCBOARD.DAT. \PRODOOR holding
+// PCBOARD.DAT alone beside other nodes is what a board had before it grew nodes, and counts only
+// when no other node is found.
 NodeFolders findNodeFolders(dos::FileSystem& files, const std::vector<std::string>& named,
                             const std::optional<std::string>& pcboardSys);
 

@@ -393,6 +393,16 @@ INSTANTIATE_TEST_SUITE_P(
               [](const TempDrive&) {},
               {"\\NODE9: not a folder on the drive"},
               named({"node9"})},
+        Fault{"NamedNodeFolderNoPath",
+              [](const TempDrive&) {},
+              {"\"..\": not a folder on the drive", "\"\": not a folder on the drive"},
+              named({"..", ""})},
+        Fault{"SettingInTheCurrentDirectoryNamesNoNode",
+              [](const TempDrive& d) { layOutNode(d, "NODE2", nodeDat(2)); },
+              {"\\NODE2\\PCBOARD.DAT line 90: running a network is on, but no other node was "
+               "found: name the node folders to tandem check, or run seedconf without "
+               "TANDEM_NODE"},
+              withSetting("PCBOARD.SYS")},
         Fault{"SettingsNodeFolderNotThere",
               [](const TempDrive&) {},
               {"\\NODE2: not a folder on the drive, where TANDEM_PCBOARD_SYS puts PCBOARD.SYS"},
