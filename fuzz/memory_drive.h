@@ -144,6 +144,23 @@ class MemoryFileSystem final : public dos::FileSystem {
   dos::Status remove(std::string_view path) override {
     return files.erase(key(path)) == 1 ? dos::Status{} : dos::Status{dos::DosError::FileNotFound};
   }
+  // The drive holds files alone, all written at one moment.
+  dos::Status fileInfo(std::string_view path, dos::FileInfo& info) override {
+    const auto found = files.find(key(path));
+    if (found == files.end()) {
+      return dos::DosError::FileNotFound;
+    }
+    info = dos::FileInfo{false, false, false, static_cast<std::int64_t>(found->second.size()), 0};
+    return {};
+  }
+  dos::Status listFolders(std::string_view /*path*/, std::vector<std::string>& names) override {
+    names.clear();
+    return {};
+  }
+  dos::Status volumeKind(std::string_view /*path*/, dos::VolumeKind& kind) override {
+    kind = dos::VolumeKind{"memory", dos::VolumeReach::Local};
+    return {};
+  }
 
  private:
   struct OpenFile {

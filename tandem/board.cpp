@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "common/board_paths.h"
@@ -10,23 +11,22 @@
 #include "common/user_index.h"
 #include "common/users_record.h"
 #include "exit_codes.h"
+#include "setup_check.h"
 
 namespace tandem::tool {
 
 namespace {
 
-std::string problemAt(std::string_view path, std::string_view what) {
-  return std::string(path) + ": " + std::string(what);
-}
-
 // A door call opens USERS and the caller's index file for reading and writing; a file that
 // cannot be opened so ends that call with a run-time error. Opening and closing writes nothing.
-std::optional<std::string> writableProblem(dos::FileSystem& files, std::string_view path) {
+std::optional<Finding> writableProblem(dos::FileSystem& files, std::string_view path,
+                                       std::string_view code) {
   dos::Handle handle = -1;
   const dos::Status opened = files.open(path, dos::OpenMode::ReadWrite, handle);
   if (!opened.ok()) {
-    return problemAt(path, "cannot be opened for writing (" + describe(opened) +
-                               "): a door call would end with a run-time error");
+    return findingAt(path, code, "",
+                     "cannot be opened for writing (" + describe(opened) +
+                         "): a door call would end with a run-time error");
   }
   (void)files.close(handle);
   return std::nullopt;
@@ -69,31 +69,41 @@ UsersNames usersNamesOf(const std::vector<std::uint8_t>& bytes) {
   return users;
 }
 
-std::vector<std::string> usersProblems(const UsersNames& users) {
-  std::vector<std::string> problems;
+std::vector<Finding> usersFindings(const UsersNames& users) {
+  std::vector<Finding> problems;
   const std::size_t count = users.names.size();
   if (users.tailBytes != 0) {
-    problems.push_back(problemAt(
-        UsersPath, "a torn last record: the file ends " + std::to_string(users.tailBytes) +
-                       " bytes into record " + std::to_string(count + 1) + " (a record is " +
-                       std::to_string(UsersRecordSize) + " bytes)"));
+    problems.push_back(findingAt(UsersPath, "users-torn", "",
+                                 "a torn last record: the file ends " +
+                                     std::to_string(users.tailBytes) + " bytes into record " +
+                                     std::to_string(count + 1) + " (a record is " +
+                                     std::to_string(UsersRecordSize) + " bytes)"));
   }
   if (count > static_cast<std::size_t>(UsersMaxRecords)) {
-    problems.push_back(problemAt(
-        UsersPath, "holds " + std::to_string(count) + " records, but record numbers end at " +
-                       std::to_string(UsersMaxRecords) + ": no door call finds the last " +
-                       std::to_string(count - UsersMaxRecords)));
+    problems.push_back(
+        findingAt(UsersPath, "users-too-many", "",
+                  "holds " + std::to_string(count) + " records, but record numbers end at " +
+                      std::to_string(UsersMaxRecords) + ": no door call finds the last " +
+                      std::to_string(count - UsersMaxRecords)));
   }
   std::map<std::string_view, std::size_t> firstWithName;
   for (std::size_t r = 0; r < count; ++r) {
     const auto [first, added] = firstWithName.emplace(users.names[r], r + 1);
     if (!added) {
-      problems.push_back(std::string(UsersPath) + " record " + std::to_string(r + 1) +
-                         ": the same name as record " + std::to_string(first->second) + ", " +
-                         quotedName(users.names[r]));
+      problems.push_back(findingAt(UsersPath, "users-same-name", " record " + std::to_string(r + 1),
+                                   "the same name as record " + std::to_string(first->second) +
+                                       ", " + quotedName(users.names[r])));
     }
   }
   return problems;
+}
+
+std::vector<std::string> usersProblems(const UsersNames& users) {
+  std::vector<std::string> lines;
+  for (Finding& finding : usersFindings(users)) {
+    lines.push_back(std::move(finding.text));
+  }
+  return lines;
 }
 
 std::vector<IndexEntry> entriesFor(const UsersNames& users, char letter) {
@@ -112,14 +122,17 @@ CheckOutcome checkBoard(dos::FileSystem& files) {
   CheckOutcome outcome;
   std::vector<std::uint8_t> bytes;
   if (const dos::Status read = readBoardFile(files, UsersPath, bytes); !read.ok()) {
-    outcome.unreadable = problemAt(UsersPath, "cannot be read (" + describe(read) + ")");
+    outcome.unreadable =
+        findingAt(UsersPath, "users-unreadable", "", "cannot be read (" + describe(read) + ")")
+            .text;
     return outcome;
   }
   const UsersNames users = usersNamesOf(bytes);
   outcome.usersRecords = users.names.size();
-  outcome.problems = usersProblems(users);
-  if (auto problem = writableProblem(files, UsersPath)) {
-    outcome.problems.push_back(*problem);
+  std::vector<Finding>& found = outcome.findings;
+  found = usersFindings(users);
+  if (auto problem = writableProblem(files, UsersPath, "users-not-writable")) {
+    found.push_back(*problem);
   }
   const std::size_t numbered =
       std::min(users.names.size(), static_cast<std::size_t>(UsersMaxRecords));
@@ -129,85 +142,225 @@ CheckOutcome checkBoard(dos::FileSystem& files) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string path = indexFilePath(letter);
     if (const dos::Status read = readBoardFile(files, path, bytes); !read.ok()) {
-      outcome.problems.push_back(problemAt(path, read.error() == dos::DosError::FileNotFound
-                                                     ? std::string("missing")
-                                                     : "cannot be read (" + describe(read) + ")"));
+      found.push_back(
+          read.error() == dos::DosError::FileNotFound
+              ? findingAt(path, "index-missing", "", "missing")
+              : findingAt(path, "index-unreadable", "", "cannot be read (" + describe(read) + ")"));
       continue;
     }
-    if (auto problem = writableProblem(files, path)) {
-      outcome.problems.push_back(*problem);
+    if (auto problem = writableProblem(files, path, "index-not-writable")) {
+      found.push_back(*problem);
     }
     const std::size_t whole = bytes.size() / IndexRecordSize;
     for (std::size_t e = 0; e < whole; ++e) {
       ++outcome.indexEntries;
       const IndexRecord entry = decodeIndexRecord(std::span<const std::uint8_t, IndexRecordSize>(
           bytes.data() + e * IndexRecordSize, IndexRecordSize));
-      const std::string where = path + " entry " + std::to_string(e + 1) + ": ";
+      const std::string where = " entry " + std::to_string(e + 1);
       const std::int64_t number = entry.RecordNumber;
       bool rightRecord = false;
       if (number < 1 || number > static_cast<std::int64_t>(numbered)) {
-        outcome.problems.push_back(where + "record number " + std::to_string(number) +
-                                   " lies outside USERS, which holds " + std::to_string(numbered) +
-                                   " numbered records");
+        found.push_back(findingAt(path, "index-outside-users", where,
+                                  "record number " + std::to_string(number) +
+                                      " lies outside USERS, which holds " +
+                                      std::to_string(numbered) + " numbered records"));
       } else if (users.names[static_cast<std::size_t>(number - 1)] != entry.Name) {
-        outcome.problems.push_back(where + "USERS record " + std::to_string(number) + " holds " +
-                                   quotedName(users.names[static_cast<std::size_t>(number - 1)]) +
-                                   ", not " + quotedName(entry.Name));
+        found.push_back(
+            findingAt(path, "index-other-record", where,
+                      "USERS record " + std::to_string(number) + " holds " +
+                          quotedName(users.names[static_cast<std::size_t>(number - 1)]) + ", not " +
+                          quotedName(entry.Name)));
       } else {
         rightRecord = true;
       }
       const std::optional<char> belongs = indexLetter(entry.Name);
       if (belongs != letter) {
-        outcome.problems.push_back(
-            where + quotedName(entry.Name) +
-            (belongs ? " belongs in " + letterFile(*belongs) : std::string(" has no index file")));
+        found.push_back(
+            findingAt(path, "index-wrong-file", where,
+                      quotedName(entry.Name) + (belongs ? " belongs in " + letterFile(*belongs)
+                                                        : std::string(" has no index file"))));
       } else if (rightRecord) {
         indexed.emplace(static_cast<std::size_t>(number), entry.Name);
       }
     }
     if (const std::size_t tail = bytes.size() % IndexRecordSize; tail != 0) {
-      outcome.problems.push_back(problemAt(path, "a torn last entry: the file ends " +
-                                                     std::to_string(tail) + " bytes into entry " +
-                                                     std::to_string(whole + 1) + " (an entry is " +
-                                                     std::to_string(IndexRecordSize) + " bytes)"));
+      found.push_back(findingAt(path, "index-torn", "",
+                                "a torn last entry: the file ends " + std::to_string(tail) +
+                                    " bytes into entry " + std::to_string(whole + 1) +
+                                    " (an entry is " + std::to_string(IndexRecordSize) +
+                                    " bytes)"));
     }
   }
 
   for (std::size_t r = 0; r < numbered; ++r) {
     const std::optional<char> letter = indexLetter(users.names[r]);
     if (letter && !indexed.contains({r + 1, users.names[r]})) {
-      outcome.problems.push_back(std::string(UsersPath) + " record " + std::to_string(r + 1) +
-                                 ": " + quotedName(users.names[r]) + " has no entry in " +
-                                 letterFile(*letter));
+      found.push_back(
+          findingAt(UsersPath, "users-no-entry", " record " + std::to_string(r + 1),
+                    quotedName(users.names[r]) + " has no entry in " + letterFile(*letter)));
     }
+  }
+  for (const Finding& finding : found) {
+    outcome.problems.push_back(finding.text);
   }
   return outcome;
 }
 
-int checkCommand(dos::FileSystem& files, dos::Console& out) {
+std::size_t BoardReport::problems() const {
+  return static_cast<std::size_t>(std::count_if(findings.begin(), findings.end(),
+                                                [](const Finding& f) { return !f.note; })) +
+         (unreadable ? 1 : 0);
+}
+
+namespace {
+
+constexpr std::string_view NoLocks =
+    "door calls on two nodes at once can mix up USERS and the index";
+
+// Whether the drive keeps the lock that keeps the nodes' runs apart, tried: a lock that the drive
+// grants a second time while the first is held keeps nothing apart. And what file system holds
+// the board, since a network one asks more of the sysop.
+std::vector<Finding> checkDrive(dos::FileSystem& files, dos::BoardLock::Outcome lock,
+                                BoardReport& report) {
+  std::vector<Finding> found;
+  if (lock == dos::BoardLock::Outcome::Unsupported) {
+    found.push_back(findingAt(UsersPath, "drive-no-locks", "",
+                              "the drive keeps no file locks: " + std::string(NoLocks)));
+  } else if (lock == dos::BoardLock::Outcome::Held) {
+    dos::Handle second = -1;
+    dos::LockState state = dos::LockState::Busy;
+    if (files.tryLock(UsersPath, false, second, state).ok()) {
+      if (state == dos::LockState::Locked) {
+        (void)files.unlock(second);
+        found.push_back(findingAt(UsersPath, "drive-no-locks", "",
+                                  "the drive granted the board lock a second time while this "
+                                  "check held it: " +
+                                      std::string(NoLocks)));
+      } else if (state == dos::LockState::Unsupported) {
+        found.push_back(findingAt(UsersPath, "drive-no-locks", "",
+                                  "the drive keeps no file locks: " + std::string(NoLocks)));
+      } else {
+        report.locksKept = true;
+      }
+    }
+  }
+  dos::VolumeKind kind;
+  if (files.volumeKind(IndexDirectory.substr(0, IndexDirectory.size() - 1), kind).ok()) {
+    report.volume = kind;
+    const char* what = kind.reach == dos::VolumeReach::Network     ? "a network file system"
+                       : kind.reach == dos::VolumeReach::UserSpace ? "a file system in user space"
+                                                                   : nullptr;
+    if (what != nullptr) {
+      Finding note = findingAt("\\PRODOOR", "drive-shared", "",
+                               "note: the drive is on " + kind.name + ", " + what +
+                                   ": see \"A board across hosts\" in the README");
+      note.note = true;
+      found.push_back(std::move(note));
+    }
+  }
+  return found;
+}
+
+const char* reachName(dos::VolumeReach reach) {
+  switch (reach) {
+    case dos::VolumeReach::Local:
+      return "local";
+    case dos::VolumeReach::Network:
+      return "network";
+    case dos::VolumeReach::UserSpace:
+      return "fuse";
+    case dos::VolumeReach::Unknown:
+      break;
+  }
+  return "unknown";
+}
+
+nlohmann::json findingJson(const Finding& finding) {
+  return {{"file", finding.file},
+          {"code", finding.code},
+          {"text", finding.text},
+          {"note", finding.note}};
+}
+
+void writeJson(const BoardReport& report, dos::Console& out) {
+  nlohmann::json findings = nlohmann::json::array();
+  if (report.unreadable) {
+    findings.push_back(findingJson(*report.unreadable));
+  }
+  for (const Finding& finding : report.findings) {
+    findings.push_back(findingJson(finding));
+  }
+  nlohmann::json json = {{"findings", std::move(findings)},
+                         {"problems", report.problems()},
+                         {"unreadable", report.unreadable.has_value()},
+                         {"usersRecords", report.usersRecords},
+                         {"indexEntries", report.indexEntries},
+                         {"nodes", report.nodes}};
+  nlohmann::json drive = {{"locks", report.locksKept}};
+  if (report.volume) {
+    drive["kind"] = report.volume->name;
+    drive["reach"] = reachName(report.volume->reach);
+  }
+  json["drive"] = std::move(drive);
+  // Texts from the board's files are shown as the PC shows them already; a byte that slipped
+  // through is replaced rather than ending the run.
+  out.write(json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+}
+
+}  // namespace
+
+BoardReport examineBoard(dos::FileSystem& files, const CheckOptions& options,
+                         dos::BoardLock::Outcome lock) {
+  BoardReport report;
+  CheckOutcome users = checkBoard(files);
+  if (users.unreadable) {
+    report.unreadable = Finding{std::string(UsersPath), "users-unreadable", *users.unreadable};
+    return report;
+  }
+  report.usersRecords = users.usersRecords;
+  report.indexEntries = users.indexEntries;
+  report.findings = std::move(users.findings);
+  NodeFolders nodes = findNodeFolders(files, options.nodeFolders, options.pcboardSys);
+  for (const std::string& folder : nodes.folders) {
+    report.nodes.push_back(shownFolder(folder));
+  }
+  append(report.findings, std::move(nodes.findings));
+  append(report.findings, checkSetup(files, nodes.folders));
+  append(report.findings, checkDrive(files, lock, report));
+  return report;
+}
+
+int checkCommand(dos::FileSystem& files, dos::Console& out, dos::Console& progress,
+                 const CheckOptions& options) {
   // A door call or a rebuild that is half-way would show as problems that are none: the check
   // waits for the board lock like every run that writes the board. A USERS file that cannot be
   // locked because it cannot be written is read all the same, and that is reported.
-  dos::BoardLock lock(files, out);
-  (void)lock.acquire(UsersPath, false);
-  const CheckOutcome outcome = checkBoard(files);
+  dos::BoardLock lock(files, progress);
+  const dos::BoardLock::Outcome locked = lock.acquire(UsersPath, false);
+  const BoardReport report = examineBoard(files, options, locked);
   lock.release();
-  if (outcome.unreadable) {
-    out.write(*outcome.unreadable + "\n");
+  if (options.json) {
+    writeJson(report, out);
+  } else if (report.unreadable) {
+    out.write(report.unreadable->text + "\n");
+  } else {
+    for (const Finding& finding : report.findings) {
+      out.write(finding.text + "\n");
+    }
+    const std::size_t problems = report.problems();
+    out.write(
+        std::to_string(report.usersRecords) + " USERS records, " +
+        std::to_string(report.indexEntries) + " index entries, " +
+        std::to_string(report.nodes.size()) + (report.nodes.size() == 1 ? " node: " : " nodes: ") +
+        (problems == 0
+             ? std::string("no problems found")
+             : std::to_string(problems) + (problems == 1 ? " problem" : " problems") + " found") +
+        "\n");
+  }
+  if (report.unreadable) {
     return CouldNotRead;
   }
-  for (const std::string& problem : outcome.problems) {
-    out.write(problem + "\n");
-  }
-  const std::string counts = std::to_string(outcome.usersRecords) + " USERS records, " +
-                             std::to_string(outcome.indexEntries) + " index entries: ";
-  if (outcome.problems.empty()) {
-    out.write(counts + "no problems found\n");
-    return Clean;
-  }
-  out.write(counts + std::to_string(outcome.problems.size()) +
-            (outcome.problems.size() == 1 ? " problem" : " problems") + " found\n");
-  return ProblemsFound;
+  return report.problems() == 0 ? Clean : ProblemsFound;
 }
 
 std::string quotedName(std::string_view name) {

@@ -23,6 +23,8 @@ constexpr const char* Settings =
     "                       (check and reindex work on its \\PRODOOR); required by them\n"
     "  TANDEM_LOCK_TIMEOUT  seconds check and reindex wait for the board lock while a door\n"
     "                       call or another run holds it (default 30)\n"
+    "  TANDEM_PCBOARD_SYS   the DOS path of a node's PCBOARD.SYS: check takes its folder for\n"
+    "                       a node folder when no FOLDER is given and it starts with \\\n"
     "\n"
     "Exit codes: 0 done and nothing wrong; 1 problems found; 2 a file could not be read or\n"
     "the command line is wrong; 33 the board lock could not be had in time; 78 check or\n"
@@ -73,9 +75,21 @@ int main(int argc, char** argv) try {
                  "ProDoor does, or zero)");
   show->footer(Settings);
 
+  tool::CheckOptions checkOptions;
   CLI::App* check = app.add_subcommand(
       "check",
-      "Examine USERS and the index files of the board at TANDEM_DRIVE; one line per problem.");
+      "Examine the board at TANDEM_DRIVE as ProDoor will find it: USERS and the index, each "
+      "node's PCBOARD.DAT, CNAMES, DIR.LST and BLT.LST, and the drive's locks; one line per "
+      "finding.");
+  check
+      ->add_option("FOLDER", checkOptions.nodeFolders,
+                   "the node folders, as DOS paths (\\BBS\\NODE2) or paths under the drive's root "
+                   "(NODE2, BBS/NODE2); "
+                   "none given, the folder of TANDEM_PCBOARD_SYS and every folder under the "
+                   "root that holds PCBOARD.SYS or PCBOARD.DAT")
+      ->type_name("");
+  check->add_flag("--json", checkOptions.json,
+                  "print JSON, an object per finding with its file, code and text, for scripts");
   check->footer(Settings);
 
   CLI::App* reindex = app.add_subcommand(
@@ -122,7 +136,10 @@ int main(int argc, char** argv) try {
     if (show->parsed()) {
       code = tool::showFiles(showPaths, showOptions, host.console(), errors);
     } else if (check->parsed()) {
-      code = tool::checkCommand(host.machine().files, host.console());
+      checkOptions.pcboardSys = dos::setting("TANDEM_PCBOARD_SYS");
+      // JSON on standard output is for a script: the board lock's waiting line goes aside.
+      code = tool::checkCommand(host.machine().files, host.console(),
+                                checkOptions.json ? errors : host.console(), checkOptions);
     } else if (reindex->parsed()) {
       code = tool::reindexBoard(host.machine().files, host.console());
     }

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "error.h"
 
@@ -17,6 +19,26 @@ using Handle = int;
 // How a try for a file's lock came out: held by this run now, held by another run, or not
 // possible because the file system keeps no locks.
 enum class LockState : std::uint8_t { Locked, Busy, Unsupported };
+
+// What DOS's find-first tells of one name on the drive: a folder or a file, the read-only
+// attribute, the size and when it was last written.
+struct FileInfo {
+  bool folder = false;
+  bool device = false;  // neither a file nor a folder: a pipe, a socket or a device, no DOS file
+  bool readOnly = false;
+  std::int64_t size = 0;
+  std::int64_t modifiedNanoseconds = 0;  // since 1970, as finely as the host keeps it
+};
+
+// Where the drive's files live, as far as a board shared between nodes cares: on a disk of this
+// host, on a network file system, or in a file system run by a program (FUSE), which may be a
+// network one too. Unknown when the host does not say.
+enum class VolumeReach : std::uint8_t { Local, Network, UserSpace, Unknown };
+
+struct VolumeKind {
+  std::string name;  // the host's name for the file system: "ext4", "nfs", "fuse"
+  VolumeReach reach = VolumeReach::Unknown;
+};
 
 // The DOS file services the programs use, on DOS paths: "\PRODOOR\USERS" starts at the root of
 // the current drive, "EXITINFO.BBS" is in the current directory, and names are matched without
@@ -72,6 +94,13 @@ class FileSystem {
   // A failure that the caller found itself on an open file (a record cut short), not the host:
   // noted beside the host's own failures, so that the end of the run can name the file.
   virtual void noteFailure(Handle /*handle*/, DosError /*error*/, std::string_view /*reason*/) {}
+  // What the name at path is, without opening it. "\" is the drive's root.
+  virtual Status fileInfo(std::string_view path, FileInfo& info) = 0;
+  // The names of the folders directly inside the folder at path ("\" is the drive's root), in
+  // byte order, spelled as the drive spells them.
+  virtual Status listFolders(std::string_view path, std::vector<std::string>& names) = 0;
+  // The kind of file system that holds the folder at path.
+  virtual Status volumeKind(std::string_view path, VolumeKind& kind) = 0;
 };
 
 }  // namespace tandem::dos

@@ -6,6 +6,8 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -660,6 +662,133 @@ Status HostFileSystem::remove(std::string_view path) {
     return failed(dosErrorFromErrno(errno, HostCall::Create), path, hostPath,
                   std::string("deleted: ") + std::strerror(errno));
   }
+  return {};
+}
+
+Status HostFileSystem::resolveExisting(std::string_view path, std::string& hostPath) const {
+  if (path == "\\") {
+    hostPath = driveRoot_.empty() ? std::string("/") : driveRoot_;
+    return {};
+  }
+  return resolve(path, true, hostPath);
+}
+
+Status HostFileSystem::fileInfo(std::string_view path, FileInfo& info) {
+  std::string hostPath;
+  if (const Status found = resolveExisting(path, hostPath); !found.ok()) {
+    return found;
+  }
+  struct stat status {};
+  if (::stat(hostPath.c_str(), &status) != 0) {
+    return dosErrorFromErrno(errno, HostCall::Open);
+  }
+  info.folder = S_ISDIR(status.st_mode);
+  info.device = !info.folder && !S_ISREG(status.st_mode);
+  info.readOnly = (status.st_mode & S_IWUSR) == 0;
+  info.size = status.st_size;
+  info.modifiedNanoseconds =
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+  return {};
+}
+
+Status HostFileSystem::listFolders(std::string_view path, std::vector<std::string>& names) {
+  names.clear();
+  std::string hostPath;
+  if (const Status found = resolveExisting(path, hostPath); !found.ok()) {
+    return found;
+  }
+  if (!isDirectory(hostPath)) {
+    return DosError::PathNotFound;
+  }
+  DIR* listing = ::opendir(hostPath.c_str());
+  if (listing == nullptr) {
+    return dosErrorFromErrno(errno, HostCall::Open);
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    std::string entryPath = hostPath;
+    entryPath += '/';
+    entryPath += name;
+    if (name != "." && name != ".." && isValidDosName(name) && isDirectory(entryPath)) {
+      names.push_back(name);
+    }
+  }
+  ::closedir(listing);
+  std::sort(names.begin(), names.end());
+  return {};
+}
+
+VolumeKind volumeKindOfMagic(std::uint64_t magic) {
+  struct KnownVolume {
+    std::uint64_t magic;
+    const char* name;
+    VolumeReach reach;
+  };
+  // The magic numbers of linux/magic.h and of the file systems that keep theirs to themselves.
+  static constexpr auto Volumes = std::to_array<KnownVolume>({
+      {0xEF53, "ext2/ext3/ext4", VolumeReach::Local},
+      {0x58465342, "xfs", VolumeReach::Local},
+      {0x9123683E, "btrfs", VolumeReach::Local},
+      {0x01021994, "tmpfs", VolumeReach::Local},
+      {0x858458F6, "ramfs", VolumeReach::Local},
+      {0x794C7630, "overlay", VolumeReach::Local},
+      {0x2FC12FC1, "zfs", VolumeReach::Local},
+      {0xF2F52010, "f2fs", VolumeReach::Local},
+      {0x4D44, "vfat", VolumeReach::Local},
+      {0x2011BAB0, "exfat", VolumeReach::Local},
+      {0x7366746E, "ntfs3", VolumeReach::Local},
+      {0x5346544E, "ntfs", VolumeReach::Local},
+      {0x52654973, "reiserfs", VolumeReach::Local},
+      {0x3153464A, "jfs", VolumeReach::Local},
+      {0xCA451A4E, "bcachefs", VolumeReach::Local},
+      {0x9660, "iso9660", VolumeReach::Local},
+      {0x15013346, "udf", VolumeReach::Local},
+      {0x73717368, "squashfs", VolumeReach::Local},
+      {0x28CD3D45, "cramfs", VolumeReach::Local},
+      {0xE0F5E1E2, "erofs", VolumeReach::Local},
+      {0x6969, "nfs", VolumeReach::Network},
+      {0x517B, "smb", VolumeReach::Network},
+      {0xFF534D42, "cifs", VolumeReach::Network},
+      {0xFE534D42, "smb2", VolumeReach::Network},
+      {0x01021997, "9p", VolumeReach::Network},
+      {0x00C36400, "ceph", VolumeReach::Network},
+      {0x5346414F, "afs", VolumeReach::Network},
+      {0x6B414653, "afs", VolumeReach::Network},
+      {0x01161970, "gfs2", VolumeReach::Network},
+      {0x7461636F, "ocfs2", VolumeReach::Network},
+      {0x0BD00BD0, "lustre", VolumeReach::Network},
+      {0x47504653, "gpfs", VolumeReach::Network},
+      {0x564C, "ncp", VolumeReach::Network},
+      {0x73757245, "coda", VolumeReach::Network},
+      {0x65735546, "fuse", VolumeReach::UserSpace},
+      {0x6A656A63, "virtiofs", VolumeReach::UserSpace},
+      {0x786F4256, "vboxsf", VolumeReach::Network},
+  });
+  for (const KnownVolume& volume : Volumes) {
+    if (volume.magic == magic) {
+      return VolumeKind{volume.name, volume.reach};
+    }
+  }
+  static constexpr std::string_view Digits = "0123456789abcdef";
+  std::string hex;
+  do {
+    hex.insert(hex.begin(), Digits[magic % 16]);
+    magic /= 16;
+  } while (magic != 0);
+  return VolumeKind{"0x" + hex, VolumeReach::Unknown};
+}
+
+Status HostFileSystem::volumeKind(std::string_view path, VolumeKind& kind) {
+  std::string hostPath;
+  if (const Status found = resolveExisting(path, hostPath); !found.ok()) {
+    return found;
+  }
+  struct statfs volume {};
+  if (retryInterrupted([&] { return ::statfs(hostPath.c_str(), &volume); }) != 0) {
+    return dosErrorFromErrno(errno, HostCall::Other);
+  }
+  // f_type is signed on some ABIs; the magic numbers are 32-bit patterns.
+  kind = volumeKindOfMagic(static_cast<std::uint64_t>(volume.f_type) & 0xFFFFFFFFu);
   return {};
 }
 

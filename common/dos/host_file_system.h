@@ -45,6 +45,10 @@ class HostFileReader {
   int fd_ = -1;
 };
 
+// The file system a statfs magic number stands for, by the name Linux gives it. An unknown number
+// gives its hexadecimal digits and an unknown reach.
+VolumeKind volumeKindOfMagic(std::uint64_t magic);
+
 // The whole of a file named by a host path, read as HostFileReader reads it.
 Status readHostFile(const std::string& hostPath, std::vector<std::uint8_t>& bytes);
 
@@ -77,6 +81,9 @@ class HostFileSystem final : public FileSystem {
   Status unlock(Handle lock) override;
   Status rename(std::string_view from, std::string_view to) override;
   Status remove(std::string_view path) override;
+  Status fileInfo(std::string_view path, FileInfo& info) override;
+  Status listFolders(std::string_view path, std::vector<std::string>& names) override;
+  Status volumeKind(std::string_view path, VolumeKind& kind) override;
 
   // The host path a DOS path names. With mustExist the last component has to be present;
   // otherwise a missing last component is spelled as given. Middle components must be present
@@ -101,6 +108,8 @@ class HostFileSystem final : public FileSystem {
   // Resolves and notes the failure.
   Status find(std::string_view path, bool mustExist, std::string& hostPath) const;
   void opened(Handle handle, std::string_view dosPath, std::string hostPath);
+  // resolve for a name that must exist, where "\" is the drive's root itself.
+  Status resolveExisting(std::string_view path, std::string& hostPath) const;
 
   std::string driveRoot_;
   std::string currentDirectory_;

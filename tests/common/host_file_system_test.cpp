@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -380,6 +383,86 @@ TEST_F(HostFileSystemTest, NotedHostPathIsAbsolute) {
   ASSERT_EQ(::chdir(here), 0);
   ASSERT_TRUE(host_failure::latest());
   EXPECT_EQ(host_failure::latest()->hostPath, drive.path("RA/EXITINFO.BBS"));
+}
+
+// What find-first tells: a folder or a file, its read-only bit, its size and its time, found
+// without regard to case; the drive's root is a folder like any other.
+TEST_F(HostFileSystemTest, FileInfoTellsFolderFileSizeAndTime) {
+  drive.makeDirectory("prodoor/main");
+  drive.write("prodoor/main/dir.lst", Bytes(192, 1));
+  drive.setReadOnly("prodoor/main/dir.lst");
+  FileInfo info;
+  ASSERT_TRUE(files.fileInfo("\\PRODOOR\\MAIN\\DIR.LST", info).ok());
+  EXPECT_FALSE(info.folder);
+  EXPECT_TRUE(info.readOnly);
+  EXPECT_EQ(info.size, 192);
+  std::filesystem::last_write_time(
+      drive.path("prodoor/main/dir.lst"),
+      std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+  FileInfo older;
+  ASSERT_TRUE(files.fileInfo("\\PRODOOR\\MAIN\\DIR.LST", older).ok());
+  EXPECT_LT(older.modifiedNanoseconds, info.modifiedNanoseconds - 47LL * 3600 * 1000000000);
+
+  for (const char* folder : {"\\PRODOOR\\MAIN", "\\", "\\prodoor"}) {
+    FileInfo of;
+    ASSERT_TRUE(files.fileInfo(folder, of).ok()) << folder;
+    EXPECT_TRUE(of.folder) << folder;
+  }
+  ASSERT_EQ(::mkfifo(drive.path("prodoor/main/blt.lst").c_str(), 0666), 0);
+  FileInfo pipe;
+  ASSERT_TRUE(files.fileInfo("\\PRODOOR\\MAIN\\BLT.LST", pipe).ok());
+  EXPECT_TRUE(pipe.device);
+  EXPECT_FALSE(pipe.folder);
+  EXPECT_FALSE(info.device);
+  FileInfo none;
+  EXPECT_EQ(files.fileInfo("\\PRODOOR\\MAIN\\BLT.BBS", none).error(), DosError::FileNotFound);
+  EXPECT_EQ(files.fileInfo("\\NODE2\\PCBOARD.DAT", none).error(), DosError::PathNotFound);
+  EXPECT_EQ(files.fileInfo("\\PRODOOR\\MAIN\\DIR.LST\\X", none).error(), DosError::PathNotFound);
+}
+
+TEST_F(HostFileSystemTest, ListFoldersGivesTheFoldersAloneInByteOrder) {
+  for (const char* folder : {"NODE2", "PRODOOR/MAIN", "node1", "Node3"}) {
+    drive.makeDirectory(folder);
+  }
+  drive.write("PCBOARD.SYS", "not a folder");
+  std::vector<std::string> names;
+  ASSERT_TRUE(files.listFolders("\\", names).ok());
+  EXPECT_EQ(names, (std::vector<std::string>{"NODE2", "Node3", "PRODOOR", "RA", "node1"}));
+  ASSERT_TRUE(files.listFolders("\\prodoor", names).ok());
+  EXPECT_EQ(names, std::vector<std::string>{"MAIN"});
+  EXPECT_EQ(files.listFolders("\\PCBOARD.SYS", names).error(), DosError::PathNotFound);
+  EXPECT_EQ(files.listFolders("\\NODE9", names).error(), DosError::FileNotFound);
+}
+
+TEST(VolumeKindTest, MagicNumbersNameTheFileSystemAndHowFarItReaches) {
+  const struct {
+    std::uint64_t magic;
+    const char* name;
+    VolumeReach reach;
+  } cases[] = {
+      {0xEF53, "ext2/ext3/ext4", VolumeReach::Local},
+      {0x01021994, "tmpfs", VolumeReach::Local},
+      {0x6969, "nfs", VolumeReach::Network},
+      {0xFF534D42, "cifs", VolumeReach::Network},
+      {0xFE534D42, "smb2", VolumeReach::Network},
+      {0x01021997, "9p", VolumeReach::Network},
+      {0x65735546, "fuse", VolumeReach::UserSpace},
+      {0x12345678, "0x12345678", VolumeReach::Unknown},
+      {0, "0x0", VolumeReach::Unknown},
+  };
+  for (const auto& c : cases) {
+    const VolumeKind kind = volumeKindOfMagic(c.magic);
+    EXPECT_EQ(kind.name, c.name) << c.magic;
+    EXPECT_EQ(kind.reach, c.reach) << c.magic;
+  }
+}
+
+// The drive's own file system tells its kind; a folder that is not there has none.
+TEST_F(HostFileSystemTest, VolumeKindOfTheDrive) {
+  VolumeKind kind;
+  ASSERT_TRUE(files.volumeKind("\\", kind).ok());
+  EXPECT_FALSE(kind.name.empty());
+  EXPECT_EQ(files.volumeKind("\\NODE9", kind).error(), DosError::FileNotFound);
 }
 
 }  // namespace

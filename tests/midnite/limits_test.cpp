@@ -9,6 +9,7 @@
 
 #include "common/dos/host_file_system.h"
 #include "midnite/midnite.h"
+#include "support/forwarding_file_system.h"
 #include "support/test_machine.h"
 #include "users_fixture.h"
 
@@ -35,11 +36,12 @@ Bytes usersWithTotals(std::size_t records) {
 // The drive of a board on which a door call runs while MIDNITE starts: the first lock try finds
 // no USERS, and the door call then makes it, before the verify step opens it. Every write to
 // USERS afterwards asks, from another open of the file, whether the board lock is free.
-class DoorCallBetweenTheChecks final : public dos::FileSystem {
+class DoorCallBetweenTheChecks final : public testing::ForwardingFileSystem {
  public:
-  DoorCallBetweenTheChecks(const TempDrive& drive, Bytes users)
-      : drive_(drive),
-        inner_(drive.fileSystem()),
+  DoorCallBetweenTheChecks(const TempDrive& drive, dos::FileSystem& inner, Bytes users)
+      : ForwardingFileSystem(inner),
+        drive_(drive),
+        inner_(inner),
         probe_(drive.fileSystem()),
         users_(std::move(users)) {}
 
@@ -52,15 +54,6 @@ class DoorCallBetweenTheChecks final : public dos::FileSystem {
       usersHandles_.push_back(handle);
     }
     return status;
-  }
-  dos::Status create(std::string_view path, dos::Handle& handle) override {
-    return inner_.create(path, handle);
-  }
-  dos::Status createNew(std::string_view path, dos::Handle& handle) override {
-    return inner_.createNew(path, handle);
-  }
-  dos::Status read(dos::Handle handle, std::span<std::uint8_t> bytes, std::size_t& got) override {
-    return inner_.read(handle, bytes, got);
   }
   dos::Status write(dos::Handle handle, std::span<const std::uint8_t> bytes,
                     std::size_t& put) override {
@@ -75,21 +68,10 @@ class DoorCallBetweenTheChecks final : public dos::FileSystem {
     }
     return inner_.write(handle, bytes, put);
   }
-  dos::Status seek(dos::Handle handle, std::int64_t offset) override {
-    return inner_.seek(handle, offset);
-  }
-  dos::Status position(dos::Handle handle, std::int64_t& offset) override {
-    return inner_.position(handle, offset);
-  }
-  dos::Status size(dos::Handle handle, std::int64_t& bytes) override {
-    return inner_.size(handle, bytes);
-  }
-  dos::Status truncate(dos::Handle handle) override { return inner_.truncate(handle); }
   dos::Status close(dos::Handle handle) override {
     std::erase(usersHandles_, handle);
     return inner_.close(handle);
   }
-  dos::Status makeDirectory(std::string_view path) override { return inner_.makeDirectory(path); }
   dos::Status tryLock(std::string_view path, bool createMissing, dos::Handle& lock,
                       dos::LockState& state) override {
     const dos::Status status = inner_.tryLock(path, createMissing, lock, state);
@@ -99,15 +81,10 @@ class DoorCallBetweenTheChecks final : public dos::FileSystem {
     }
     return status;
   }
-  dos::Status unlock(dos::Handle lock) override { return inner_.unlock(lock); }
-  dos::Status rename(std::string_view from, std::string_view to) override {
-    return inner_.rename(from, to);
-  }
-  dos::Status remove(std::string_view path) override { return inner_.remove(path); }
 
  private:
   const TempDrive& drive_;
-  dos::HostFileSystem inner_;
+  dos::FileSystem& inner_;
   dos::HostFileSystem probe_;
   Bytes users_;
   bool doorCallRan_ = false;
@@ -120,7 +97,8 @@ TEST(MidniteLockTest, UsersMadeBetweenTheChecksIsLockedBeforeTheReset) {
   TempDrive drive;
   drive.makeDirectory("PRODOOR");
   const Bytes users = usersWithTotals(7);
-  DoorCallBetweenTheChecks files(drive, users);
+  dos::HostFileSystem driveFiles = drive.fileSystem();
+  DoorCallBetweenTheChecks files(drive, driveFiles, users);
   TestMachine machine(drive);
   Midnite midnite(dos::Machine{files, machine.console, machine.clock});
   EXPECT_EQ(machine.run([&] { midnite.run(); }), 0) << machine.text();

@@ -14,6 +14,7 @@
 
 #include "common/dos/break.h"
 #include "midnite/midnite.h"
+#include "support/forwarding_file_system.h"
 #include "support/test_machine.h"
 #include "users_fixture.h"
 
@@ -62,9 +63,9 @@ int runMidnite(TestMachine& machine, dos::FileSystem& files) {
 }
 
 // Forwards every call, with something done before each read and each write.
-class HookedFileSystem final : public dos::FileSystem {
+class HookedFileSystem final : public testing::ForwardingFileSystem {
  public:
-  explicit HookedFileSystem(dos::FileSystem& inner) : inner_(inner) {}
+  explicit HookedFileSystem(dos::FileSystem& inner) : ForwardingFileSystem(inner) {}
 
   std::function<void()> beforeRead;
   std::function<void()> beforeWrite;
@@ -73,41 +74,14 @@ class HookedFileSystem final : public dos::FileSystem {
     if (beforeWrite) {
       beforeWrite();
     }
-    return inner_.write(h, b, put);
+    return ForwardingFileSystem::write(h, b, put);
   }
   dos::Status read(dos::Handle h, std::span<std::uint8_t> b, std::size_t& got) override {
     if (beforeRead) {
       beforeRead();
     }
-    return inner_.read(h, b, got);
+    return ForwardingFileSystem::read(h, b, got);
   }
-  dos::Status open(std::string_view p, dos::OpenMode m, dos::Handle& h) override {
-    return inner_.open(p, m, h);
-  }
-  dos::Status create(std::string_view p, dos::Handle& h) override { return inner_.create(p, h); }
-  dos::Status createNew(std::string_view p, dos::Handle& h) override {
-    return inner_.createNew(p, h);
-  }
-  dos::Status seek(dos::Handle h, std::int64_t offset) override { return inner_.seek(h, offset); }
-  dos::Status position(dos::Handle h, std::int64_t& offset) override {
-    return inner_.position(h, offset);
-  }
-  dos::Status size(dos::Handle h, std::int64_t& bytes) override { return inner_.size(h, bytes); }
-  dos::Status truncate(dos::Handle h) override { return inner_.truncate(h); }
-  dos::Status close(dos::Handle h) override { return inner_.close(h); }
-  dos::Status makeDirectory(std::string_view p) override { return inner_.makeDirectory(p); }
-  dos::Status tryLock(std::string_view p, bool create, dos::Handle& lock,
-                      dos::LockState& state) override {
-    return inner_.tryLock(p, create, lock, state);
-  }
-  dos::Status unlock(dos::Handle lock) override { return inner_.unlock(lock); }
-  dos::Status rename(std::string_view from, std::string_view to) override {
-    return inner_.rename(from, to);
-  }
-  dos::Status remove(std::string_view p) override { return inner_.remove(p); }
-
- private:
-  dos::FileSystem& inner_;
 };
 
 // Every record rewritten while the reset is under way: the records of the blocks read by then

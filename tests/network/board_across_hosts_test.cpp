@@ -220,7 +220,15 @@ TEST(BoardAcrossHostsTest, DoorCallsOnTwoHostsTakeTurnsOnOneBoard) {
                 keyOf(lastCaller[dir]))
           << "round " << round << " " << dir;
     }
-    ASSERT_EQ(tool.exitCode, 0) << "round " << round << "\n" << tool.output;
+    if (round == 2) {
+      // The board has no PCBOARD.DAT or CNAMES, which the check names; of USERS and the index,
+      // which the runs of both hosts wrote by turns, it must find nothing wrong.
+      ASSERT_LE(tool.exitCode, 1) << tool.output;
+      EXPECT_EQ(tool.output.find("\\PRODOOR\\USERS"), std::string::npos) << tool.output;
+      EXPECT_EQ(tool.output.find("PCBNDX"), std::string::npos) << tool.output;
+    } else {
+      ASSERT_EQ(tool.exitCode, 0) << "round " << round << "\n" << tool.output;
+    }
   }
 
   EXPECT_EQ(testing::boardProblems(drive), std::vector<std::string>{});

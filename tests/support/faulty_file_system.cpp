@@ -190,6 +190,15 @@ dos::Status FaultyFileSystem::tryLock(std::string_view path, bool createMissing,
     state = dos::LockState::Unsupported;
     return {};
   }
+  if (locksNotKept_) {
+    // An open without a lock stands for the lock that holds nothing; unlocking closes it.
+    const dos::Status opened = inner_.open(path, dos::OpenMode::Read, lock);
+    if (opened.ok()) {
+      state = dos::LockState::Locked;
+      openFiles_.emplace_back(lock, std::string(path));
+    }
+    return opened;
+  }
   const dos::Status status = inner_.tryLock(path, createMissing, lock, state);
   if (status.ok() && state == dos::LockState::Locked) {
     openFiles_.emplace_back(lock, std::string(path));
@@ -228,6 +237,31 @@ dos::Status FaultyFileSystem::remove(std::string_view path) {
     return *error;
   }
   return inner_.remove(path);
+}
+
+dos::Status FaultyFileSystem::fileInfo(std::string_view path, dos::FileInfo& info) {
+  if (auto error = enter(Op::FileInfo, std::string(path))) {
+    return *error;
+  }
+  return inner_.fileInfo(path, info);
+}
+
+dos::Status FaultyFileSystem::listFolders(std::string_view path, std::vector<std::string>& names) {
+  if (auto error = enter(Op::ListFolders, std::string(path))) {
+    return *error;
+  }
+  return inner_.listFolders(path, names);
+}
+
+dos::Status FaultyFileSystem::volumeKind(std::string_view path, dos::VolumeKind& kind) {
+  if (auto error = enter(Op::VolumeKind, std::string(path))) {
+    return *error;
+  }
+  if (volume_) {
+    kind = *volume_;
+    return {};
+  }
+  return inner_.volumeKind(path, kind);
 }
 
 }  // namespace tandem::testing

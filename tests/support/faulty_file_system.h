@@ -32,6 +32,9 @@ class FaultyFileSystem final : public dos::FileSystem {
     Unlock,
     Rename,
     Remove,
+    FileInfo,
+    ListFolders,
+    VolumeKind,
   };
 
   // Thrown by the call a test kills the run at. Nothing in a program catches it, so the run stops
@@ -40,7 +43,7 @@ class FaultyFileSystem final : public dos::FileSystem {
 
   struct Call {
     Op op;
-    std::string path;  // the DOS path of the file the call works on
+    std::string path;          // the DOS path of the file the call works on
     std::string newPath = {};  // a rename's new name
   };
 
@@ -58,6 +61,11 @@ class FaultyFileSystem final : public dos::FileSystem {
   [[nodiscard]] bool killed() const { return dead_; }
   // Answers every lock as a drive without file locks does.
   void withoutLocks() { noLocks_ = true; }
+  // Grants every lock, also one another run holds, as a drive does whose locks reach no further
+  // than the open file that took them.
+  void withLocksNotKept() { locksNotKept_ = true; }
+  // Tells this kind for every volume, as a drive on another file system would.
+  void onVolume(dos::VolumeKind kind) { volume_ = std::move(kind); }
 
   // Fails every call of op on a path (compared without regard to case) with error.
   void failOn(Op op, std::string path, dos::DosError error) {
@@ -90,6 +98,9 @@ class FaultyFileSystem final : public dos::FileSystem {
   dos::Status unlock(dos::Handle lock) override;
   dos::Status rename(std::string_view from, std::string_view to) override;
   dos::Status remove(std::string_view path) override;
+  dos::Status fileInfo(std::string_view path, dos::FileInfo& info) override;
+  dos::Status listFolders(std::string_view path, std::vector<std::string>& names) override;
+  dos::Status volumeKind(std::string_view path, dos::VolumeKind& kind) override;
 
  private:
   struct Rule {
@@ -124,6 +135,8 @@ class FaultyFileSystem final : public dos::FileSystem {
   std::optional<std::size_t> killAt_;
   bool dead_ = false;
   bool noLocks_ = false;
+  bool locksNotKept_ = false;
+  std::optional<dos::VolumeKind> volume_;
   dos::DosError error_ = dos::DosError::None;
   bool failed_ = false;
 };

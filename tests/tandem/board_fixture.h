@@ -3,14 +3,20 @@
 // A small board on a temporary drive, laid out with the programs' own encoders: USERS records
 // holding names, and index files holding entries.
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/dos/screen.h"
 #include "common/fields.h"
+#include "common/list_records.h"
 #include "common/user_index.h"
 #include "common/users_record.h"
+#include "seedconf/seedconf.h"
 #include "support/temp_drive.h"
 
 namespace tandem::testing {
@@ -48,6 +54,81 @@ inline void writeConsistentBoard(const TempDrive& drive) {
   }
   drive.write("PRODOOR/PCBNDX.S", indexFile({{1, "SAMPLE USER"}, {3, "SAM SPADE"}}));
   drive.write("PRODOOR/PCBNDX.A", indexFile({{2, "ANN ARCHER"}}));
+}
+
+// PCBOARD.DAT and CNAMES as SEEDCONF writes them: for a board of one node, or with node set for
+// that node of a network ("running a network" on at line 90, the number at line 91).
+struct SetupFiles {
+  Bytes pcboardDat;
+  Bytes cnames;
+};
+inline SetupFiles setupFiles(std::optional<int> node = std::nullopt) {
+  TempDrive scratch;
+  scratch.makeDirectory("PRODOOR");
+  dos::HostFileSystem files = scratch.fileSystem();
+  dos::VirtualScreen screen;
+  seedconf::Seedconf seedconf(files, screen, "GLOWTREAD");
+  seedconf.configRa.SysopName = "Sam Sysop";
+  seedconf.configRa.ComPort = 1;
+  seedconf.configRa.PortSpeed = 2400;
+  seedconf.pcbDatLines[seedconf::BbsNameEntry] = "My BBS";
+  seedconf.pcbDatLines[seedconf::MaxMessageLinesEntry] = "25";
+  seedconf.pcbDatLines[seedconf::PrinterPortEntry] = "1";
+  if (node) {
+    seedconf.node = static_cast<std::uint8_t>(*node);
+  }
+  seedconf.fillPcbDatLines();
+  seedconf.writePcboardDat();
+  seedconf.writeCnames();
+  return SetupFiles{scratch.read("PRODOOR/PCBOARD.DAT"), scratch.read("PRODOOR/CNAMES")};
+}
+
+inline Bytes dirLstFile(std::size_t areas) {
+  Bytes bytes;
+  for (std::size_t a = 1; a <= areas; ++a) {
+    DirLstRecord record;
+    record.FirstLine = "Area " + std::to_string(a);
+    record.SecondLine = "Files";
+    record.ThirdLine = "\\FILES\\AREA" + std::to_string(a);
+    const auto encoded = encodeDirLstRecord(record);
+    bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+  }
+  return bytes;
+}
+
+inline Bytes bltLstFile(std::size_t bulletins) {
+  Bytes bytes;
+  for (std::size_t b = 1; b <= bulletins; ++b) {
+    const BltLstEntry entry = bltLstEntry("Bulletin " + std::to_string(b));
+    bytes.insert(bytes.end(), entry.begin(), entry.end());
+  }
+  return bytes;
+}
+
+// A file's last write moved by the given time from now.
+inline void setAge(const TempDrive& drive, std::string_view relative, std::chrono::minutes age) {
+  std::filesystem::last_write_time(drive.path(relative),
+                                   std::filesystem::file_time_type::clock::now() - age);
+}
+
+// The consistent board with all that set-up and the list builders give it: PCBOARD.DAT and CNAMES
+// in \PRODOOR, and in \PRODOOR\MAIN the sysop's DIRLST.BBS and BLTLST.BBS with the DIR.LST and
+// BLT.LST built from them since.
+inline void writeWholeBoard(const TempDrive& drive) {
+  writeConsistentBoard(drive);
+  const SetupFiles setup = setupFiles();
+  drive.write("PRODOOR/PCBOARD.DAT", setup.pcboardDat);
+  drive.write("PRODOOR/CNAMES", setup.cnames);
+  drive.makeDirectory("PRODOOR/MAIN");
+  drive.write("PRODOOR/MAIN/DIRLST.BBS",
+              "Area 1\r\nFiles\r\n\\FILES\\AREA1\r\n"
+              "Area 2\r\nFiles\r\n\\FILES\\AREA2\r\nEND\r\n");
+  drive.write("PRODOOR/MAIN/BLTLST.BBS", "Bulletin 1\r\nEND\r\n");
+  drive.write("PRODOOR/MAIN/DIR.LST", dirLstFile(2));
+  drive.write("PRODOOR/MAIN/BLT.LST", bltLstFile(1));
+  for (const char* source : {"PRODOOR/MAIN/DIRLST.BBS", "PRODOOR/MAIN/BLTLST.BBS"}) {
+    setAge(drive, source, std::chrono::minutes(60));
+  }
 }
 
 }  // namespace tandem::testing

@@ -11,6 +11,7 @@
 #include "board_fixture.h"
 #include "common/dos/host_file_system.h"
 #include "common/pcboard_sys.h"
+#include "common/remote_access.h"
 #include "support/ra_records.h"
 #include "support/run_binary.h"
 #include "support/temp_drive.h"
@@ -46,6 +47,10 @@ TEST(TandemProgramTest, HelpVersionAndTheCommandLine) {
   for (const char* command : {"check", "reindex"}) {
     EXPECT_EQ(tandem(drive, {command, "--help"}).exitCode, 0) << command;
   }
+  const ProgramResult checkHelp = tandem(drive, {"check", "--help"});
+  for (const char* word : {"FOLDER", "--json", "TANDEM_PCBOARD_SYS", "PCBOARD.DAT", "CNAMES"}) {
+    EXPECT_NE(checkHelp.output.find(word), std::string::npos) << word;
+  }
   const ProgramResult version = tandem(drive, {"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_TRUE(std::regex_match(version.output,
@@ -53,7 +58,7 @@ TEST(TandemProgramTest, HelpVersionAndTheCommandLine) {
       << version.output;
 
   const std::vector<std::vector<std::string>> wrong = {
-      {}, {"mend"}, {"show"}, {"show", "--record", "0", "USERS"}, {"check", "extra"}};
+      {}, {"mend"}, {"show"}, {"show", "--record", "0", "USERS"}, {"check", "--extra"}};
   for (const auto& arguments : wrong) {
     const ProgramResult result = tandem(drive, arguments);
     EXPECT_EQ(result.exitCode, 2) << result.output;
@@ -196,10 +201,10 @@ TEST(TandemProgramTest, ShowEndsWithTheReportOfTheFailedWrite) {
 
 TEST(TandemProgramTest, CheckExitCodes) {
   TempDrive drive;
-  testing::writeConsistentBoard(drive);
+  testing::writeWholeBoard(drive);
   const ProgramResult clean = tandem(drive, {"check"});
   EXPECT_EQ(clean.exitCode, 0);
-  EXPECT_EQ(clean.output, "3 USERS records, 3 index entries: no problems found\n");
+  EXPECT_EQ(clean.output, "3 USERS records, 3 index entries, 1 node: no problems found\n");
 
   drive.remove("PRODOOR/PCBNDX.A");
   const ProgramResult problem = tandem(drive, {"check"});
@@ -207,7 +212,7 @@ TEST(TandemProgramTest, CheckExitCodes) {
   EXPECT_EQ(problem.output,
             "\\PRODOOR\\PCBNDX.A: missing\n"
             "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A\n"
-            "3 USERS records, 2 index entries: 2 problems found\n");
+            "3 USERS records, 2 index entries, 1 node: 2 problems found\n");
 
   drive.remove("PRODOOR/USERS");
   const ProgramResult unreadable = tandem(drive, {"check"});
@@ -262,11 +267,76 @@ TEST(TandemProgramTest, ShowAndCheckNameAMissingFileAlike) {
             "tandem show: " + drive.path("PRODOOR/USERS") + ": cannot be read (file not found)\n");
 }
 
+// A board of two nodes set up as the README sets one up, by the real programs: SEEDCONF once per
+// node with TANDEM_NODE, a door call on each node, the lists built where CNAMES names them. It
+// checks clean; what the sysop then gets wrong, the check names.
+TEST(TandemProgramTest, TwoNodesSetUpBySeedconfAndHandoffCheckClean) {
+  TempDrive drive;
+  const auto onNode = [&](const std::string& program, int node, const std::string& input = {},
+                          int nodeSetting = 0) {
+    testing::ProgramOptions options;
+    options.workingDirectory = drive.path("RA" + std::to_string(node));
+    options.input = input;
+    options.environment = {
+        {"TANDEM_DRIVE", drive.root()},
+        {"TANDEM_NODE", std::to_string(nodeSetting == 0 ? node : nodeSetting)},
+        {"TANDEM_PCBOARD_SYS", "\\NODE" + std::to_string(node) + "\\PCBOARD.SYS"}};
+    return testing::runProgramBinary(testing::programPath(program), options);
+  };
+  const std::vector<std::string> callers = {"", "Ann Archer", "Bob Brown"};
+  for (int node = 1; node <= 2; ++node) {
+    const std::string ra = "RA" + std::to_string(node);
+    drive.makeDirectory(ra);
+    drive.write(ra + "/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+    ExitInfo caller = testing::sampleCaller();
+    caller.UserName = callers[static_cast<std::size_t>(node)];
+    drive.write(ra + "/EXITINFO.BBS", testing::exitInfoBytes(caller));
+    ASSERT_EQ(onNode("seedconf", node, "My BBS\n25\n1\n").exitCode, 0);
+  }
+  for (int node = 1; node <= 2; ++node) {
+    const ProgramResult door = onNode("handoff", node);
+    ASSERT_EQ(door.exitCode, 0) << door.output;
+  }
+  drive.write("PRODOOR/MAIN/DIRLST.BBS", "Uploads\r\nNew files\r\n\\FILES\\UP\r\nEND\r\n");
+  drive.write("PRODOOR/MAIN/BLTLST.BBS", "News\r\nEND\r\n");
+  testing::setAge(drive, "PRODOOR/MAIN/DIRLST.BBS", std::chrono::minutes(10));
+  testing::setAge(drive, "PRODOOR/MAIN/BLTLST.BBS", std::chrono::minutes(10));
+  for (const char* builder : {"areagen", "newsgen"}) {
+    testing::ProgramOptions options;
+    options.workingDirectory = drive.path("PRODOOR/MAIN");
+    options.environment = {{"TANDEM_DRIVE", drive.root()}};
+    ASSERT_EQ(testing::runProgramBinary(testing::programPath(builder), options).exitCode, 0);
+  }
+
+  const ProgramResult clean = tandem(drive, {"check"});
+  EXPECT_EQ(clean.exitCode, 0) << clean.output;
+  EXPECT_EQ(clean.output, "2 USERS records, 2 index entries, 2 nodes: no problems found\n");
+
+  // Node 2 set up again as node 1, and the file areas edited since AREAGEN ran.
+  ASSERT_EQ(onNode("seedconf", 2, "My BBS\n25\n1\n", 1).exitCode, 0);
+  testing::setAge(drive, "PRODOOR/MAIN/DIRLST.BBS", std::chrono::minutes(-1));
+  const ProgramResult found = tandem(drive, {"check"});
+  EXPECT_EQ(found.exitCode, 1);
+  EXPECT_EQ(found.output,
+            "\\NODE2\\PCBOARD.DAT line 91: node 1, as in \\NODE1\\PCBOARD.DAT: two nodes of one "
+            "number share one caller log and one who-is-online record\n"
+            "\\PRODOOR\\MAIN\\DIR.LST: older than DIRLST.BBS beside it: run areagen in "
+            "\\PRODOOR\\MAIN\n"
+            "2 USERS records, 2 index entries, 2 nodes: 2 problems found\n");
+  const ProgramResult json = tandem(drive, {"check", "--json", "NODE1", "\\node2"});
+  EXPECT_EQ(json.exitCode, 1);
+  const nlohmann::json report = nlohmann::json::parse(json.output);
+  EXPECT_EQ(report["problems"], 2);
+  EXPECT_EQ(report["nodes"], nlohmann::json({"\\NODE1", "\\NODE2"}));
+  EXPECT_EQ(report["findings"][0]["code"], "node-duplicate");
+  EXPECT_EQ(report["findings"][1]["code"], "list-stale");
+}
+
 // While another run holds the board lock, neither command reads or writes the board: each ends
 // with the lock-violation report, the index as it was.
 TEST(TandemProgramTest, HeldBoardLockEndsCheckAndReindexWithTheLockReport) {
   TempDrive drive;
-  testing::writeConsistentBoard(drive);
+  testing::writeWholeBoard(drive);
   drive.write("PRODOOR/PCBNDX.S", Bytes{});
   dos::HostFileSystem files = drive.fileSystem();
   dos::Handle lock = -1;
@@ -294,7 +364,10 @@ class RebuiltBoardTest : public ::testing::Test {
 
   void SetUp() override {
     for (TempDrive* drive : {&board, &twin}) {
-      drive->makeDirectory("PRODOOR");
+      testing::writeWholeBoard(*drive);
+      for (const char* users : {"PRODOOR/USERS", "PRODOOR/PCBNDX.A", "PRODOOR/PCBNDX.S"}) {
+        drive->remove(users);  // the door calls below make the board's users
+      }
       drive->write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
       for (const std::string& name : callers) {
         ASSERT_EQ(call(*drive, name).exitCode, 0);

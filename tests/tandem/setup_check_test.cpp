@@ -1,0 +1,617 @@
+// The whole board as ProDoor finds it, against boards laid out with the programs' own writers: a
+// board set up right in each way a sysop may lay out its nodes, and one board per finding, each
+// with its line.
+#include "tandem/setup_check.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "board_fixture.h"
+#include "support/faulty_file_system.h"
+#include "tandem/board.h"
+
+namespace tandem::tool {
+namespace {
+
+using testing::Bytes;
+using testing::TempDrive;
+
+// The board examined as tandem check examines it: under the board lock, which the drive is then
+// asked for once more.
+BoardReport reportOn(dos::FileSystem& files, const CheckOptions& options = {}) {
+  dos::CapturedOutput output;
+  dos::Console console(output);
+  dos::BoardLock lock(files, console);
+  const dos::BoardLock::Outcome locked = lock.acquire("\\PRODOOR\\USERS", false);
+  return examineBoard(files, options, locked);
+}
+
+std::vector<std::string> linesOf(const BoardReport& report) {
+  EXPECT_FALSE(report.unreadable);
+  std::vector<std::string> lines;
+  for (const Finding& finding : report.findings) {
+    lines.push_back(finding.text);
+  }
+  return lines;
+}
+
+// PCBOARD.DAT's lines, to change one and put them back with their CR LF.
+std::vector<std::string> linesOfFile(const Bytes& bytes) {
+  std::vector<std::string> lines;
+  const std::string text = testing::textOf(bytes);
+  for (std::size_t at = 0; at < text.size();) {
+    const auto end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines, std::string_view end = "\r\n") {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += end;
+  }
+  return text;
+}
+
+// PCBOARD.DAT of a plain set-up (or of a node) with file line n (counted from the header as 1)
+// reading value.
+std::string pcboardDatWith(std::size_t n, const std::string& value,
+                           std::optional<int> node = std::nullopt) {
+  std::vector<std::string> lines = linesOfFile(testing::setupFiles(node).pcboardDat);
+  lines.at(n - 1) = value;
+  return joined(lines);
+}
+
+// A node folder as HANDOFF and SEEDCONF leave it: PCBOARD.SYS, and PCBOARD.DAT when given.
+void layOutNode(const TempDrive& drive, const std::string& folder,
+                std::optional<std::string> pcboardDat) {
+  drive.makeDirectory(folder);
+  drive.write(folder + "/PCBOARD.SYS", Bytes(128, ' '));
+  if (pcboardDat) {
+    drive.write(folder + "/PCBOARD.DAT", *pcboardDat);
+  }
+}
+
+std::string nodeDat(int node) {
+  return testing::textOf(testing::setupFiles(node).pcboardDat);
+}
+
+// Two nodes in folders of their own, as SEEDCONF and HANDOFF set them up with TANDEM_NODE and
+// TANDEM_PCBOARD_SYS; \PRODOOR keeps the PCBOARD.DAT of the board before it grew nodes.
+void twoNodes(const TempDrive& drive) {
+  layOutNode(drive, "NODE1", nodeDat(1));
+  layOutNode(drive, "NODE2", nodeDat(2));
+}
+
+CheckOptions named(std::vector<std::string> folders) {
+  CheckOptions options;
+  options.nodeFolders = std::move(folders);
+  return options;
+}
+
+CheckOptions withSetting(std::string pcboardSys) {
+  CheckOptions options;
+  options.pcboardSys = std::move(pcboardSys);
+  return options;
+}
+
+struct Board {
+  const char* name;
+  std::function<void(const TempDrive&)> layOut;
+  CheckOptions options = {};
+  std::vector<std::string> nodes = {"\\PRODOOR"};
+};
+
+class CleanBoardTest : public ::testing::TestWithParam<Board> {};
+
+TEST_P(CleanBoardTest, ChecksClean) {
+  TempDrive drive;
+  testing::writeWholeBoard(drive);
+  GetParam().layOut(drive);
+  dos::HostFileSystem files = drive.fileSystem();
+  const BoardReport report = reportOn(files, GetParam().options);
+  EXPECT_EQ(linesOf(report), std::vector<std::string>{});
+  EXPECT_EQ(report.nodes, GetParam().nodes);
+  EXPECT_TRUE(report.locksKept);
+  EXPECT_EQ(report.usersRecords, 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, CleanBoardTest,
+    ::testing::Values(Board{"OneNodeBeforeItsFirstCall", [](const TempDrive&) {}},
+                      Board{"OneNodeAfterACall",
+                            [](const TempDrive& d) {
+                              d.write("PRODOOR/PCBOARD.SYS", Bytes(128, ' '));
+                            }},
+                      Board{"TwoNodesInFoldersOfTheirOwn", twoNodes, {}, {"\\NODE1", "\\NODE2"}},
+                      Board{"NodeOneInProdoorAndNodeTwoBeside",
+                            [](const TempDrive& d) {
+                              layOutNode(d, "PRODOOR", nodeDat(1));
+                              layOutNode(d, "node2", nodeDat(2));
+                            },
+                            {},
+                            {"\\PRODOOR", "\\NODE2"}},
+                      Board{"NodesNamedDeeperDown",
+                            [](const TempDrive& d) {
+                              layOutNode(d, "BBS/NODE7", nodeDat(7));
+                              layOutNode(d, "BBS/NODE3", nodeDat(3));
+                            },
+                            named({"\\bbs\\node7", "BBS/NODE3/"}),
+                            {"\\BBS\\NODE3", "\\BBS\\NODE7"}},
+                      Board{"NodeOfTheSettingBeforeItsFirstCall",
+                            [](const TempDrive& d) {
+                              layOutNode(d, "NODE1", nodeDat(1));
+                              d.makeDirectory("BBS/NODE2");
+                              d.write("BBS/NODE2/PCBOARD.DAT", nodeDat(2));
+                            },
+                            withSetting("\\BBS\\NODE2\\PCBOARD.SYS"),
+                            {"\\BBS\\NODE2", "\\NODE1"}},
+                      Board{"PathsWithADriveLetterAndInLowerCase",
+                            [](const TempDrive& d) {
+                              std::vector<std::string> lines =
+                                  linesOfFile(testing::setupFiles().pcboardDat);
+                              lines[28] = "c:\\prodoor\\users";
+                              lines[29] = "C:\\PRODOOR\\MAIN\\..\\CALLER";
+                              lines[30] = "\\prodoor\\.\\cnames  ";
+                              lines[27] = "\\";
+                              d.write("PRODOOR/PCBOARD.DAT", joined(lines));
+                            }}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+struct Fault {
+  const char* name;
+  std::function<void(const TempDrive&)> damage;
+  std::vector<std::string> lines;
+  CheckOptions options = {};
+};
+
+class SetupFindingTest : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(SetupFindingTest, EachFindingIsNamedOnItsLine) {
+  TempDrive drive;
+  testing::writeWholeBoard(drive);
+  GetParam().damage(drive);
+  dos::HostFileSystem files = drive.fileSystem();
+  EXPECT_EQ(linesOf(reportOn(files, GetParam().options)), GetParam().lines);
+}
+
+Bytes withTail(Bytes bytes, std::size_t extra) {
+  bytes.resize(bytes.size() + extra, ' ');
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, SetupFindingTest,
+    ::testing::Values(
+        Fault{"PcboardDatMissing",
+              [](const TempDrive& d) { d.remove("PRODOOR/PCBOARD.DAT"); },
+              {"\\PRODOOR\\PCBOARD.DAT: missing: run seedconf"}},
+        Fault{"PcboardDatIsAFolder",
+              [](const TempDrive& d) {
+                d.remove("PRODOOR/PCBOARD.DAT");
+                d.makeDirectory("PRODOOR/PCBOARD.DAT");
+              },
+              {"\\PRODOOR\\PCBOARD.DAT: cannot be read (access denied)"}},
+        Fault{"HeaderOfAnotherVersion",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/PCBOARD.DAT",
+                        pcboardDatWith(1, "*** PCBoard Version 15.0 data file ***"));
+              },
+              {"\\PRODOOR\\PCBOARD.DAT line 1: reads \"*** PCBoard Version 15.0 data file ***\", "
+               "not \"*** PCBoard Version 14.0 data file ***\""}},
+        Fault{"PcboardDatTorn",
+              [](const TempDrive& d) {
+                Bytes bytes = testing::setupFiles().pcboardDat;
+                const std::string text = testing::textOf(bytes);
+                std::size_t at = 0;
+                for (int line = 0; line < 93; ++line) {
+                  at = text.find("\r\n", at) + 2;
+                }
+                bytes.resize(at + 3);  // 93 lines and "My " of the board's name
+                d.write("PRODOOR/PCBOARD.DAT", bytes);
+              },
+              {"\\PRODOOR\\PCBOARD.DAT: has 94 lines, not 150: ProDoor finds each setting by its "
+               "line number"}},
+        Fault{"PcboardDatEndedByCtrlZ",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/PCBOARD.DAT", pcboardDatWith(96, "\x1a.ZIP"));
+              },
+              {"\\PRODOOR\\PCBOARD.DAT: has 95 lines, not 150: ProDoor finds each setting by its "
+               "line number"}},
+        Fault{"PcboardDatWithUnixLineEnds",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/PCBOARD.DAT",
+                        joined(linesOfFile(testing::setupFiles().pcboardDat), "\n"));
+              },
+              {"\\PRODOOR\\PCBOARD.DAT: has 1 line, not 150: its lines end with LF alone, where "
+               "DOS needs CR LF"}},
+        Fault{"FolderNotOnTheDrive",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/PCBOARD.DAT", pcboardDatWith(28, "\\PRODUR\\"));
+              },
+              {"\\PRODOOR\\PCBOARD.DAT line 28: \"\\PRODUR\\\" is not a folder on the drive"}},
+        Fault{"AnotherBoardsUsers",
+              [](const TempDrive& d) {
+                d.makeDirectory("OLDBBS");
+                d.write("OLDBBS/USERS", testing::usersFile({"ANN ARCHER"}));
+                d.write("PRODOOR/PCBOARD.DAT", pcboardDatWith(29, "\\OLDBBS\\USERS"));
+              },
+              {"\\PRODOOR\\PCBOARD.DAT line 29: names \"\\OLDBBS\\USERS\", not this board's "
+               "\\PRODOOR\\USERS: ProDoor here would not see the users handoff writes"}},
+        Fault{"CallerLogInNoFolder",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/PCBOARD.DAT", pcboardDatWith(30, "\\LOGS\\CALLER"));
+              },
+              {"\\PRODOOR\\PCBOARD.DAT line 30: the folder of \"\\LOGS\\CALLER\", where ProDoor "
+               "writes its caller log, is not on the drive"}},
+        Fault{"CallerLogIsAFolder",
+              [](const TempDrive& d) { d.makeDirectory("PRODOOR/CALLER"); },
+              {"\\PRODOOR\\PCBOARD.DAT line 30: \\PRODOOR\\CALLER, where ProDoor writes its "
+               "caller log, is a folder"}},
+        Fault{"NodesCallerLogIsAFolder",
+              [](const TempDrive& d) {
+                twoNodes(d);
+                d.makeDirectory("PRODOOR/CALLER2");
+              },
+              {"\\NODE2\\PCBOARD.DAT line 30: \\PRODOOR\\CALLER2, where ProDoor writes its "
+               "caller log, is a folder"}},
+        Fault{"CnamesNotOnTheDrive",
+              [](const TempDrive& d) { d.remove("PRODOOR/CNAMES"); },
+              {"\\PRODOOR\\PCBOARD.DAT line 31: \"\\PRODOOR\\CNAMES\" is not on the drive: run "
+               "seedconf"}},
+        Fault{"CnamesOfTwoConferences",
+              [](const TempDrive& d) {
+                const Bytes one = testing::setupFiles().cnames;
+                Bytes two = one;
+                two.insert(two.end(), one.begin(), one.end());
+                d.write("PRODOOR/CNAMES", two);
+              },
+              {"\\PRODOOR\\CNAMES: has 66 lines, not 33: ProDoor finds each path by its line "
+               "number"}},
+        Fault{"DirLstMissing",
+              [](const TempDrive& d) { d.remove("PRODOOR/MAIN/DIR.LST"); },
+              {"\\PRODOOR\\MAIN\\DIR.LST: missing: run areagen in \\PRODOOR\\MAIN"}},
+        Fault{"DirLstIsAFolder",
+              [](const TempDrive& d) {
+                d.remove("PRODOOR/MAIN/DIR.LST");
+                d.makeDirectory("PRODOOR/MAIN/DIR.LST");
+              },
+              {"\\PRODOOR\\MAIN\\DIR.LST: is a folder, where ProDoor reads a list"}},
+        Fault{"ListsAndPcboardDatThatArePipes",
+              [](const TempDrive& d) {
+                for (const char* file :
+                     {"PRODOOR/MAIN/DIR.LST", "PRODOOR/MAIN/BLT.LST", "PRODOOR/PCBOARD.DAT"}) {
+                  d.remove(file);
+                  ASSERT_EQ(::mkfifo(d.path(file).c_str(), 0666), 0);
+                }
+              },
+              {"\\PRODOOR\\PCBOARD.DAT: cannot be read (access denied)",
+               "\\PRODOOR\\MAIN\\BLT.LST: is no file, where ProDoor reads a list",
+               "\\PRODOOR\\MAIN\\DIR.LST: is no file, where ProDoor reads a list"}},
+        Fault{"DirLstTorn",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/MAIN/DIR.LST", withTail(testing::dirLstFile(2), 40));
+              },
+              {"\\PRODOOR\\MAIN\\DIR.LST: a torn last record: the file ends 40 bytes into record "
+               "3 of 96: run areagen in \\PRODOOR\\MAIN"}},
+        Fault{"DirLstRecordsNotClosed",
+              [](const TempDrive& d) {
+                Bytes bytes = testing::dirLstFile(3);
+                bytes[2 * 96 - 1] = ' ';
+                bytes[3 * 96 - 1] = 0;
+                d.write("PRODOOR/MAIN/DIR.LST", bytes);
+              },
+              {"\\PRODOOR\\MAIN\\DIR.LST record 2: does not end with the byte 01h that closes "
+               "every record (2 records in all): run areagen in \\PRODOOR\\MAIN"}},
+        Fault{"DirLstOlderThanItsList",
+              [](const TempDrive& d) {
+                testing::setAge(d, "PRODOOR/MAIN/DIR.LST", std::chrono::minutes(120));
+              },
+              {"\\PRODOOR\\MAIN\\DIR.LST: older than DIRLST.BBS beside it: run areagen in "
+               "\\PRODOOR\\MAIN"}},
+        Fault{"BltLstTorn",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/MAIN/BLT.LST", withTail(testing::bltLstFile(1), 1));
+              },
+              {"\\PRODOOR\\MAIN\\BLT.LST: a torn last entry: the file ends 1 byte into entry 2 "
+               "of 30: run newsgen in \\PRODOOR\\MAIN"}},
+        Fault{"BltLstMissingAndItsListNewer",
+              [](const TempDrive& d) { d.remove("PRODOOR/MAIN/BLT.LST"); },
+              {"\\PRODOOR\\MAIN\\BLT.LST: missing: run newsgen in \\PRODOOR\\MAIN"}},
+        Fault{"BltLstOlderThanItsList",
+              [](const TempDrive& d) {
+                testing::setAge(d, "PRODOOR/MAIN/BLT.LST", std::chrono::minutes(61));
+              },
+              {"\\PRODOOR\\MAIN\\BLT.LST: older than BLTLST.BBS beside it: run newsgen in "
+               "\\PRODOOR\\MAIN"}},
+        Fault{"NodeFolderWithoutPcboardDat",
+              [](const TempDrive& d) {
+                layOutNode(d, "NODE1", nodeDat(1));
+                layOutNode(d, "NODE2", std::nullopt);
+              },
+              {"\\NODE2\\PCBOARD.DAT: missing: ProDoor started in \\NODE2 finds no "
+               "configuration; run seedconf with TANDEM_NODE and "
+               "TANDEM_PCBOARD_SYS=\\NODE2\\PCBOARD.SYS"}},
+        Fault{"NodeNamingAnotherBoardsUsers",
+              [](const TempDrive& d) {
+                layOutNode(d, "NODE1", nodeDat(1));
+                layOutNode(d, "NODE2", pcboardDatWith(29, "\\NODE2\\USERS", 2));
+                d.write("NODE2/USERS", testing::usersFile({"ANN ARCHER"}));
+              },
+              {"\\NODE2\\PCBOARD.DAT line 29: names \"\\NODE2\\USERS\", not this board's "
+               "\\PRODOOR\\USERS: ProDoor here would not see the users handoff writes"}},
+        Fault{"TwoNodesWithoutTheNetworkFlag",
+              [](const TempDrive& d) {
+                const std::string plain = testing::textOf(testing::setupFiles().pcboardDat);
+                layOutNode(d, "NODE1", plain);
+                layOutNode(d, "NODE2", plain);
+              },
+              {"\\NODE1\\PCBOARD.DAT line 90: running a network is off, but the board has 2 "
+               "nodes: their ProDoors would share one caller log and one who-is-online record",
+               "\\NODE2\\PCBOARD.DAT line 90: running a network is off, but the board has 2 "
+               "nodes: their ProDoors would share one caller log and one who-is-online record"}},
+        Fault{"TwoNodesOfOneNumber",
+              [](const TempDrive& d) {
+                layOutNode(d, "NODE1", nodeDat(1));
+                layOutNode(d, "NODE2", nodeDat(1));
+              },
+              {"\\NODE2\\PCBOARD.DAT line 91: node 1, as in \\NODE1\\PCBOARD.DAT: two nodes of "
+               "one number share one caller log and one who-is-online record"}},
+        Fault{"TwoNodesOfOneCallerLog",
+              [](const TempDrive& d) {
+                layOutNode(d, "NODE12", nodeDat(12));
+                layOutNode(d, "NODE125", nodeDat(125));
+                layOutNode(d, "NODE13", nodeDat(13));
+              },
+              {"\\NODE125\\PCBOARD.DAT line 91: node 125 writes its caller log to "
+               "\\PRODOOR\\CALLER12, as node 12 of \\NODE12\\PCBOARD.DAT does: DOS keeps eight "
+               "characters of a name"}},
+        Fault{"NodeNumberOutOfRange",
+              [](const TempDrive& d) {
+                layOutNode(d, "NODE1", nodeDat(1));
+                layOutNode(d, "NODE2", pcboardDatWith(91, "256", 2));
+              },
+              {"\\NODE2\\PCBOARD.DAT line 91: reads \"256\", not a node number from 1 to 255"}},
+        Fault{"NetworkFlagUnreadable",
+              [](const TempDrive& d) { d.write("PRODOOR/PCBOARD.DAT", pcboardDatWith(90, "1")); },
+              {"\\PRODOOR\\PCBOARD.DAT line 90: reads \"1\", neither \"-1\" (running a network) "
+               "nor \" 0\" (a single node)"}},
+        Fault{"SingleNodeRunningANetwork",
+              [](const TempDrive& d) { d.write("PRODOOR/PCBOARD.DAT", nodeDat(1)); },
+              {"\\PRODOOR\\PCBOARD.DAT line 90: running a network is on, but no other node was "
+               "found: name the node folders to tandem check, or run seedconf without "
+               "TANDEM_NODE"}},
+        Fault{"NamedNodeFolderNotThere",
+              [](const TempDrive&) {},
+              {"\\NODE9: not a folder on the drive"},
+              named({"node9"})},
+        Fault{"NamedNodeFolderNoPath",
+              [](const TempDrive&) {},
+              {"\"..\": not a folder on the drive", "\"\": not a folder on the drive"},
+              named({"..", ""})},
+        Fault{"SettingInTheCurrentDirectoryNamesNoNode",
+              [](const TempDrive& d) { layOutNode(d, "NODE2", nodeDat(2)); },
+              {"\\NODE2\\PCBOARD.DAT line 90: running a network is on, but no other node was "
+               "found: name the node folders to tandem check, or run seedconf without "
+               "TANDEM_NODE"},
+              withSetting("PCBOARD.SYS")},
+        Fault{"SettingsNodeFolderNotThere",
+              [](const TempDrive&) {},
+              {"\\NODE2: not a folder on the drive, where TANDEM_PCBOARD_SYS puts PCBOARD.SYS"},
+              withSetting("\\NODE2\\PCBOARD.SYS")}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// tandem check on a drive of each kind: its lines, its count and its exit code.
+struct DriveCase {
+  const char* name;
+  std::function<void(testing::FaultyFileSystem&)> drive;
+  std::string output;
+  int code;
+};
+
+class DriveCheckTest : public ::testing::TestWithParam<DriveCase> {};
+
+TEST_P(DriveCheckTest, TheDrivesLocksAreTriedAndItsKindTold) {
+  TempDrive drive;
+  testing::writeWholeBoard(drive);
+  dos::HostFileSystem host = drive.fileSystem();
+  testing::FaultyFileSystem files(host);
+  GetParam().drive(files);
+  dos::CapturedOutput output;
+  dos::Console console(output);
+  EXPECT_EQ(checkCommand(files, console, console, CheckOptions{}), GetParam().code);
+  EXPECT_EQ(output.text(), GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, DriveCheckTest,
+    ::testing::Values(
+        DriveCase{"LocalWithLocks", [](testing::FaultyFileSystem&) {},
+                  "3 USERS records, 3 index entries, 1 node: no problems found\n", 0},
+        DriveCase{"WithoutLocks", [](testing::FaultyFileSystem& f) { f.withoutLocks(); },
+                  "This drive keeps no file locks: going on without the board lock.\r\n"
+                  "\\PRODOOR\\USERS: the drive keeps no file locks: door calls on two nodes at "
+                  "once can mix up USERS and the index\n"
+                  "3 USERS records, 3 index entries, 1 node: 1 problem found\n",
+                  1},
+        DriveCase{"LocksNotKept", [](testing::FaultyFileSystem& f) { f.withLocksNotKept(); },
+                  "\\PRODOOR\\USERS: the drive granted the board lock a second time while this "
+                  "check held it: door calls on two nodes at once can mix up USERS and the "
+                  "index\n"
+                  "3 USERS records, 3 index entries, 1 node: 1 problem found\n",
+                  1},
+        DriveCase{"NetworkFileSystem",
+                  [](testing::FaultyFileSystem& f) {
+                    f.onVolume(dos::VolumeKind{"nfs", dos::VolumeReach::Network});
+                  },
+                  "\\PRODOOR: note: the drive is on nfs, a network file system: see \"A board "
+                  "across hosts\" in the README\n"
+                  "3 USERS records, 3 index entries, 1 node: no problems found\n",
+                  0},
+        DriveCase{"FileSystemInUserSpace",
+                  [](testing::FaultyFileSystem& f) {
+                    f.onVolume(dos::VolumeKind{"fuse", dos::VolumeReach::UserSpace});
+                  },
+                  "\\PRODOOR: note: the drive is on fuse, a file system in user space: see \"A "
+                  "board across hosts\" in the README\n"
+                  "3 USERS records, 3 index entries, 1 node: no problems found\n",
+                  0}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// --json gives the same findings, an object each, and what the board lock says goes aside so
+// that standard output stays one JSON document.
+TEST(CheckJsonTest, SameFindingsAsObjects) {
+  TempDrive drive;
+  testing::writeWholeBoard(drive);
+  drive.remove("PRODOOR/PCBNDX.Q");
+  drive.write("PRODOOR/MAIN/DIR.LST", withTail(testing::dirLstFile(1), 5));
+  dos::HostFileSystem host = drive.fileSystem();
+  testing::FaultyFileSystem files(host);
+  files.withoutLocks();
+  files.onVolume(dos::VolumeKind{"cifs", dos::VolumeReach::Network});
+  dos::CapturedOutput output;
+  dos::Console console(output);
+  dos::CapturedOutput aside;
+  dos::Console progress(aside);
+  CheckOptions options;
+  options.json = true;
+  EXPECT_EQ(checkCommand(files, console, progress, options), 1);
+  EXPECT_EQ(aside.text(), "This drive keeps no file locks: going on without the board lock.\r\n");
+  const nlohmann::json json = nlohmann::json::parse(output.text());
+  const nlohmann::json expected = {
+      {"findings",
+       {{{"file", "\\PRODOOR\\PCBNDX.Q"},
+         {"code", "index-missing"},
+         {"text", "\\PRODOOR\\PCBNDX.Q: missing"},
+         {"note", false}},
+        {{"file", "\\PRODOOR\\MAIN\\DIR.LST"},
+         {"code", "list-torn"},
+         {"text",
+          "\\PRODOOR\\MAIN\\DIR.LST: a torn last record: the file ends 5 bytes into record 2 of "
+          "96: run areagen in \\PRODOOR\\MAIN"},
+         {"note", false}},
+        {{"file", "\\PRODOOR\\USERS"},
+         {"code", "drive-no-locks"},
+         {"text",
+          "\\PRODOOR\\USERS: the drive keeps no file locks: door calls on two nodes at once can "
+          "mix up USERS and the index"},
+         {"note", false}},
+        {{"file", "\\PRODOOR"},
+         {"code", "drive-shared"},
+         {"text",
+          "\\PRODOOR: note: the drive is on cifs, a network file system: see \"A board across "
+          "hosts\" in the README"},
+         {"note", true}}}},
+      {"problems", 3},
+      {"unreadable", false},
+      {"usersRecords", 3},
+      {"indexEntries", 3},
+      {"nodes", {"\\PRODOOR"}},
+      {"drive", {{"locks", false}, {"kind", "cifs"}, {"reach", "network"}}}};
+  EXPECT_EQ(json, expected) << json.dump(2);
+
+  drive.remove("PRODOOR/USERS");
+  output.clear();
+  EXPECT_EQ(checkCommand(files, console, progress, options), 2);
+  const nlohmann::json unreadable = nlohmann::json::parse(output.text());
+  EXPECT_EQ(unreadable["unreadable"], true);
+  EXPECT_EQ(unreadable["findings"][0]["code"], "users-unreadable");
+  EXPECT_EQ(unreadable["findings"][0]["text"], "\\PRODOOR\\USERS: cannot be read (file not found)");
+}
+
+// Bytes of any kind in the files the check quotes come out as the PC shows them, so the JSON of
+// a board of garbage is still JSON.
+TEST(CheckJsonTest, GarbageInTheBoardsFilesStaysValidJson) {
+  TempDrive drive;
+  testing::writeWholeBoard(drive);
+  std::string garbage;
+  for (int b = 0; b < 256; ++b) {
+    garbage += static_cast<char>(b == 13 || b == 26 ? 'x' : b);
+  }
+  drive.write("PRODOOR/PCBOARD.DAT", garbage + "\r\n" + garbage + "\r\n");
+  dos::HostFileSystem files = drive.fileSystem();
+  dos::CapturedOutput output;
+  dos::Console console(output);
+  CheckOptions options;
+  options.json = true;
+  EXPECT_EQ(checkCommand(files, console, console, options), 1);
+  const nlohmann::json json = nlohmann::json::parse(output.text());
+  EXPECT_EQ(json["findings"][0]["code"], "pcboard-dat-header");
+  EXPECT_EQ(json["findings"][1]["code"], "pcboard-dat-lines");
+}
+
+TEST(DrivePathTest, PathsAreFollowedAsDosFollowsThem) {
+  const struct {
+    const char* path;
+    const char* base;
+    std::optional<std::string> followed;
+  } cases[] = {
+      {"\\PRODOOR\\USERS", "\\NODE2\\", "\\PRODOOR\\USERS"},
+      {"c:\\prodoor\\users  ", "", "\\PRODOOR\\USERS"},
+      {"CALLER", "\\NODE2\\", "\\NODE2\\CALLER"},
+      {"CALLER", "", "CALLER"},
+      {"\\PRODOOR\\MAIN\\..\\.\\CNAMES", "", "\\PRODOOR\\CNAMES"},
+      {"\\PRODOOR\\", "", "\\PRODOOR"},
+      {"\\", "", "\\"},
+      {"C:", "", std::nullopt},
+      {"", "\\", std::nullopt},
+      {"\\..\\ETC\\PASSWD", "", std::nullopt},
+      {"..\\X", "", std::nullopt},
+      {"\\PRODOOR\\A/B", "", std::nullopt},
+      {"\\PRO:DOOR", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(drivePath(c.path, c.base), c.followed) << c.path;
+  }
+}
+
+// A file of any bytes is read as ProDoor's run-time reads text: whatever its size, only the lines
+// asked for are kept, and every one is counted.
+TEST(ProdoorTextTest, LinesAreCountedAsProdoorReadsThem) {
+  TempDrive drive;
+  const struct {
+    std::string bytes;
+    std::size_t count;
+    std::vector<std::string> kept;
+    bool lineFeedsAlone;
+  } cases[] = {
+      {"", 0, {}, false},
+      {"A\r\nB\r\n", 2, {"A", "B"}, false},
+      {"A\r\nB", 2, {"A", "B"}, false},
+      {"A\rB\r\n\r\n", 3, {"A", "B"}, false},
+      {"A\nB\n", 1, {"A\nB\n"}, true},
+      {"A\r\nB\x1a\r\nC\r\n", 2, {"A", "B"}, false},
+      {"A\r\n\x1a", 1, {"A"}, false},
+      {std::string(1000, 'x') + "\r\nB\r\n", 2, {std::string(255, 'x'), "B"}, false},
+  };
+  for (const auto& c : cases) {
+    drive.write("RA/TEXT", c.bytes);
+    dos::HostFileSystem files = drive.fileSystem();
+    ProdoorText text;
+    ASSERT_TRUE(readProdoorText(files, "TEXT", 2, text).ok()) << c.bytes;
+    EXPECT_EQ(text.count, c.count) << c.bytes;
+    EXPECT_EQ(text.lines, c.kept) << c.bytes;
+    EXPECT_EQ(text.lineFeedsAlone, c.lineFeedsAlone) << c.bytes;
+  }
+  // Binary garbage of a megabyte: counted through, two lines kept.
+  std::string garbage(1 << 20, '\0');
+  for (std::size_t i = 0; i < garbage.size(); ++i) {
+    garbage[i] = static_cast<char>((i * 7919 + 13) % 251);
+  }
+  drive.write("RA/TEXT", garbage);
+  dos::HostFileSystem files = drive.fileSystem();
+  ProdoorText text;
+  ASSERT_TRUE(readProdoorText(files, "TEXT", 2, text).ok());
+  EXPECT_LE(text.lines.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tandem::tool
