@@ -75,7 +75,7 @@ class RecordFile final : public PendingWriter {
   [[nodiscard]] std::size_t recordSize() const { return recordSize_; }
 
   [[nodiscard]] std::optional<std::uint64_t> firstPending() const override;
-  std::optional<WriteFailure> makePending(std::uint64_t limit) override;
+  std::optional<WriteFailure> makePending() override;
   void dropPending() override;
 
  private:
@@ -94,7 +94,8 @@ class RecordFile final : public PendingWriter {
   std::vector<std::uint8_t> block_;  // its capacity, a whole number of records
   std::int64_t blockStart_ = 0;      // the file offset of the block's first byte
   std::size_t blockBytes_ = 0;       // the file's bytes the block holds from there
-  std::optional<Status> readFault_;  // a read that failed just after the block's bytes
+  // Up to here the file is read a record at a time: a block read there failed.
+  std::int64_t singleReadsUntil_ = 0;
   std::int64_t position_ = 0;
   std::int64_t size_ = 0;
   bool sizeKnown_ = false;

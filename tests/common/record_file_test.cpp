@@ -92,9 +92,9 @@ TEST_F(RecordFileTest, FileNotOpenIsOneHundredThree) {
   EXPECT_EQ(file.close().error(), DosError::FileNotOpen);
 }
 
-// Two files written by turns, a record each, while the writes wait in their blocks: however the
-// run ends, each file holds the records written before the end, and a failed write stops the
-// other file's writes after it too.
+// Two files written by turns, a record each: one file's writes wait in its block, and a write to
+// the other makes them first. However the run ends, each file holds the records written before
+// the end, and a failed write stops the other file's writes after it too.
 TEST_F(RecordFileTest, FilesWrittenByTurnsKeepTheirOrderWhenARunEnds) {
   struct Case {
     const char* name;
@@ -144,7 +144,7 @@ TEST_F(RecordFileTest, FilesWrittenByTurnsKeepTheirOrderWhenARunEnds) {
         must(first.write(entry('a', number)));
         must(second.write(entry('b', number)));
       }
-      EXPECT_EQ(drive.readText("RA/FIRST"), "");
+      EXPECT_EQ(drive.readText("RA/SECOND"), "b1b1");
       c.end();
       must(first.write(entry('a', '3')));
       must(second.write(entry('b', '3')));

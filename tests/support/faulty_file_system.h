@@ -40,13 +40,16 @@ class FaultyFileSystem final : public dos::FileSystem {
 
   struct Call {
     Op op;
-    std::string path;  // the DOS path of the file the call works on
+    std::string path;          // the DOS path of the file the call works on
     std::string newPath = {};  // a rename's new name
   };
 
   explicit FaultyFileSystem(dos::FileSystem& inner) : inner_(inner) {}
 
-  // Fails the call with this 0-based number (counting every call) with error.
+  // Fails the call with this 0-based number (counting every call) with error. A read or write so
+  // failed leaves its bytes as a bad spot: every later read (or write) of that file that reaches
+  // any of them fails whole with the same error, so that making the same request again in smaller
+  // pieces meets the fault where it was.
   void failCall(std::size_t number, dos::DosError error) {
     failAt_ = number;
     error_ = error;
@@ -67,7 +70,12 @@ class FaultyFileSystem final : public dos::FileSystem {
   // A read or write of path that reaches the byte at offset moves the bytes before it and then
   // fails with error, as a disk that fills there or a bad spot on it does.
   void failAtByte(Op op, std::string path, std::int64_t offset, dos::DosError error) {
-    byteRules_.push_back(ByteRule{op, std::move(path), offset, error});
+    byteRules_.push_back(ByteRule{op, std::move(path), offset, offset + 1, error, false});
+  }
+  // A read or write of path that reaches the byte at offset fails whole with error and moves
+  // nothing, as a network file system fails a request (EIO) where a local disk moves what it can.
+  void failWholeAtByte(Op op, std::string path, std::int64_t offset, dos::DosError error) {
+    byteRules_.push_back(ByteRule{op, std::move(path), offset, offset + 1, error, true});
   }
 
   [[nodiscard]] const std::vector<Call>& calls() const { return calls_; }
@@ -98,11 +106,14 @@ class FaultyFileSystem final : public dos::FileSystem {
     dos::DosError error;
   };
 
+  // A fault on the bytes from..to of a file.
   struct ByteRule {
     Op op;
     std::string path;
-    std::int64_t offset;
+    std::int64_t from;
+    std::int64_t to;
     dos::DosError error;
+    bool whole;  // a request that reaches them moves nothing, not the bytes before them
   };
 
   std::string pathOf(dos::Handle handle) const;
@@ -111,6 +122,9 @@ class FaultyFileSystem final : public dos::FileSystem {
                                                                         std::size_t size);
   // Records the call; the error to fail it with, if any.
   std::optional<dos::DosError> enter(Op op, const std::string& path);
+  // The same for a read or write of size bytes: the error, and how many bytes to move first.
+  std::optional<std::pair<std::size_t, dos::DosError>> enterTransfer(Op op, dos::Handle handle,
+                                                                     std::size_t size);
   // The same for a call that gives a handle back: a kill there still releases it.
   std::optional<dos::DosError> enterReleasing(Op op, const std::string& path,
                                               const std::function<void()>& release);
