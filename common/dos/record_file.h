@@ -24,7 +24,8 @@ namespace tandem::dos {
 // position are kept here, so that the end-of-file test asks nothing of the host. A write made
 // late still fails as it would have at once: the record that did not fit ends the run at the
 // place where the program wrote it, and the file holds the records before it and the part of it
-// that fitted.
+// that fitted. A block that the host fails whole, as a network file system may, is written again
+// a record at a time, and a block read that fails is read again so, to keep that true.
 class RecordFile final : public PendingWriter {
  public:
   RecordFile(FileSystem& files, std::size_t recordSize);

@@ -24,7 +24,9 @@ namespace tandem::dos {
 // The host sees larger blocks: reading fills about 64 KB at a time, and each 128-byte part that
 // fills up waits in a block of that size to be written with the others (see write_behind.h). A
 // run that ends early still leaves every full 128-byte part on disk and no more, and a part that
-// cannot be written ends the run at the write that filled it.
+// cannot be written ends the run at the write that filled it. A block that the host fails whole,
+// as a network file system may, is written (or read) again a 128-byte part at a time to keep
+// that true.
 class TextFile final : public PendingWriter {
  public:
   static constexpr std::size_t BufferSize = 128;

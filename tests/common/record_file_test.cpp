@@ -18,6 +18,7 @@ namespace {
 
 using testing::Bytes;
 using testing::TempDrive;
+using Op = testing::FaultyFileSystem::Op;
 
 class RecordFileTest : public ::testing::Test {
  protected:
@@ -154,6 +155,100 @@ TEST_F(RecordFileTest, FilesWrittenByTurnsKeepTheirOrderWhenARunEnds) {
     EXPECT_EQ(code, c.exitCode);
     EXPECT_EQ(drive.readText("RA/FIRST"), c.first);
     EXPECT_EQ(drive.readText("RA/SECOND"), c.second);
+  }
+}
+
+// A file system may fail a whole request where a disk moves what fits first. Either way a block
+// of records that cannot all be written leaves what writing one record at a time leaves: every
+// record before the one that reaches the bad byte, of that one what the file system moved, and
+// the report of that record's write after the console text written before it.
+TEST_F(RecordFileTest, BlockWriteFailingAnywhereLeavesWhatARecordAtATimeLeaves) {
+  constexpr int Records = 10;
+  for (const bool whole : {true, false}) {
+    for (std::int64_t bad = 0; bad <= Records * 4; ++bad) {
+      SCOPED_TRACE(std::string(whole ? "whole request" : "what fits") + " failing at byte " +
+                   std::to_string(bad));
+      drive.write("RA/DATA", "");
+      testing::FaultyFileSystem faulty(files);
+      if (whole) {
+        faulty.failWholeAtByte(Op::Write, "DATA", bad, DosError::WriteFault);
+      } else {
+        faulty.failAtByte(Op::Write, "DATA", bad, DosError::WriteFault);
+      }
+      CapturedOutput output;
+      Console console(output);
+      RecordFile data(faulty, 4);
+      int line = 0;
+      const int code = runProgram(console, [&] {
+        must(data.create("DATA"));
+        for (int n = 0; n < Records; ++n) {
+          const auto digit = static_cast<std::uint8_t>('0' + n);
+          // clang-format off
+          line = __LINE__; must(data.write(std::array<std::uint8_t, 4>{digit, digit, digit, digit}));
+          // clang-format on
+          console.writeLine(std::string(1, static_cast<char>(digit)));
+        }
+        must(data.close());
+      });
+      std::string all;
+      std::string shown;
+      for (int n = 0; n < Records; ++n) {
+        all += std::string(4, static_cast<char>('0' + n));
+        if (n < bad / 4) {
+          shown += std::string(1, static_cast<char>('0' + n)) + "\r\n";
+        }
+      }
+      if (bad / 4 >= Records) {
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(output.text(), shown);
+        EXPECT_EQ(drive.readText("RA/DATA"), all);
+        continue;
+      }
+      EXPECT_EQ(code, 160);
+      const ErrorAddress here = errorAddress(CallSite::current());
+      EXPECT_EQ(output.text(),
+                shown + runtimeErrorReport(160, {here.segment, static_cast<std::uint16_t>(line)}));
+      EXPECT_EQ(drive.readText("RA/DATA"),
+                all.substr(0, static_cast<std::size_t>(whole ? bad / 4 * 4 : bad)));
+    }
+  }
+}
+
+// A block read that fails, whole or after the bytes before the bad one, gives the records before
+// that byte one at a time, and the read of the record where it lies fails.
+TEST_F(RecordFileTest, BlockReadFailingAnywhereGetsAsFarAsARecordAtATime) {
+  constexpr int Records = 10;
+  std::string all;
+  for (int n = 0; n < Records; ++n) {
+    all += std::string(4, static_cast<char>('0' + n));
+  }
+  drive.write("RA/DATA", all);
+  for (const bool whole : {true, false}) {
+    for (std::int64_t bad = 0; bad <= Records * 4; ++bad) {
+      SCOPED_TRACE(std::string(whole ? "whole request" : "what fits") + " failing at byte " +
+                   std::to_string(bad));
+      testing::FaultyFileSystem faulty(files);
+      if (whole) {
+        faulty.failWholeAtByte(Op::Read, "DATA", bad, DosError::ReadFault);
+      } else {
+        faulty.failAtByte(Op::Read, "DATA", bad, DosError::ReadFault);
+      }
+      RecordFile data(faulty, 4);
+      ASSERT_TRUE(data.open("DATA").ok());
+      int read = 0;
+      Status status;
+      for (; read < Records; ++read) {
+        status = data.read(record);
+        if (!status.ok()) {
+          break;
+        }
+        EXPECT_EQ(std::string(record.begin(), record.end()), all.substr(read * 4, 4));
+      }
+      EXPECT_EQ(read, std::min<std::int64_t>(bad / 4, Records));
+      if (read < Records) {
+        EXPECT_EQ(status.error(), DosError::ReadFault);
+      }
+    }
   }
 }
 
