@@ -163,9 +163,9 @@ TEST_F(RecordFileTest, FilesWrittenByTurnsKeepTheirOrderWhenARunEnds) {
 // record before the one that reaches the bad byte, of that one what the file system moved, and
 // the report of that record's write after the console text written before it.
 TEST_F(RecordFileTest, BlockWriteFailingAnywhereLeavesWhatARecordAtATimeLeaves) {
-  constexpr int Records = 10;
+  constexpr std::int64_t records = 10;
   for (const bool whole : {true, false}) {
-    for (std::int64_t bad = 0; bad <= Records * 4; ++bad) {
+    for (std::int64_t bad = 0; bad <= records * 4; ++bad) {
       SCOPED_TRACE(std::string(whole ? "whole request" : "what fits") + " failing at byte " +
                    std::to_string(bad));
       drive.write("RA/DATA", "");
@@ -181,7 +181,7 @@ TEST_F(RecordFileTest, BlockWriteFailingAnywhereLeavesWhatARecordAtATimeLeaves) 
       int line = 0;
       const int code = runProgram(console, [&] {
         must(data.create("DATA"));
-        for (int n = 0; n < Records; ++n) {
+        for (int n = 0; n < records; ++n) {
           const auto digit = static_cast<std::uint8_t>('0' + n);
           // clang-format off
           line = __LINE__; must(data.write(std::array<std::uint8_t, 4>{digit, digit, digit, digit}));
@@ -192,13 +192,13 @@ TEST_F(RecordFileTest, BlockWriteFailingAnywhereLeavesWhatARecordAtATimeLeaves) 
       });
       std::string all;
       std::string shown;
-      for (int n = 0; n < Records; ++n) {
+      for (int n = 0; n < records; ++n) {
         all += std::string(4, static_cast<char>('0' + n));
         if (n < bad / 4) {
           shown += std::string(1, static_cast<char>('0' + n)) + "\r\n";
         }
       }
-      if (bad / 4 >= Records) {
+      if (bad / 4 >= records) {
         EXPECT_EQ(code, 0);
         EXPECT_EQ(output.text(), shown);
         EXPECT_EQ(drive.readText("RA/DATA"), all);
@@ -217,14 +217,14 @@ TEST_F(RecordFileTest, BlockWriteFailingAnywhereLeavesWhatARecordAtATimeLeaves) 
 // A block read that fails, whole or after the bytes before the bad one, gives the records before
 // that byte one at a time, and the read of the record where it lies fails.
 TEST_F(RecordFileTest, BlockReadFailingAnywhereGetsAsFarAsARecordAtATime) {
-  constexpr int Records = 10;
+  constexpr std::int64_t records = 10;
   std::string all;
-  for (int n = 0; n < Records; ++n) {
+  for (int n = 0; n < records; ++n) {
     all += std::string(4, static_cast<char>('0' + n));
   }
   drive.write("RA/DATA", all);
   for (const bool whole : {true, false}) {
-    for (std::int64_t bad = 0; bad <= Records * 4; ++bad) {
+    for (std::int64_t bad = 0; bad <= records * 4; ++bad) {
       SCOPED_TRACE(std::string(whole ? "whole request" : "what fits") + " failing at byte " +
                    std::to_string(bad));
       testing::FaultyFileSystem faulty(files);
@@ -235,17 +235,18 @@ TEST_F(RecordFileTest, BlockReadFailingAnywhereGetsAsFarAsARecordAtATime) {
       }
       RecordFile data(faulty, 4);
       ASSERT_TRUE(data.open("DATA").ok());
-      int read = 0;
+      std::int64_t read = 0;
       Status status;
-      for (; read < Records; ++read) {
+      for (; read < records; ++read) {
         status = data.read(record);
         if (!status.ok()) {
           break;
         }
-        EXPECT_EQ(std::string(record.begin(), record.end()), all.substr(read * 4, 4));
+        EXPECT_EQ(std::string(record.begin(), record.end()),
+                  all.substr(static_cast<std::size_t>(read) * 4, 4));
       }
-      EXPECT_EQ(read, std::min<std::int64_t>(bad / 4, Records));
-      if (read < Records) {
+      EXPECT_EQ(read, std::min(bad / 4, records));
+      if (read < records) {
         EXPECT_EQ(status.error(), DosError::ReadFault);
       }
     }

@@ -364,17 +364,17 @@ TEST_F(TextFileTest, FailedPartEndsTheRunAtTheWriteThatFilledIt) {
 // before that byte one at a time, as the run-time reads them: a line is read when the byte after
 // its CR came, and the read of the first line that reaches the part of the bad byte fails.
 TEST_F(TextFileTest, BlockReadFailingAnywhereGetsAsFarAsAPartAtATime) {
-  // Lines of 31 bytes with their CR LF, so that CRs and LFs fall on every place of a part.
-  constexpr std::int64_t Lines = 50;
-  constexpr std::int64_t LineBytes = 31;
+  // lines of 31 bytes with their CR LF, so that CRs and LFs fall on every place of a part.
+  constexpr std::int64_t lines = 50;
+  constexpr std::int64_t lineBytes = 31;
   std::string contents;
-  for (std::int64_t n = 0; n < Lines; ++n) {
+  for (std::int64_t n = 0; n < lines; ++n) {
     const std::string number = std::to_string(n);
-    contents += number + std::string(LineBytes - 2 - number.size(), '.') + "\r\n";
+    contents += number + std::string(lineBytes - 2 - number.size(), '.') + "\r\n";
   }
   drive.write("RA/LIST", contents);
   for (const bool whole : {true, false}) {
-    for (std::int64_t bad = 0; bad < Lines * LineBytes; ++bad) {
+    for (std::int64_t bad = 0; bad < lines * lineBytes; ++bad) {
       SCOPED_TRACE(std::string(whole ? "whole request" : "what fits") + " failing at byte " +
                    std::to_string(bad));
       testing::FaultyFileSystem faulty(files);
@@ -389,22 +389,22 @@ TEST_F(TextFileTest, BlockReadFailingAnywhereGetsAsFarAsAPartAtATime) {
       // The parts before the bad byte's part come; a line needs the byte after its CR too.
       const std::int64_t readable = bad / 128 * 128;
       std::int64_t expected = 0;
-      while (expected < Lines && (expected + 1) * LineBytes - 1 < readable) {
+      while (expected < lines && (expected + 1) * lineBytes - 1 < readable) {
         ++expected;
       }
       std::int64_t read = 0;
       Status status;
       std::string line;
-      for (; read < Lines; ++read) {
+      for (; read < lines; ++read) {
         status = file.readLine(line, 80);
         if (!status.ok()) {
           break;
         }
         EXPECT_EQ(line + "\r\n",
-                  contents.substr(static_cast<std::size_t>(read * LineBytes), LineBytes));
+                  contents.substr(static_cast<std::size_t>(read * lineBytes), lineBytes));
       }
       EXPECT_EQ(read, expected);
-      if (read < Lines) {
+      if (read < lines) {
         EXPECT_EQ(status.error(), DosError::ReadFault);
       }
     }

@@ -151,7 +151,7 @@ TEST(ReindexTest, RequestFailingWholeEndsAsAnEntryAtATimeEnds) {
   for (int n = 1; n <= 10; ++n) {
     names.push_back("S" + std::to_string(n));
   }
-  constexpr std::int64_t Bad = 27 * 4 + 3;
+  constexpr std::int64_t bad = 27 * 4 + 3;
   const auto layOut = [&](const TempDrive& drive) {
     drive.makeDirectory("PRODOOR");
     drive.write("PRODOOR/USERS", testing::usersFile(names));
@@ -174,10 +174,10 @@ TEST(ReindexTest, RequestFailingWholeEndsAsAnEntryAtATimeEnds) {
   const auto run = [&](const TempDrive& drive, bool whole, std::string& output) {
     testing::TestMachine machine(drive);
     if (whole) {
-      machine.files.failWholeAtByte(testing::FaultyFileSystem::Op::Write, path, Bad,
+      machine.files.failWholeAtByte(testing::FaultyFileSystem::Op::Write, path, bad,
                                     dos::DosError::WriteFault);
     } else {
-      machine.files.failAtByte(testing::FaultyFileSystem::Op::Write, path, Bad,
+      machine.files.failAtByte(testing::FaultyFileSystem::Op::Write, path, bad,
                                dos::DosError::WriteFault);
     }
     const int code = machine.run([&] { (void)reindexBoard(machine.files, machine.console); });
@@ -199,7 +199,7 @@ TEST(ReindexTest, RequestFailingWholeEndsAsAnEntryAtATimeEnds) {
     SCOPED_TRACE(name);
     Bytes expected = partlyDrive.read("PRODOOR/" + name);
     if (path.ends_with(name)) {
-      expected.resize(std::size_t{Bad} / 27 * 27);
+      expected.resize(std::size_t{bad} / 27 * 27);
     }
     EXPECT_EQ(wholeDrive.read("PRODOOR/" + name), expected);
   }
