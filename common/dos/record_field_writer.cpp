@@ -21,7 +21,7 @@ RecordFieldWriter::~RecordFieldWriter() {
   if (!waiting_.empty()) {
     // Only a file that a program left open in the middle of its work gets here with fields
     // waiting; each was as good as on disk, so they go out, failure or not.
-    (void)makePending(AllSteps);
+    (void)makePending();
   }
   write_behind::leave(*this);
   if (open_) {
@@ -69,10 +69,10 @@ std::optional<std::uint64_t> RecordFieldWriter::firstPending() const {
   return waiting_.front().step.order;
 }
 
-std::optional<WriteFailure> RecordFieldWriter::makePending(std::uint64_t limit) {
+std::optional<WriteFailure> RecordFieldWriter::makePending() {
   std::size_t made = 0;
   std::optional<WriteFailure> failure;
-  for (; made < waiting_.size() && waiting_[made].step.order < limit; ++made) {
+  for (; made < waiting_.size(); ++made) {
     const std::span<const std::uint8_t> field =
         std::span(values_).subspan(made * fieldSize_, fieldSize_);
     std::size_t put = 0;

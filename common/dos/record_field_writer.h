@@ -39,7 +39,7 @@ class RecordFieldWriter final : public PendingWriter {
   Status close();
 
   [[nodiscard]] std::optional<std::uint64_t> firstPending() const override;
-  std::optional<WriteFailure> makePending(std::uint64_t limit) override;
+  std::optional<WriteFailure> makePending() override;
   void dropPending() override;
 
  private:

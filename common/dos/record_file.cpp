@@ -39,7 +39,7 @@ RecordFile::~RecordFile() {
   if (!waiting_.empty()) {
     // Only a file that a program left open in the middle of its work gets here with writes
     // waiting; each of them was as good as on disk, so they go out, failure or not.
-    (void)makePending(AllSteps);
+    (void)makePending();
   }
   write_behind::leave(*this);
   if (open_) {
@@ -57,7 +57,7 @@ void RecordFile::release() {
   }
   write_behind::leave(*this);
   waiting_.clear();
-  readFault_.reset();
+  singleReadsUntil_ = 0;
   blockStart_ = 0;
   blockBytes_ = 0;
   position_ = 0;
@@ -151,9 +151,12 @@ Status RecordFile::load() {
   if (block_.empty()) {
     block_.resize(blockBytesFor(recordSize_));
   }
+  // Where a read of a whole block failed, the records are read one at a time as far as that block
+  // went: a file system that fails a whole request (a network drive's EIO) gives one record at a
+  // time the records before the bad spot, and fails the read of the record where it lies.
+  const std::size_t wanted = position_ < singleReadsUntil_ ? recordSize_ : block_.size();
   blockStart_ = position_;
   blockBytes_ = 0;
-  readFault_.reset();
   if (!hostPositionKnown_ || hostPosition_ != position_) {
     if (const Status status = files_.seek(handle_, position_); !status.ok()) {
       hostPositionKnown_ = false;
@@ -163,14 +166,20 @@ Status RecordFile::load() {
     hostPositionKnown_ = true;
   }
   std::size_t got = 0;
-  if (const Status status = files_.read(handle_, block_, got); !status.ok()) {
-    blockBytes_ = got;
+  if (const Status status = files_.read(handle_, std::span(block_).first(wanted), got);
+      !status.ok()) {
     hostPositionKnown_ = false;
-    return status;
+    if (wanted == recordSize_) {
+      return status;
+    }
+    // The whole records that came are read as they are; the rest one at a time.
+    singleReadsUntil_ = position_ + static_cast<std::int64_t>(wanted);
+    blockBytes_ = got - got % recordSize_;
+    return blockBytes_ > 0 ? Status() : load();
   }
   hostPosition_ += static_cast<std::int64_t>(got);
   blockBytes_ = got;
-  if (got < block_.size()) {
+  if (got < wanted) {
     // A short read is the end of the file, so its size is known without asking.
     size_ = std::max(position_ + static_cast<std::int64_t>(got), writtenEnd_);
     sizeKnown_ = true;
@@ -196,23 +205,15 @@ Status RecordFile::readView(std::span<const std::uint8_t>& record) {
   const auto blockEnd = [&] { return blockStart_ + static_cast<std::int64_t>(blockBytes_); };
   const auto wanted = static_cast<std::int64_t>(recordSize_);
   if (position_ < blockStart_ || position_ + wanted > blockEnd()) {
-    if (readFault_ && position_ == blockEnd()) {
-      return *readFault_;
-    }
     const Status status = load();
+    if (!status.ok()) {
+      return status;
+    }
     if (position_ + wanted > blockEnd()) {
-      if (!status.ok()) {
-        return status;
-      }
       files_.noteFailure(handle_, DosError::ReadPastEnd,
                          "fewer than the " + std::to_string(recordSize_) +
                              " bytes of a record are left in the file");
       return DosError::ReadPastEnd;
-    }
-    // A read that failed part of the way gave the records before the bad spot: they are read
-    // as before, and the run meets the failure at the record where it lies.
-    if (!status.ok()) {
-      readFault_ = status;
     }
   }
   record =
@@ -244,15 +245,14 @@ Status RecordFile::writeAnyRecord(std::span<const std::uint8_t> record, CallSite
     }
     blockStart_ = position_;
     blockBytes_ = 0;
-    readFault_.reset();
+  }
+  if (waiting_.empty()) {
+    write_behind::enlist(*this);
+    dirtyStart_ = position_;
   }
   const auto at = static_cast<std::size_t>(position_ - blockStart_);
   std::memcpy(block_.data() + at, record.data(), recordSize_);
   blockBytes_ = std::max(blockBytes_, at + recordSize_);
-  if (waiting_.empty()) {
-    dirtyStart_ = position_;
-    write_behind::enlist(*this);
-  }
   waiting_.push_back(write_behind::nextStep(site));
   position_ += wanted;
   writtenEnd_ = std::max(writtenEnd_, position_);
@@ -273,38 +273,71 @@ std::optional<std::uint64_t> RecordFile::firstPending() const {
   return waiting_.front().order;
 }
 
-std::optional<WriteFailure> RecordFile::makePending(std::uint64_t limit) {
-  const auto count = static_cast<std::size_t>(
-      std::find_if(waiting_.begin(), waiting_.end(),
-                   [&](const WriteStep& step) { return step.order >= limit; }) -
-      waiting_.begin());
-  if (count == 0) {
+std::optional<WriteFailure> RecordFile::makePending() {
+  if (waiting_.empty()) {
     return std::nullopt;
   }
+  const std::size_t count = waiting_.size();
   const auto fail = [&](std::size_t record, Status status) {
     const WriteStep step = waiting_[record];
     dropPending();
     return WriteFailure{step, status};
   };
-  if (!hostPositionKnown_ || hostPosition_ != dirtyStart_) {
-    if (const Status status = files_.seek(handle_, dirtyStart_); !status.ok()) {
-      return fail(0, status);
+  // Puts the host at the first of the records from first on.
+  const auto seekTo = [&](std::size_t first) -> Status {
+    const std::int64_t at = dirtyStart_ + static_cast<std::int64_t>(first * recordSize_);
+    if (!hostPositionKnown_ || hostPosition_ != at) {
+      if (const Status status = files_.seek(handle_, at); !status.ok()) {
+        hostPositionKnown_ = false;
+        return status;
+      }
+      hostPosition_ = at;
+      hostPositionKnown_ = true;
     }
-    hostPosition_ = dirtyStart_;
-    hostPositionKnown_ = true;
+    return {};
+  };
+  // Writes the records from first on in one host call; how many of them reached the file whole,
+  // and the error of the one that did not.
+  const auto put = [&](std::size_t first, std::size_t records, std::size_t& whole) -> Status {
+    whole = 0;
+    const std::int64_t at = dirtyStart_ + static_cast<std::int64_t>(first * recordSize_);
+    const std::size_t bytes = records * recordSize_;
+    const auto from = static_cast<std::size_t>(at - blockStart_);
+    std::size_t moved = 0;
+    const Status status = files_.write(handle_, std::span(block_).subspan(from, bytes), moved);
+    hostPosition_ += static_cast<std::int64_t>(moved);
+    whole = moved / recordSize_;
+    if (!status.ok() || moved < bytes) {
+      hostPositionKnown_ = false;
+      return status.ok() ? Status(DosError::DiskWriteError) : status;
+    }
+    return {};
+  };
+  if (const Status status = seekTo(0); !status.ok()) {
+    return fail(0, status);
   }
-  const std::size_t bytes = count * recordSize_;
-  const auto from = static_cast<std::size_t>(dirtyStart_ - blockStart_);
-  std::size_t put = 0;
-  const Status status = files_.write(handle_, std::span(block_).subspan(from, bytes), put);
-  hostPosition_ += static_cast<std::int64_t>(put);
-  if (!status.ok() || put < bytes) {
-    // The records before the one that did not fit are on disk, and of that one what fitted.
-    return fail(std::min(put / recordSize_, count - 1),
-                status.ok() ? Status(DosError::DiskWriteError) : status);
+  std::size_t whole = 0;
+  if (const Status status = put(0, count, whole); !status.ok()) {
+    const std::size_t first = std::min(whole, count - 1);  // the first record not on disk whole
+    if (first == count - 1) {
+      return fail(first, status);
+    }
+    // A local disk writes what fits before it fails, but a file system may fail the whole
+    // request (a network drive's EIO) and so lose records that fitted. The records from the one
+    // that did not reach the file whole are written again one at a time, as the program wrote
+    // them: the first that fails ends the run as it would have then.
+    for (std::size_t record = first; record < count; ++record) {
+      std::size_t one = 0;
+      if (const Status single = seekTo(record); !single.ok()) {
+        return fail(record, single);
+      }
+      if (const Status single = put(record, 1, one); !single.ok()) {
+        return fail(record, single);
+      }
+    }
   }
-  waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(count));
-  dirtyStart_ += static_cast<std::int64_t>(bytes);
+  waiting_.clear();
+  dirtyStart_ += static_cast<std::int64_t>(count * recordSize_);
   return std::nullopt;
 }
 
@@ -315,7 +348,6 @@ void RecordFile::dropPending() {
   waiting_.clear();
   // The block holds records that never reached the file: nothing of it can be read again.
   blockBytes_ = 0;
-  readFault_.reset();
   hostPositionKnown_ = false;
   sizeKnown_ = false;
   writtenEnd_ = 0;

@@ -24,7 +24,8 @@ namespace tandem::dos {
 // position are kept here, so that the end-of-file test asks nothing of the host. A write made
 // late still fails as it would have at once: the record that did not fit ends the run at the
 // place where the program wrote it, and the file holds the records before it and the part of it
-// that fitted.
+// that fitted. A block that the host fails whole, as a network file system may, is written again
+// a record at a time, and a block read that fails is read again so, to keep that true.
 class RecordFile final : public PendingWriter {
  public:
   RecordFile(FileSystem& files, std::size_t recordSize);
@@ -75,7 +76,7 @@ class RecordFile final : public PendingWriter {
   [[nodiscard]] std::size_t recordSize() const { return recordSize_; }
 
   [[nodiscard]] std::optional<std::uint64_t> firstPending() const override;
-  std::optional<WriteFailure> makePending(std::uint64_t limit) override;
+  std::optional<WriteFailure> makePending() override;
   void dropPending() override;
 
  private:
@@ -94,7 +95,8 @@ class RecordFile final : public PendingWriter {
   std::vector<std::uint8_t> block_;  // its capacity, a whole number of records
   std::int64_t blockStart_ = 0;      // the file offset of the block's first byte
   std::size_t blockBytes_ = 0;       // the file's bytes the block holds from there
-  std::optional<Status> readFault_;  // a read that failed just after the block's bytes
+  // Up to here the file is read a record at a time: a block read there failed.
+  std::int64_t singleReadsUntil_ = 0;
   std::int64_t position_ = 0;
   std::int64_t size_ = 0;
   bool sizeKnown_ = false;

@@ -36,7 +36,9 @@ void TextFile::release() {
   }
   write_behind::leave(*this);
   filled_.clear();
-  readFault_.reset();
+  fileOffset_ = 0;
+  partReadsUntil_ = 0;
+  repositioned_ = true;
   used_ = next_ = 0;
   if (block_.empty()) {
     block_.resize(BlockSize);
@@ -115,6 +117,7 @@ Status TextFile::append(std::string_view path) {
   }
   handle_ = handle;
   mode_ = Mode::Output;
+  fileOffset_ = end;
   return {};
 }
 
@@ -128,6 +131,9 @@ Status TextFile::writeParts(std::string_view text, CallSite site) {
   const auto noteFilled = [&] {
     const std::size_t filledEnd = used_ - used_ % BufferSize;
     if (filledEnd > (filled_.empty() ? 0 : filled_.back().first)) {
+      if (filled_.empty()) {
+        write_behind::enlist(*this);
+      }
       if (!step) {
         step = write_behind::nextStep(site);
       }
@@ -136,7 +142,6 @@ Status TextFile::writeParts(std::string_view text, CallSite site) {
       } else {
         filled_.emplace_back(filledEnd, *step);
       }
-      write_behind::enlist(*this);
     }
   };
   while (!text.empty()) {
@@ -160,22 +165,32 @@ Status TextFile::writeLine(std::string_view text, CallSite site) {
 }
 
 Status TextFile::refill(bool& end) {
-  if (readFault_) {
-    return *readFault_;
-  }
-  std::size_t got = 0;
-  const Status status = files_.read(handle_, block_, got);
-  next_ = 0;
-  if (!status.ok()) {
-    // The run-time reads 128 bytes at a time: the parts before a bad spot read as before, and
-    // the failure comes with the part where it lies.
-    used_ = got - got % BufferSize;
-    end = false;
-    if (used_ == 0) {
+  // The block's bytes have all been read: the next come from just after them.
+  fileOffset_ += static_cast<std::int64_t>(used_);
+  used_ = next_ = 0;
+  end = false;
+  if (!repositioned_) {
+    if (const Status status = files_.seek(handle_, fileOffset_); !status.ok()) {
       return status;
     }
-    readFault_ = status;
-    return {};
+    repositioned_ = true;
+  }
+  // Where a read of a whole block failed, the file is read a 128-byte part at a time as far as
+  // that block went, as the run-time reads it: a file system that fails a whole request (a
+  // network drive's EIO) then gives the parts before the bad spot, and fails the read of the part
+  // where it lies.
+  const std::size_t wanted = fileOffset_ < partReadsUntil_ ? BufferSize : block_.size();
+  std::size_t got = 0;
+  const Status status = files_.read(handle_, std::span(block_).first(wanted), got);
+  if (!status.ok()) {
+    // Whatever the failed read moved, the next starts where its whole parts end.
+    repositioned_ = false;
+    if (wanted == BufferSize) {
+      return status;
+    }
+    partReadsUntil_ = fileOffset_ + static_cast<std::int64_t>(wanted);
+    used_ = got - got % BufferSize;
+    return used_ > 0 ? Status() : refill(end);
   }
   used_ = got;
   end = got == 0;
@@ -235,8 +250,10 @@ Status TextFile::close(CallSite site) {
   }
   if (mode_ == Mode::Output && used_ > (filled_.empty() ? 0 : filled_.back().first)) {
     // The last part, full or not, is written by the close.
+    if (filled_.empty()) {
+      write_behind::enlist(*this);
+    }
     filled_.emplace_back(used_, write_behind::nextStep(site));
-    write_behind::enlist(*this);
   }
   if (!filled_.empty()) {
     write_behind::makeAll();
@@ -254,32 +271,59 @@ std::optional<std::uint64_t> TextFile::firstPending() const {
   return filled_.front().second.order;
 }
 
-std::optional<WriteFailure> TextFile::makePending(std::uint64_t limit) {
-  const auto count = static_cast<std::size_t>(
-      std::find_if(filled_.begin(), filled_.end(),
-                   [&](const auto& part) { return part.second.order >= limit; }) -
-      filled_.begin());
-  if (count == 0) {
+std::optional<WriteFailure> TextFile::makePending() {
+  if (filled_.empty()) {
     return std::nullopt;
   }
-  const std::size_t bytes = filled_[count - 1].first;
-  std::size_t put = 0;
-  const Status status = files_.write(handle_, std::span(block_).first(bytes), put);
-  if (!status.ok() || put < bytes) {
-    // What fitted is on disk; the write whose part did not fit ends the run.
-    const auto failed =
-        std::find_if(filled_.begin(), filled_.begin() + static_cast<std::ptrdiff_t>(count),
-                     [&](const auto& part) { return part.first > put; });
-    const WriteStep step = failed->second;
+  const std::size_t bytes = filled_.back().first;
+  // Writes the block's bytes from..to in one host call, from where they belong; how many reached
+  // the file, and the error when not all did.
+  const auto put = [&](std::size_t from, std::size_t to, std::size_t& moved) -> Status {
+    moved = 0;
+    if (!repositioned_) {
+      if (const Status status = files_.seek(handle_, fileOffset_ + static_cast<std::int64_t>(from));
+          !status.ok()) {
+        return status;
+      }
+      repositioned_ = true;
+    }
+    const Status status = files_.write(handle_, std::span(block_).subspan(from, to - from), moved);
+    if (!status.ok() || moved < to - from) {
+      repositioned_ = false;
+      return status.ok() ? Status(DosError::DiskWriteError) : status;
+    }
+    return {};
+  };
+  // The write that filled the part starting at offset in the block ends the run with status.
+  const auto fail = [&](std::size_t offset, Status status) {
+    const WriteStep step = std::find_if(filled_.begin(), filled_.end(), [&](const auto& part) {
+                             return part.first > offset;
+                           })->second;
     dropPending();
-    return WriteFailure{step, status.ok() ? Status(DosError::DiskWriteError) : status};
+    return WriteFailure{step, status};
+  };
+  std::size_t moved = 0;
+  if (const Status status = put(0, bytes, moved); !status.ok()) {
+    // Where the first part that is not on disk whole starts.
+    const std::size_t firstPart = std::min(moved, bytes - 1) / BufferSize * BufferSize;
+    if (bytes - firstPart <= BufferSize) {
+      return fail(firstPart, status);
+    }
+    // A local disk writes what fits before it fails, but a file system may fail the whole
+    // request (a network drive's EIO) and so lose parts that fitted. The parts from the one that
+    // did not reach the file whole are written again one at a time, as the run-time writes them:
+    // the first that fails ends the run at the write that filled it.
+    for (std::size_t part = firstPart; part < bytes; part += BufferSize) {
+      if (const Status single = put(part, std::min(part + BufferSize, bytes), moved);
+          !single.ok()) {
+        return fail(part, single);
+      }
+    }
   }
+  fileOffset_ += static_cast<std::int64_t>(bytes);
   std::memmove(block_.data(), block_.data() + bytes, used_ - bytes);
   used_ -= bytes;
-  filled_.erase(filled_.begin(), filled_.begin() + static_cast<std::ptrdiff_t>(count));
-  for (auto& part : filled_) {
-    part.first -= bytes;
-  }
+  filled_.clear();
   return std::nullopt;
 }
 

@@ -24,7 +24,9 @@ namespace tandem::dos {
 // The host sees larger blocks: reading fills about 64 KB at a time, and each 128-byte part that
 // fills up waits in a block of that size to be written with the others (see write_behind.h). A
 // run that ends early still leaves every full 128-byte part on disk and no more, and a part that
-// cannot be written ends the run at the write that filled it.
+// cannot be written ends the run at the write that filled it. A block that the host fails whole,
+// as a network file system may, is written (or read) again a 128-byte part at a time to keep
+// that true.
 class TextFile final : public PendingWriter {
  public:
   static constexpr std::size_t BufferSize = 128;
@@ -119,7 +121,7 @@ class TextFile final : public PendingWriter {
   [[nodiscard]] bool isOpen() const { return mode_ != Mode::Closed; }
 
   [[nodiscard]] std::optional<std::uint64_t> firstPending() const override;
-  std::optional<WriteFailure> makePending(std::uint64_t limit) override;
+  std::optional<WriteFailure> makePending() override;
   void dropPending() override;
 
  private:
@@ -144,9 +146,13 @@ class TextFile final : public PendingWriter {
   Handle handle_ = -1;
   Mode mode_ = Mode::Closed;
   std::vector<std::uint8_t> block_;
-  std::size_t used_ = 0;             // bytes in the block
-  std::size_t next_ = 0;             // next byte to read
-  std::optional<Status> readFault_;  // a read that failed just after the block's bytes
+  std::size_t used_ = 0;         // bytes in the block
+  std::size_t next_ = 0;         // next byte to read
+  std::int64_t fileOffset_ = 0;  // where in the file the block's first byte belongs
+  // Up to here the file is read a 128-byte part at a time: a block read there failed.
+  std::int64_t partReadsUntil_ = 0;
+  // The host's position is where the block's bytes go or come from; false after a failed call.
+  bool repositioned_ = true;
   // Writing: the block holds the bytes not yet written, from a 128-byte boundary. Each write that
   // filled 128-byte parts is kept with where those parts end in the block.
   std::vector<std::pair<std::size_t, WriteStep>> filled_;

@@ -1,6 +1,5 @@
 #include "write_behind.h"
 
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +19,7 @@ struct QueuedText {
   std::size_t end;  // where its bytes end in queuedBytes
 };
 
-std::vector<PendingWriter*> writers;
+PendingWriter* waitingWriter = nullptr;  // the one file whose writes may wait
 std::string queuedBytes;
 std::vector<QueuedText> queuedTexts;
 
@@ -29,9 +28,9 @@ void dropConsole() {
   queuedTexts.clear();
 }
 
-void dropWriters() {
-  for (PendingWriter* writer : writers) {
-    writer->dropPending();
+void dropWriter() {
+  if (waitingWriter != nullptr) {
+    waitingWriter->dropPending();
   }
 }
 
@@ -63,7 +62,7 @@ std::optional<WriteFailure> showConsoleBefore(std::uint64_t limit) {
 }
 
 [[noreturn]] void endAt(const WriteFailure& failure) {
-  dropWriters();
+  dropWriter();
   dropConsole();
   runtimeError(failure.status.code(), failure.step.site);
 }
@@ -71,22 +70,20 @@ std::optional<WriteFailure> showConsoleBefore(std::uint64_t limit) {
 }  // namespace
 
 void enlist(PendingWriter& writer) {
-  if (!writer.listed_) {
-    writers.push_back(&writer);
-    writer.listed_ = true;
+  if (waitingWriter != &writer) {
+    makeAll();
+    waitingWriter = &writer;
   }
 }
 
 void leave(PendingWriter& writer) {
-  if (writer.listed_) {
-    std::erase(writers, &writer);
-    writer.listed_ = false;
+  if (waitingWriter == &writer) {
+    waitingWriter = nullptr;
   }
 }
 
 bool anyPending() {
-  return std::any_of(writers.begin(), writers.end(),
-                     [](const PendingWriter* writer) { return writer->firstPending(); });
+  return waitingWriter != nullptr && waitingWriter->firstPending();
 }
 
 bool queueConsole(ConsoleSink& sink, std::string_view text, CallSite site) {
@@ -119,35 +116,15 @@ void releaseConsole(ConsoleSink& sink) {
 }
 
 void makeAll() {
-  for (;;) {
-    // The writer whose first waiting write is the earliest makes its writes up to the first
-    // waiting write of any other, so that files written by turns are written by the same turns.
-    PendingWriter* first = nullptr;
-    std::uint64_t firstOrder = AllSteps;
-    std::uint64_t nextOrder = AllSteps;
-    for (PendingWriter* writer : writers) {
-      const std::optional<std::uint64_t> order = writer->firstPending();
-      if (!order) {
-        continue;
-      }
-      if (*order < firstOrder) {
-        nextOrder = firstOrder;
-        firstOrder = *order;
-        first = writer;
-      } else if (*order < nextOrder) {
-        nextOrder = *order;
-      }
-    }
-    if (first == nullptr) {
-      break;
-    }
+  if (const std::optional<std::uint64_t> first =
+          waitingWriter != nullptr ? waitingWriter->firstPending() : std::nullopt) {
     // Console text from before these writes goes first: a console that fails then ends the run
     // before any of them is made, as it did when every write went out at once.
-    if (const std::optional<WriteFailure> failure = showConsoleBefore(firstOrder)) {
+    if (const std::optional<WriteFailure> failure = showConsoleBefore(*first)) {
       endAt(*failure);
     }
-    if (const std::optional<WriteFailure> failure = first->makePending(nextOrder)) {
-      dropWriters();
+    if (const std::optional<WriteFailure> failure = waitingWriter->makePending()) {
+      dropWriter();
       if (const std::optional<WriteFailure> shown = showConsoleBefore(failure->step.order)) {
         endAt(*shown);
       }

@@ -19,9 +19,13 @@ class ConsoleSink;
 // order before anything the run shows afterwards: before a screen write or key read, before the
 // run ends by any way, and when a block is full.
 //
-// Console text queued among one file's waiting writes is shown after that file's writes have
-// been made, in one write, not between them: thousands of calls would be the price otherwise. So
-// a console that fails there (a full disk under redirected output, a closed pipe) ends the run
+// One file at a time holds waiting writes: no program writes two files by turns, so a file that
+// starts to gather writes first makes those of the file before it. Each step writes one file and
+// closes it before the next, which costs nothing then.
+//
+// Console text queued among the file's waiting writes is shown after those writes have been
+// made, in one write, not between them: thousands of calls would be the price otherwise. So a
+// console that fails there (a full disk under redirected output, a closed pipe) ends the run
 // after those file writes rather than between them. Only the daily reset writes to the console
 // among its records; such a failure leaves the rest of that block's records reset too, which a
 // second run would do anyway.
@@ -39,28 +43,17 @@ struct WriteFailure {
 
 inline constexpr std::uint64_t AllSteps = std::numeric_limits<std::uint64_t>::max();
 
-class PendingWriter;
-namespace write_behind {
-void enlist(PendingWriter& writer);
-void leave(PendingWriter& writer);
-}  // namespace write_behind
-
 // A file that holds writes not yet made.
 class PendingWriter {
  public:
   virtual ~PendingWriter() = default;
   // The order of its first waiting write, or nothing when none waits.
   [[nodiscard]] virtual std::optional<std::uint64_t> firstPending() const = 0;
-  // Makes its waiting writes made before limit, in order. When one fails it gives that write
-  // with the error and forgets every write after it, which the run never got to.
-  virtual std::optional<WriteFailure> makePending(std::uint64_t limit) = 0;
+  // Makes its waiting writes, in order. When one fails it gives that write with the error and
+  // forgets every write after it, which the run never got to.
+  virtual std::optional<WriteFailure> makePending() = 0;
   // Forgets every waiting write: the run ended before them.
   virtual void dropPending() = 0;
-
- private:
-  friend void write_behind::enlist(PendingWriter& writer);
-  friend void write_behind::leave(PendingWriter& writer);
-  bool listed_ = false;  // among the writers that make their writes in turn
 };
 
 namespace write_behind {
@@ -74,7 +67,9 @@ inline WriteStep nextStep(CallSite site) {
   return WriteStep{++detail::lastOrder, site};
 }
 
+// The writer is about to hold waiting writes: those of any other writer are made first.
 void enlist(PendingWriter& writer);
+// The writer holds no waiting writes any more, or is going away.
 void leave(PendingWriter& writer);
 [[nodiscard]] bool anyPending();
 

@@ -18,6 +18,7 @@ namespace {
 
 using testing::Bytes;
 using testing::TempDrive;
+using Op = testing::FaultyFileSystem::Op;
 
 class RecordFileTest : public ::testing::Test {
  protected:
@@ -92,9 +93,9 @@ TEST_F(RecordFileTest, FileNotOpenIsOneHundredThree) {
   EXPECT_EQ(file.close().error(), DosError::FileNotOpen);
 }
 
-// Two files written by turns, a record each, while the writes wait in their blocks: however the
-// run ends, each file holds the records written before the end, and a failed write stops the
-// other file's writes after it too.
+// Two files written by turns, a record each: one file's writes wait in its block, and a write to
+// the other makes them first. However the run ends, each file holds the records written before
+// the end, and a failed write stops the other file's writes after it too.
 TEST_F(RecordFileTest, FilesWrittenByTurnsKeepTheirOrderWhenARunEnds) {
   struct Case {
     const char* name;
@@ -144,7 +145,7 @@ TEST_F(RecordFileTest, FilesWrittenByTurnsKeepTheirOrderWhenARunEnds) {
         must(first.write(entry('a', number)));
         must(second.write(entry('b', number)));
       }
-      EXPECT_EQ(drive.readText("RA/FIRST"), "");
+      EXPECT_EQ(drive.readText("RA/SECOND"), "b1b1");
       c.end();
       must(first.write(entry('a', '3')));
       must(second.write(entry('b', '3')));
@@ -154,6 +155,101 @@ TEST_F(RecordFileTest, FilesWrittenByTurnsKeepTheirOrderWhenARunEnds) {
     EXPECT_EQ(code, c.exitCode);
     EXPECT_EQ(drive.readText("RA/FIRST"), c.first);
     EXPECT_EQ(drive.readText("RA/SECOND"), c.second);
+  }
+}
+
+// A file system may fail a whole request where a disk moves what fits first. Either way a block
+// of records that cannot all be written leaves what writing one record at a time leaves: every
+// record before the one that reaches the bad byte, of that one what the file system moved, and
+// the report of that record's write after the console text written before it.
+TEST_F(RecordFileTest, BlockWriteFailingAnywhereLeavesWhatARecordAtATimeLeaves) {
+  constexpr std::int64_t records = 10;
+  for (const bool whole : {true, false}) {
+    for (std::int64_t bad = 0; bad <= records * 4; ++bad) {
+      SCOPED_TRACE(std::string(whole ? "whole request" : "what fits") + " failing at byte " +
+                   std::to_string(bad));
+      drive.write("RA/DATA", "");
+      testing::FaultyFileSystem faulty(files);
+      if (whole) {
+        faulty.failWholeAtByte(Op::Write, "DATA", bad, DosError::WriteFault);
+      } else {
+        faulty.failAtByte(Op::Write, "DATA", bad, DosError::WriteFault);
+      }
+      CapturedOutput output;
+      Console console(output);
+      RecordFile data(faulty, 4);
+      int line = 0;
+      const int code = runProgram(console, [&] {
+        must(data.create("DATA"));
+        for (int n = 0; n < records; ++n) {
+          const auto digit = static_cast<std::uint8_t>('0' + n);
+          // clang-format off
+          line = __LINE__; must(data.write(std::array<std::uint8_t, 4>{digit, digit, digit, digit}));
+          // clang-format on
+          console.writeLine(std::string(1, static_cast<char>(digit)));
+        }
+        must(data.close());
+      });
+      std::string all;
+      std::string shown;
+      for (int n = 0; n < records; ++n) {
+        all += std::string(4, static_cast<char>('0' + n));
+        if (n < bad / 4) {
+          shown += std::string(1, static_cast<char>('0' + n)) + "\r\n";
+        }
+      }
+      if (bad / 4 >= records) {
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(output.text(), shown);
+        EXPECT_EQ(drive.readText("RA/DATA"), all);
+        continue;
+      }
+      EXPECT_EQ(code, 160);
+      const ErrorAddress here = errorAddress(CallSite::current());
+      EXPECT_EQ(output.text(),
+                shown + runtimeErrorReport(160, {here.segment, static_cast<std::uint16_t>(line)}));
+      EXPECT_EQ(drive.readText("RA/DATA"),
+                all.substr(0, static_cast<std::size_t>(whole ? bad / 4 * 4 : bad)));
+    }
+  }
+}
+
+// A block read that fails, whole or after the bytes before the bad one, gives the records before
+// that byte one at a time, and the read of the record where it lies fails.
+TEST_F(RecordFileTest, BlockReadFailingAnywhereGetsAsFarAsARecordAtATime) {
+  constexpr std::int64_t records = 10;
+  std::string all;
+  for (int n = 0; n < records; ++n) {
+    all += std::string(4, static_cast<char>('0' + n));
+  }
+  drive.write("RA/DATA", all);
+  for (const bool whole : {true, false}) {
+    for (std::int64_t bad = 0; bad <= records * 4; ++bad) {
+      SCOPED_TRACE(std::string(whole ? "whole request" : "what fits") + " failing at byte " +
+                   std::to_string(bad));
+      testing::FaultyFileSystem faulty(files);
+      if (whole) {
+        faulty.failWholeAtByte(Op::Read, "DATA", bad, DosError::ReadFault);
+      } else {
+        faulty.failAtByte(Op::Read, "DATA", bad, DosError::ReadFault);
+      }
+      RecordFile data(faulty, 4);
+      ASSERT_TRUE(data.open("DATA").ok());
+      std::int64_t read = 0;
+      Status status;
+      for (; read < records; ++read) {
+        status = data.read(record);
+        if (!status.ok()) {
+          break;
+        }
+        EXPECT_EQ(std::string(record.begin(), record.end()),
+                  all.substr(static_cast<std::size_t>(read) * 4, 4));
+      }
+      EXPECT_EQ(read, std::min(bad / 4, records));
+      if (read < records) {
+        EXPECT_EQ(status.error(), DosError::ReadFault);
+      }
+    }
   }
 }
 

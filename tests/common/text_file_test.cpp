@@ -302,34 +302,42 @@ TEST_F(TextFileTest, WrongDirectionAndClosedFilesAreRuntimeErrors) {
 // A part that cannot be written ends the run at the write that filled it, after the console
 // text from before that write and with that write's address; the part still filling is written
 // by the close, so its failure comes after the console text written before the close. The file
-// holds what fitted.
+// holds what fitted: on a file system that fails a whole request, the parts before that one.
 TEST_F(TextFileTest, FailedPartEndsTheRunAtTheWriteThatFilledIt) {
   struct Case {
     std::int64_t fullAt;  // the first byte that does not fit
     std::string console;
     std::size_t kept;
-    int failingStep;  // 0 and 1 the two writes that fill parts, 2 the close
+    std::size_t keptWhole;  // where the request that reaches the byte fails whole
+    int failingStep;        // 0 and 1 the two writes that fill parts, 2 the close
   };
   const std::vector<Case> cases = {
-      {0, "", 0, 0},
-      {100, "", 100, 0},
-      {128, "first\r\n", 128, 1},
-      {200, "first\r\n", 200, 1},
-      {260, "first\r\nsecond\r\nthird\r\n", 260, 2},
+      {0, "", 0, 0, 0},
+      {100, "", 100, 0, 0},
+      {128, "first\r\n", 128, 128, 1},
+      {200, "first\r\n", 200, 128, 1},
+      {260, "first\r\nsecond\r\nthird\r\n", 260, 256, 2},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.fullAt);
-    drive.write("RA/OUT", "");
-    testing::FaultyFileSystem faulty(files);
-    faulty.failAtByte(testing::FaultyFileSystem::Op::Write, "OUT", c.fullAt,
-                      DosError::DiskWriteError);
-    CapturedOutput output;
-    Console console(output);
-    TextFile file(faulty);
-    std::array<int, 3> lines{};
-    const int code = runProgram(console, [&] {
-      must(file.create("OUT"));
-      // clang-format off
+  for (const bool whole : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(whole ? "whole request" : "what fits") + " failing at byte " +
+                   std::to_string(c.fullAt));
+      drive.write("RA/OUT", "");
+      testing::FaultyFileSystem faulty(files);
+      if (whole) {
+        faulty.failWholeAtByte(testing::FaultyFileSystem::Op::Write, "OUT", c.fullAt,
+                               DosError::DiskWriteError);
+      } else {
+        faulty.failAtByte(testing::FaultyFileSystem::Op::Write, "OUT", c.fullAt,
+                          DosError::DiskWriteError);
+      }
+      CapturedOutput output;
+      Console console(output);
+      TextFile file(faulty);
+      std::array<int, 3> lines{};
+      const int code = runProgram(console, [&] {
+        must(file.create("OUT"));
+        // clang-format off
       lines[0] = __LINE__; must(file.write(std::string(130, 'a')));
       console.writeLine("first");
       lines[1] = __LINE__; must(file.write(std::string(130, 'b')));
@@ -337,17 +345,69 @@ TEST_F(TextFileTest, FailedPartEndsTheRunAtTheWriteThatFilledIt) {
       must(file.write(std::string(10, 'c')));
       console.writeLine("third");
       lines[2] = __LINE__; must(file.close());
-      // clang-format on
-      console.writeLine("never");
-    });
-    EXPECT_EQ(code, 101);
-    const ErrorAddress here = errorAddress(CallSite::current());
-    EXPECT_EQ(
-        output.text(),
-        c.console + runtimeErrorReport(
+        // clang-format on
+        console.writeLine("never");
+      });
+      EXPECT_EQ(code, 101);
+      const ErrorAddress here = errorAddress(CallSite::current());
+      EXPECT_EQ(output.text(),
+                c.console +
+                    runtimeErrorReport(
                         101, {here.segment, static_cast<std::uint16_t>(
                                                 lines[static_cast<std::size_t>(c.failingStep)])}));
-    EXPECT_EQ(drive.read("RA/OUT").size(), c.kept);
+      EXPECT_EQ(drive.read("RA/OUT").size(), whole ? c.keptWhole : c.kept);
+    }
+  }
+}
+
+// A block read that fails, whole or after the bytes before the bad one, gives the 128-byte parts
+// before that byte one at a time, as the run-time reads them: a line is read when the byte after
+// its CR came, and the read of the first line that reaches the part of the bad byte fails.
+TEST_F(TextFileTest, BlockReadFailingAnywhereGetsAsFarAsAPartAtATime) {
+  // lines of 31 bytes with their CR LF, so that CRs and LFs fall on every place of a part.
+  constexpr std::int64_t lines = 50;
+  constexpr std::int64_t lineBytes = 31;
+  std::string contents;
+  for (std::int64_t n = 0; n < lines; ++n) {
+    const std::string number = std::to_string(n);
+    contents += number + std::string(lineBytes - 2 - number.size(), '.') + "\r\n";
+  }
+  drive.write("RA/LIST", contents);
+  for (const bool whole : {true, false}) {
+    for (std::int64_t bad = 0; bad < lines * lineBytes; ++bad) {
+      SCOPED_TRACE(std::string(whole ? "whole request" : "what fits") + " failing at byte " +
+                   std::to_string(bad));
+      testing::FaultyFileSystem faulty(files);
+      if (whole) {
+        faulty.failWholeAtByte(testing::FaultyFileSystem::Op::Read, "LIST", bad,
+                               DosError::ReadFault);
+      } else {
+        faulty.failAtByte(testing::FaultyFileSystem::Op::Read, "LIST", bad, DosError::ReadFault);
+      }
+      TextFile file(faulty);
+      ASSERT_TRUE(file.openRead("LIST").ok());
+      // The parts before the bad byte's part come; a line needs the byte after its CR too.
+      const std::int64_t readable = bad / 128 * 128;
+      std::int64_t expected = 0;
+      while (expected < lines && (expected + 1) * lineBytes - 1 < readable) {
+        ++expected;
+      }
+      std::int64_t read = 0;
+      Status status;
+      std::string line;
+      for (; read < lines; ++read) {
+        status = file.readLine(line, 80);
+        if (!status.ok()) {
+          break;
+        }
+        EXPECT_EQ(line + "\r\n",
+                  contents.substr(static_cast<std::size_t>(read * lineBytes), lineBytes));
+      }
+      EXPECT_EQ(read, expected);
+      if (read < lines) {
+        EXPECT_EQ(status.error(), DosError::ReadFault);
+      }
+    }
   }
 }
 

@@ -51,14 +51,30 @@ std::optional<std::pair<std::size_t, dos::DosError>> FaultyFileSystem::bytesBefo
       continue;
     }
     std::int64_t at = 0;
-    if (!inner_.position(handle, at).ok() || at + static_cast<std::int64_t>(size) <= rule.offset) {
+    if (!inner_.position(handle, at).ok() || at + static_cast<std::int64_t>(size) <= rule.from ||
+        at >= rule.to) {
       continue;
     }
     failed_ = true;
-    return std::pair{static_cast<std::size_t>(std::max<std::int64_t>(0, rule.offset - at)),
-                     rule.error};
+    const std::int64_t before = rule.whole ? 0 : std::max<std::int64_t>(0, rule.from - at);
+    return std::pair{static_cast<std::size_t>(before), rule.error};
   }
   return std::nullopt;
+}
+
+std::optional<std::pair<std::size_t, dos::DosError>> FaultyFileSystem::enterTransfer(
+    Op op, dos::Handle handle, std::size_t size) {
+  const std::string path = pathOf(handle);
+  const bool picked = failAt_ && *failAt_ == calls_.size();
+  if (const auto error = enter(op, path)) {
+    std::int64_t at = 0;
+    if (picked && size > 0 && inner_.position(handle, at).ok()) {
+      byteRules_.push_back(
+          ByteRule{op, path, at, at + static_cast<std::int64_t>(size), *error, true});
+    }
+    return std::pair{std::size_t{0}, *error};
+  }
+  return bytesBeforeFault(op, handle, size);
 }
 
 std::optional<dos::DosError> FaultyFileSystem::enterReleasing(
@@ -108,10 +124,7 @@ dos::Status FaultyFileSystem::createNew(std::string_view path, dos::Handle& hand
 dos::Status FaultyFileSystem::read(dos::Handle handle, std::span<std::uint8_t> bytes,
                                    std::size_t& got) {
   got = 0;
-  if (auto error = enter(Op::Read, pathOf(handle))) {
-    return *error;
-  }
-  if (const auto fault = bytesBeforeFault(Op::Read, handle, bytes.size())) {
+  if (const auto fault = enterTransfer(Op::Read, handle, bytes.size())) {
     (void)inner_.read(handle, bytes.first(fault->first), got);
     return fault->second;
   }
@@ -121,10 +134,7 @@ dos::Status FaultyFileSystem::read(dos::Handle handle, std::span<std::uint8_t> b
 dos::Status FaultyFileSystem::write(dos::Handle handle, std::span<const std::uint8_t> bytes,
                                     std::size_t& put) {
   put = 0;
-  if (auto error = enter(Op::Write, pathOf(handle))) {
-    return *error;
-  }
-  if (const auto fault = bytesBeforeFault(Op::Write, handle, bytes.size())) {
+  if (const auto fault = enterTransfer(Op::Write, handle, bytes.size())) {
     (void)inner_.write(handle, bytes.first(fault->first), put);
     return fault->second;
   }

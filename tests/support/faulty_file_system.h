@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -49,7 +50,10 @@ class FaultyFileSystem final : public dos::FileSystem {
 
   explicit FaultyFileSystem(dos::FileSystem& inner) : inner_(inner) {}
 
-  // Fails the call with this 0-based number (counting every call) with error.
+  // Fails the call with this 0-based number (counting every call) with error. A read or write so
+  // failed leaves its bytes as a bad spot: every later read (or write) of that file that reaches
+  // any of them fails whole with the same error, so that making the same request again in smaller
+  // pieces meets the fault where it was.
   void failCall(std::size_t number, dos::DosError error) {
     failAt_ = number;
     error_ = error;
@@ -72,10 +76,16 @@ class FaultyFileSystem final : public dos::FileSystem {
     rules_.push_back(Rule{op, std::move(path), error});
   }
 
-  // A read or write of path that reaches the byte at offset moves the bytes before it and then
-  // fails with error, as a disk that fills there or a bad spot on it does.
+  // A read or write of path that reaches the byte at offset, or goes past it, moves the bytes
+  // before it and then fails with error, as a disk that fills there does.
   void failAtByte(Op op, std::string path, std::int64_t offset, dos::DosError error) {
-    byteRules_.push_back(ByteRule{op, std::move(path), offset, error});
+    byteRules_.push_back(ByteRule{op, std::move(path), offset, EndOfEveryFile, error, false});
+  }
+  // A read or write of path that reaches the byte at offset, or goes past it, fails whole with
+  // error and moves nothing, as a network file system fails a request (EIO) where a local disk
+  // moves what it can.
+  void failWholeAtByte(Op op, std::string path, std::int64_t offset, dos::DosError error) {
+    byteRules_.push_back(ByteRule{op, std::move(path), offset, EndOfEveryFile, error, true});
   }
 
   [[nodiscard]] const std::vector<Call>& calls() const { return calls_; }
@@ -109,11 +119,16 @@ class FaultyFileSystem final : public dos::FileSystem {
     dos::DosError error;
   };
 
+  static constexpr std::int64_t EndOfEveryFile = std::numeric_limits<std::int64_t>::max();
+
+  // A fault on the bytes from..to of a file.
   struct ByteRule {
     Op op;
     std::string path;
-    std::int64_t offset;
+    std::int64_t from;
+    std::int64_t to;
     dos::DosError error;
+    bool whole;  // a request that reaches them moves nothing, not the bytes before them
   };
 
   std::string pathOf(dos::Handle handle) const;
@@ -122,6 +137,9 @@ class FaultyFileSystem final : public dos::FileSystem {
                                                                         std::size_t size);
   // Records the call; the error to fail it with, if any.
   std::optional<dos::DosError> enter(Op op, const std::string& path);
+  // The same for a read or write of size bytes: the error, and how many bytes to move first.
+  std::optional<std::pair<std::size_t, dos::DosError>> enterTransfer(Op op, dos::Handle handle,
+                                                                     std::size_t size);
   // The same for a call that gives a handle back: a kill there still releases it.
   std::optional<dos::DosError> enterReleasing(Op op, const std::string& path,
                                               const std::function<void()>& release);

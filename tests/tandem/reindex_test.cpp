@@ -145,6 +145,68 @@ TEST(ReindexTest, WithoutUsersWritesNothing) {
   EXPECT_EQ(drive.list("PRODOOR"), std::vector<std::string>{"PCBNDX.A"});
 }
 
+// A network file system may fail a whole request where a local disk moves what fits first: the
+// rebuild then ends as one that writes an entry at a time, with the same report, the same files
+// and, of the file being written, the entries before the one that reached the bad byte.
+TEST(ReindexTest, RequestFailingWholeEndsAsAnEntryAtATimeEnds) {
+  std::vector<std::string> names;
+  for (int n = 1; n <= 10; ++n) {
+    names.push_back("S" + std::to_string(n));
+  }
+  constexpr std::int64_t bad = 27 * 4 + 3;
+  const auto layOut = [&](const TempDrive& drive) {
+    drive.makeDirectory("PRODOOR");
+    drive.write("PRODOOR/USERS", testing::usersFile(names));
+    drive.write(indexName('S'), testing::indexFile({{7, "S OLD"}}));
+  };
+  std::string path;  // the DOS path the entries of S are written to
+  {
+    TempDrive drive;
+    layOut(drive);
+    testing::TestMachine machine(drive);
+    ASSERT_EQ(machine.run([&] { (void)reindexBoard(machine.files, machine.console); }), 0);
+    for (const auto& call : machine.files.calls()) {
+      if (call.op == testing::FaultyFileSystem::Op::Write && call.path.ends_with("NDX.S")) {
+        path = call.path;
+        break;
+      }
+    }
+    ASSERT_FALSE(path.empty());
+  }
+  const auto run = [&](const TempDrive& drive, bool whole, std::string& output) {
+    testing::TestMachine machine(drive);
+    if (whole) {
+      machine.files.failWholeAtByte(testing::FaultyFileSystem::Op::Write, path, bad,
+                                    dos::DosError::WriteFault);
+    } else {
+      machine.files.failAtByte(testing::FaultyFileSystem::Op::Write, path, bad,
+                               dos::DosError::WriteFault);
+    }
+    const int code = machine.run([&] { (void)reindexBoard(machine.files, machine.console); });
+    output = machine.text();
+    return code;
+  };
+  TempDrive partlyDrive;
+  layOut(partlyDrive);
+  std::string partly;
+  ASSERT_EQ(run(partlyDrive, false, partly), 160) << partly;
+  TempDrive wholeDrive;
+  layOut(wholeDrive);
+  std::string whole;
+  EXPECT_EQ(run(wholeDrive, true, whole), 160);
+  EXPECT_EQ(whole, partly);
+  const std::vector<std::string> files = partlyDrive.list("PRODOOR");
+  ASSERT_EQ(wholeDrive.list("PRODOOR"), files);
+  for (const std::string& name : files) {
+    SCOPED_TRACE(name);
+    Bytes expected = partlyDrive.read("PRODOOR/" + name);
+    if (path.ends_with(name)) {
+      expected.resize(std::size_t{bad} / 27 * 27);
+    }
+    EXPECT_EQ(wholeDrive.read("PRODOOR/" + name), expected);
+  }
+}
+
 // The rebuild is stopped at every file call in turn: the call fails as a dying disk would, or the
 // run is killed there. Whatever the call, each index file afterwards holds its old bytes or its
 // new ones, and a run that reports success has written every new one.
