@@ -287,7 +287,7 @@ TEST_F(PcboardSysSettingTest, EachNodeGetsItsOwnPcboardSys) {
   };
   for (const Case& c : {Case{"\\NODE2\\PCBOARD.SYS", "NODE2/PCBOARD.SYS"},
                         Case{"\\node2\\pcboard.sys", "NODE2/PCBOARD.SYS"},
-                        Case{"DOOR.SYS", "RA/DOOR.SYS"}, Case{"", "PRODOOR/PCBOARD.SYS"}}) {
+                        Case{"pcboard.sys", "RA/PCBOARD.SYS"}, Case{"", "PRODOOR/PCBOARD.SYS"}}) {
     const ProgramResult result = run(c.setting);
     ASSERT_EQ(result.exitCode, 0) << c.setting << result.output;
     ASSERT_TRUE(drive.exists(c.file)) << c.setting;
@@ -297,11 +297,39 @@ TEST_F(PcboardSysSettingTest, EachNodeGetsItsOwnPcboardSys) {
   }
 }
 
-TEST_F(PcboardSysSettingTest, PathOffTheDriveIsRefusedBeforeAnythingIsWritten) {
+// A path off the drive, a name that is not PCBOARD.SYS (every other file of the board would be
+// overwritten by it) and a control character anywhere are all refused alike.
+TEST_F(PcboardSysSettingTest, PathThatNamesNoPcboardSysIsRefusedBeforeAnythingIsWritten) {
+  drive.makeDirectory("NODE2");
+  drive.write("PRODOOR/PCBNDX.B", testing::indexFile({{2, "BUSER 2"}}));
+  drive.write("PRODOOR/CALLER", "earlier calls\r\n");
+  drive.write("PRODOOR/CNAMES", "MAIN\r\n");
+  drive.write("RA/RA.LOG", "earlier calls\r\n");
   const auto before = snapshot(drive);
-  for (const std::string& path : std::vector<std::string>{
-           "..\\..\\etc\\passwd", "\\PRODOOR\\..\\..\\X", "/tmp/PCBOARD.SYS",
-           "C:\\PRODOOR\\PCBOARD.SYS", "\\PRODOOR\\", "\\NODE2\\\\X", std::string("A\x01:B")}) {
+  for (const std::string& path : std::vector<std::string>{"..\\..\\etc\\passwd",
+                                                          "\\PRODOOR\\..\\..\\X",
+                                                          "/tmp/PCBOARD.SYS",
+                                                          "C:\\PRODOOR\\PCBOARD.SYS",
+                                                          "\\PRODOOR\\",
+                                                          "\\NODE2\\\\X",
+                                                          std::string("A\x01:B"),
+                                                          "\\PRODOOR\\USERS",
+                                                          "\\prodoor\\pcbndx.b",
+                                                          "\\PRODOOR\\CALLER",
+                                                          "\\PRODOOR\\CNAMES",
+                                                          "EXITINFO.BBS",
+                                                          "CONFIG.RA",
+                                                          "RA.LOG",
+                                                          "DOOR.SYS",
+                                                          "PCBOARD.SYS.BAK",
+                                                          "XPCBOARD.SYS",
+                                                          "\\PCBOARD.SYS\\USERS",
+                                                          "\\NODE2\\PCBOARD.SYS ",
+                                                          "\\NO\x1b"
+                                                          "DE2\\PCBOARD.SYS",
+                                                          "\\NODE\x7f\\PCBOARD.SYS",
+                                                          "PCBOARD.SYS\r",
+                                                          "\\NODE2\t\\PCBOARD.SYS"}) {
     const ProgramResult result = run(path);
     EXPECT_EQ(result.exitCode, 41) << path;
     EXPECT_NE(result.output.find("TANDEM_PCBOARD_SYS must name a file on this drive, as "
