@@ -18,15 +18,35 @@ extern "C" void onInterrupt(int /*signal*/) {
   breakFlag = 1;
 }
 
+constexpr int BreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 }  // namespace
 
 void installBreakHandler() {
-  struct sigaction action {};
-  action.sa_handler = onInterrupt;
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a key read that waits is woken so that it can notice the break.
-  action.sa_flags = 0;
-  sigaction(SIGINT, &action, nullptr);
+  for (const int signal : BreakSignals) {
+    struct sigaction previous {};
+    sigaction(signal, nullptr, &previous);
+    // nohup ignores SIGHUP so that the run outlives the terminal; that choice is the sysop's.
+    // Ctrl-C is Ctrl-Break whatever the program started with, as it always was.
+    if (signal != SIGINT && previous.sa_handler == SIG_IGN) {
+      continue;
+    }
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a key read that waits is woken so that it can notice the break.
+    action.sa_flags = 0;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+sigset_t breakSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : BreakSignals) {
+    sigaddset(&signals, signal);
+  }
+  return signals;
 }
 
 void requestBreak() {

@@ -12,8 +12,6 @@
 
 namespace tandem::dos {
 
-HostMachine::HostMachine() : files_(HostFileSystem::fromEnvironment()), console_(output_) {}
-
 int runProgram(Console& console, const std::function<void()>& body,
                const std::function<void()>& finish) {
   installBreakHandler();
