@@ -195,20 +195,43 @@ Status HostFileSystem::resolve(std::string_view path, bool mustExist, std::strin
 
 namespace {
 
+// What a file of the drive may be. A DOS drive holds directories and files, nothing else: a FIFO,
+// a device or a link to one (/dev/null) under a board file's name would swallow its writes, give
+// back no records or hang the run, so it is refused as DOS refuses a directory.
+enum class Kind : std::uint8_t { DriveFile, AnyReadable };
+
 // The read-only attribute and the directory test of DOS, which the host would not give a root
 // process: a directory is never a file, and a clear owner write bit refuses every write.
-Status checkAttributes(const std::string& hostPath, bool forWriting) {
+Status checkAttributes(const std::string& hostPath, bool forWriting, Kind kind = Kind::DriveFile) {
   struct stat info {};
   if (::stat(hostPath.c_str(), &info) != 0) {
     return errno == ENOENT ? DosError::None : dosErrorFromErrno(errno, HostCall::Open);
   }
-  if (S_ISDIR(info.st_mode)) {
+  if (S_ISDIR(info.st_mode) || (kind == Kind::DriveFile && !S_ISREG(info.st_mode))) {
     return DosError::AccessDenied;
   }
   if (forWriting && (info.st_mode & S_IWUSR) == 0) {
     return DosError::AccessDenied;
   }
   return {};
+}
+
+// Opens a file of the drive. O_NONBLOCK keeps a FIFO put in the file's place since the check from
+// opening, and so hanging the run until a writer comes; what was opened must then be a plain file
+// still. A plain file takes no notice of O_NONBLOCK, and it is cleared all the same.
+int openDriveFile(const std::string& hostPath, int flags) {
+  const int fd =
+      retryInterrupted([&] { return ::open(hostPath.c_str(), flags | O_NONBLOCK, 0666); });
+  if (fd < 0) {
+    return fd;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+    ::close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
@@ -223,7 +246,7 @@ Status HostFileSystem::open(std::string_view path, OpenMode mode, Handle& handle
     return allowed;
   }
   const int flags = (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
-  const int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), flags); });
+  const int fd = openDriveFile(hostPath, flags);
   if (fd < 0) {
     return dosErrorFromErrno(errno, HostCall::Open);
   }
@@ -240,7 +263,7 @@ Status HostFileSystem::create(std::string_view path, Handle& handle) {
     return allowed;
   }
   const int flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY;
-  const int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), flags, 0666); });
+  const int fd = openDriveFile(hostPath, flags);
   if (fd < 0) {
     return dosErrorFromErrno(errno, HostCall::Create);
   }
@@ -377,9 +400,12 @@ Status HostFileSystem::tryLock(std::string_view path, bool createMissing, Handle
       return found;
     }
     // Taking the lock writes nothing, so the read-only attribute does not stand in its way; the
-    // steps that write meet it themselves.
+    // steps that write meet it themselves. A USERS that is no plain file cannot be locked.
+    if (const Status allowed = checkAttributes(hostPath, false); !allowed.ok()) {
+      return allowed;
+    }
     const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY | (createMissing ? O_CREAT : 0);
-    const int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), flags, 0666); });
+    const int fd = openDriveFile(hostPath, flags);
     if (fd < 0) {
       return dosErrorFromErrno(errno, HostCall::Open);
     }
@@ -494,7 +520,8 @@ Status HostFileReader::open(const std::string& hostPath) {
     (void)::close(fd_);
     fd_ = -1;
   }
-  if (const Status allowed = checkAttributes(hostPath, false); !allowed.ok()) {
+  // A file the sysop names may be a pipe: show reads it as it comes.
+  if (const Status allowed = checkAttributes(hostPath, false, Kind::AnyReadable); !allowed.ok()) {
     return allowed;
   }
   const int fd =

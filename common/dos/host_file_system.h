@@ -51,7 +51,9 @@ Status readHostFile(const std::string& hostPath, std::vector<std::uint8_t>& byte
 // (TANDEM_DRIVE, else the host root) and the current directory is the process's own, unless
 // given. A name that is not present as spelled is found by a case-insensitive match, the first in
 // byte order; a file created where a case-variant exists reuses that entry. The read-only
-// attribute is the owner write bit, honoured also when running as root.
+// attribute is the owner write bit, honoured also when running as root. Only a plain file (or a
+// link to one) is a file: a directory, a FIFO, a device or a link to one cannot be opened,
+// created over, locked, renamed over or removed (AccessDenied), and no open waits on a FIFO.
 class HostFileSystem final : public FileSystem {
  public:
   HostFileSystem(std::string driveRoot, std::string currentDirectory);
