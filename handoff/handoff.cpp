@@ -160,6 +160,7 @@ void Handoff::verifyUsersFile() {
 void Handoff::writePcboardSys() {
   dos::Console& console = machine_.console;
   console.writeLine("Creating PCBOARD.SYS File...");
+  boardLock_.mustStillHold();
   dos::RecordFile file(machine_.files, PcbSysRecordSize);
   must(file.create(pcboardSysPath));
   pcbSys = buildPcbSys(exitInfo, configRa, callerRecordNumber);
@@ -173,6 +174,7 @@ void Handoff::writePcboardSys() {
 void Handoff::writeUsersRecord() {
   dos::Console& console = machine_.console;
   console.writeLine("Processing USERS File...");
+  boardLock_.mustStillHold();
   dos::RecordFile users(machine_.files, UsersRecordSize);
   if (!usersPresent) {
     console.writeLine("Bad or Missing USERS File, Creating a new one...");

@@ -450,6 +450,26 @@ Status HostFileSystem::tryLock(std::string_view path, bool createMissing, Handle
   }
 }
 
+Status HostFileSystem::stillNamed(Handle lock, std::string_view path, bool& named) {
+  named = false;
+  std::string hostPath;
+  if (const Status found = resolve(path, true, hostPath); !found.ok()) {
+    return found.error() == DosError::FileNotFound || found.error() == DosError::PathNotFound
+               ? Status{}
+               : found;
+  }
+  struct stat held {};
+  if (::fstat(lock, &held) != 0) {
+    return dosErrorFromErrno(errno, HostCall::Other);
+  }
+  struct stat now {};
+  if (::stat(hostPath.c_str(), &now) != 0) {
+    return errno == ENOENT ? Status{} : dosErrorFromErrno(errno, HostCall::Other);
+  }
+  named = held.st_dev == now.st_dev && held.st_ino == now.st_ino;
+  return {};
+}
+
 Status HostFileSystem::unlock(Handle lock) {
   // Closing the one descriptor that holds an open-file-description lock releases it.
   if (::close(lock) != 0 && errno != EINTR) {
@@ -473,7 +493,7 @@ void syncToDisk(const std::string& hostPath, int flags) {
 
 }  // namespace
 
-Status HostFileSystem::rename(std::string_view from, std::string_view to) {
+Status HostFileSystem::rename(std::string_view from, std::string_view to, Flush flush) {
   std::string hostFrom;
   std::string hostTo;
   if (const Status found = resolve(from, true, hostFrom); !found.ok()) {
@@ -488,7 +508,9 @@ Status HostFileSystem::rename(std::string_view from, std::string_view to) {
   if (const Status allowed = checkAttributes(hostTo, true); !allowed.ok()) {
     return allowed;
   }
-  syncToDisk(hostFrom, O_RDONLY);
+  if (flush == Flush::ToDisk) {
+    syncToDisk(hostFrom, O_RDONLY);
+  }
   if (std::rename(hostFrom.c_str(), hostTo.c_str()) != 0) {
     return dosErrorFromErrno(errno, HostCall::Create);
   }

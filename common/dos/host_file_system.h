@@ -74,7 +74,8 @@ class HostFileSystem final : public FileSystem {
   Status tryLock(std::string_view path, bool createMissing, Handle& lock,
                  LockState& state) override;
   Status unlock(Handle lock) override;
-  Status rename(std::string_view from, std::string_view to) override;
+  Status stillNamed(Handle lock, std::string_view path, bool& named) override;
+  Status rename(std::string_view from, std::string_view to, Flush flush = Flush::ToDisk) override;
   Status remove(std::string_view path) override;
 
   // The host path a DOS path names. With mustExist the last component has to be present;

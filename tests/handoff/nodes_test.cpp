@@ -12,11 +12,13 @@
 #include <thread>
 
 #include "common/dos/host_file_system.h"
+#include "handoff/handoff.h"
 #include "pcboard_bytes.h"
 #include "support/board_state.h"
 #include "support/ra_records.h"
 #include "support/run_binary.h"
 #include "support/temp_drive.h"
+#include "support/test_machine.h"
 
 namespace tandem::handoff {
 namespace {
@@ -265,6 +267,69 @@ TEST_F(HeldLockTest, RecordLocksOfDosProgramsDoNotHoldUpARun) {
   ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &range), 0);
   EXPECT_EQ(run("handoff", "0").exitCode, 0);
   ::close(fd);
+}
+
+// USERS replaced by a rename while a door call holds the lock (a restored backup, an outside
+// packer): the next door call locks the new file and goes on, so the first, whose lock now guards
+// a file no path names, must hand out nothing more: no PCBOARD.SYS, no record, no index entry.
+TEST(ReplacedUsersTest, RunWhoseLockedUsersWasReplacedHandsOutNothing) {
+  using Op = testing::FaultyFileSystem::Op;
+  struct Case {
+    const char* name;
+    Op op;
+    const char* path;   // the call of the first run before which USERS is replaced
+    bool indexPresent;  // PCBNDX.A there, or written afresh from USERS
+  };
+  const Case cases[] = {
+      {"at the USERS check", Op::Open, "\\PRODOOR\\USERS", true},
+      {"at the index search", Op::Open, "\\PRODOOR\\PCBNDX.A", true},
+      {"while the index file is written afresh", Op::Create, "\\PRODOOR\\NEWNDX.A", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDrive drive;
+    layOutBoard(drive, 3);
+    if (!c.indexPresent) {
+      drive.remove("PRODOOR/PCBNDX.A");
+    }
+    layOutNode(drive, "RA", "Anna New");
+    layOutNode(drive, "NODE2", "Bert New");
+    const Bytes indexA = c.indexPresent ? drive.read("PRODOOR/PCBNDX.A") : Bytes{};
+    testing::TestMachine first(drive);
+    Handoff handoff(first.machine());
+    bool replaced = false;
+    ProgramResult second;
+    first.files.beforeCall([&](const testing::FaultyFileSystem::Call& call) {
+      if (replaced || call.op != c.op || call.path != c.path) {
+        return;
+      }
+      replaced = true;
+      // A copy of USERS put in its place whole, as a restore does.
+      fs::copy_file(drive.path("PRODOOR/USERS"), drive.path("PRODOOR/USERS.NEW"));
+      fs::rename(drive.path("PRODOOR/USERS.NEW"), drive.path("PRODOOR/USERS"));
+      second = runOnNode(drive, "handoff", "NODE2",
+                         withSettings({{"TANDEM_PCBOARD_SYS", "\\NODE2\\PCBOARD.SYS"},
+                                       {"TANDEM_LOCK_TIMEOUT", "0"}}));
+    });
+    const int code = first.run([&] { handoff.run(); });
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_EQ(code, 33) << first.text();
+    EXPECT_TRUE(std::regex_search(first.text(),
+                                  std::regex("Runtime error 33 at [0-9A-F]{4}:[0-9A-F]{4}\r\n$")))
+        << first.text();
+    EXPECT_FALSE(drive.exists("PRODOOR/PCBOARD.SYS"));
+    EXPECT_FALSE(drive.exists("PRODOOR/NEWNDX.A"));
+    // The second node's caller is record 4, and nothing names the first node's caller.
+    EXPECT_EQ(drive.read("PRODOOR/USERS").size(), 4U * 400);
+    EXPECT_EQ(testing::usersNameAt(drive, 4), keyOf("Bert New"));
+    EXPECT_EQ(testing::pcboardSysRecordNumber(drive.read("NODE2/PCBOARD.SYS")), 4);
+    EXPECT_EQ(drive.exists("PRODOOR/PCBNDX.A"), c.indexPresent);
+    if (c.indexPresent) {
+      EXPECT_EQ(drive.read("PRODOOR/PCBNDX.A"), indexA);
+    }
+    EXPECT_EQ(testing::boardProblems(drive), std::vector<std::string>{});
+  }
 }
 
 class PcboardSysSettingTest : public ::testing::Test {

@@ -32,6 +32,7 @@ class FaultyFileSystem final : public dos::FileSystem {
     Unlock,
     Rename,
     Remove,
+    StillNamed,
   };
 
   // Thrown by the call a test kills the run at. Nothing in a program catches it, so the run stops
@@ -40,7 +41,7 @@ class FaultyFileSystem final : public dos::FileSystem {
 
   struct Call {
     Op op;
-    std::string path;  // the DOS path of the file the call works on
+    std::string path;          // the DOS path of the file the call works on
     std::string newPath = {};  // a rename's new name
   };
 
@@ -56,6 +57,9 @@ class FaultyFileSystem final : public dos::FileSystem {
   // releases a dead process's files and locks.
   void killAtCall(std::size_t number) { killAt_ = number; }
   [[nodiscard]] bool killed() const { return dead_; }
+  // Runs before each call from then on, with the call: what another program does to the drive at
+  // that moment.
+  void beforeCall(std::function<void(const Call&)> hook) { beforeCall_ = std::move(hook); }
   // Answers every lock as a drive without file locks does.
   void withoutLocks() { noLocks_ = true; }
 
@@ -88,7 +92,9 @@ class FaultyFileSystem final : public dos::FileSystem {
   dos::Status tryLock(std::string_view path, bool createMissing, dos::Handle& lock,
                       dos::LockState& state) override;
   dos::Status unlock(dos::Handle lock) override;
-  dos::Status rename(std::string_view from, std::string_view to) override;
+  dos::Status stillNamed(dos::Handle lock, std::string_view path, bool& named) override;
+  dos::Status rename(std::string_view from, std::string_view to,
+                     dos::Flush flush = dos::Flush::ToDisk) override;
   dos::Status remove(std::string_view path) override;
 
  private:
@@ -124,6 +130,7 @@ class FaultyFileSystem final : public dos::FileSystem {
   std::optional<std::size_t> killAt_;
   bool dead_ = false;
   bool noLocks_ = false;
+  std::function<void(const Call&)> beforeCall_;
   dos::DosError error_ = dos::DosError::None;
   bool failed_ = false;
 };
