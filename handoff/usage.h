@@ -23,8 +23,8 @@ Exit codes:
   20   CONFIG.RA cannot be opened
   33   the board lock was not had in time (after the run-time error report)
   40   USERS is full and a new caller cannot be added
-  41   TANDEM_PCBOARD_SYS names no file on the drive; nothing was written
-  255  Ctrl-C or Ctrl-Break
+  41   TANDEM_PCBOARD_SYS names no PCBOARD.SYS on the drive; nothing written
+  255  Ctrl-C or Ctrl-Break, SIGTERM or SIGHUP
   N    a failed disk operation, after "Runtime error N at SSSS:OOOO"
 
 See handoff(1) and tandem(7).
