@@ -390,8 +390,7 @@ TEST_F(PcboardSysSettingTest, PathThatNamesNoPcboardSysIsRefusedBeforeAnythingIs
                                                           "XPCBOARD.SYS",
                                                           "\\PCBOARD.SYS\\USERS",
                                                           "\\NODE2\\PCBOARD.SYS ",
-                                                          "\\NO\x1b"
-                                                          "DE2\\PCBOARD.SYS",
+                                                          "\\NO\033DE2\\PCBOARD.SYS",
                                                           "\\NODE\x7f\\PCBOARD.SYS",
                                                           "PCBOARD.SYS\r",
                                                           "\\NODE2\t\\PCBOARD.SYS"}) {
