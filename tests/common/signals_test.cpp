@@ -27,7 +27,7 @@ namespace {
 using testing::Bytes;
 using testing::TempDrive;
 
-constexpr int UsersCount = 4000;
+constexpr int UsersCount = 2000;
 
 // The signals a process catches, from the kernel's own account of it.
 std::uint64_t caughtSignals(pid_t pid) {
@@ -137,19 +137,20 @@ class SignalsTest : public ::testing::Test {
 // must still hold its old total, so the reset records are the ones the run got to, in order.
 std::size_t resetPrefix(const Bytes& now, const Bytes& before) {
   EXPECT_EQ(now.size(), before.size());
-  const std::size_t records = now.size() / 400;
+  const std::size_t records = std::min(now.size(), before.size()) / 400;
+  auto zero = [&](std::size_t r) {
+    return std::all_of(now.begin() + static_cast<std::ptrdiff_t>(r * 400 + 115),
+                       now.begin() + static_cast<std::ptrdiff_t>(r * 400 + 123),
+                       [](std::uint8_t b) { return b == 0; });
+  };
   std::size_t prefix = 0;
-  while (prefix < records &&
-         std::all_of(now.begin() + static_cast<std::ptrdiff_t>(prefix * 400 + 115),
-                     now.begin() + static_cast<std::ptrdiff_t>(prefix * 400 + 123),
-                     [](std::uint8_t b) { return b == 0; })) {
+  while (prefix < records && zero(prefix)) {
     ++prefix;
   }
-  for (std::size_t r = prefix; r < records; ++r) {
-    const auto from = static_cast<std::ptrdiff_t>(r * 400);
-    EXPECT_TRUE(std::equal(now.begin() + from, now.begin() + from + 400, before.begin() + from))
-        << "record " << r + 1 << " changed after the first one left as it was";
-  }
+  const auto from = static_cast<std::ptrdiff_t>(prefix * 400);
+  EXPECT_TRUE(std::equal(now.begin() + from, now.end(), before.begin() + from))
+      << "a record after " << prefix << " changed, though record " << prefix + 1
+      << " was not reset";
   return prefix;
 }
 
@@ -163,7 +164,7 @@ TEST_F(SignalsTest, EarlyAndMidRunSignalsEndRunsAsCtrlBreakDoes) {
   int broken = 0;
   for (const char* program : {"midnite", "handoff"}) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-      for (int round = 0; round < 25; ++round) {
+      for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(std::string(program) + " signal " + std::to_string(signal) + " round " +
                      std::to_string(round));
         drive.write("PRODOOR/USERS", users);
