@@ -44,6 +44,17 @@ void Handoff::rebuildIndexSet() {
   dos::Console& console = machine_.console;
   console.writeLine("Restructuring ProDoor Quick Index files...");
   boardLock_.mustStillHold();
+  // An index file that cannot be created over (read-only, a directory, a FIFO) ends the run before
+  // any is emptied, not half-way through the set.
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    dos::RecordFile index(machine_.files, IndexRecordSize);
+    const dos::Status opened = index.open(indexPath(letter));
+    if (opened.ok()) {
+      must(index.close());
+    } else if (opened.error() != dos::DosError::FileNotFound) {
+      dos::runtimeError(opened.error());
+    }
+  }
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     dos::RecordFile index(machine_.files, IndexRecordSize);
     must(index.create(indexPath(letter)));

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -33,13 +34,15 @@ std::map<std::string, Bytes> plainFiles(const testing::TempDrive& drive) {
 
 using OddFilesTest = DoorCallTest;
 
+// A kind of odd file, and how to make one at a host path.
+struct Kind {
+  const char* name;
+  std::function<void(const std::string&)> make;
+};
+
 // The run ends with the report of access denied where it meets the file, as for a directory; it
 // changes nothing before that, never takes the file for a missing one, and never waits on it.
 TEST_F(OddFilesTest, BoardFileThatIsNoPlainFileIsAccessDenied) {
-  struct Kind {
-    const char* name;
-    std::function<void(const std::string&)> make;
-  };
   const Kind kinds[] = {
       {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0); }},
       {"a link to /dev/null",
@@ -87,6 +90,36 @@ TEST_F(OddFilesTest, BoardFileThatIsNoPlainFileIsAccessDenied) {
       EXPECT_EQ(after, expected);
       EXPECT_FALSE(fs::is_regular_file(drive.path(c.file)));
     }
+  }
+}
+
+// A new index set is started only when every index file can be created over: one that cannot
+// ends the run before any other is emptied.
+TEST_F(OddFilesTest, IndexFileThatCannotBeReplacedKeepsTheSetWhenUsersIsMissing) {
+  const Kind kinds[] = {
+      {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0); }},
+      {"read-only",
+       [](const std::string& path) {
+         ASSERT_TRUE(std::ofstream(path).good());
+         fs::permissions(path, fs::perms::owner_write, fs::perm_options::remove);
+       }},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    drive.remove("PRODOOR");
+    drive.makeDirectory("PRODOOR");
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      if (letter != 'Q') {
+        drive.write(std::string("PRODOOR/PCBNDX.") + letter, indexFile({{1, "KEPT"}}));
+      }
+    }
+    kind.make(drive.path("PRODOOR/PCBNDX.Q"));
+    const auto before = plainFiles(drive);
+    EXPECT_EQ(run(), 5);
+    EXPECT_TRUE(endsWithReport(5)) << console();
+    auto after = plainFiles(drive);
+    after.erase("PRODOOR/USERS");  // the empty file the board lock is taken on
+    EXPECT_EQ(after, before);
   }
 }
 
