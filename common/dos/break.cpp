@@ -23,6 +23,8 @@ constexpr int BreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
 }  // namespace
 
 void installBreakHandler() {
+  sigset_t installed;
+  sigemptyset(&installed);
   for (const int signal : BreakSignals) {
     struct sigaction previous {};
     sigaction(signal, nullptr, &previous);
@@ -37,7 +39,12 @@ void installBreakHandler() {
     // No SA_RESTART: a key read that waits is woken so that it can notice the break.
     action.sa_flags = 0;
     sigaction(signal, &action, nullptr);
+    sigaddset(&installed, signal);
   }
+  // A blocked signal is handed on across exec, and a run started with these held off could never
+  // be stopped. Let through once the handler is there, one that came while the program started is
+  // noticed at the first step.
+  sigprocmask(SIG_UNBLOCK, &installed, nullptr);
 }
 
 sigset_t breakSignals() {

@@ -14,7 +14,8 @@ namespace tandem::dos {
 // A program has the handler in place before its first instruction of its own runs (see
 // program.h), so no signal can end a run half-way; the run sequence installs it again, which
 // changes nothing. A SIGTERM or SIGHUP that was ignored when the program started (nohup) stays
-// ignored.
+// ignored. The break signals are let through (unblocked), so one held off since before the
+// program started is noticed at its first step.
 void installBreakHandler();
 void requestBreak();  // what the handler does; tests call it directly
 [[nodiscard]] bool breakRequested();

@@ -51,8 +51,10 @@ struct Started {
 };
 
 // Starts program in the drive's RA directory with standard output into a pipe. With ignoreHangUp
-// the program starts with SIGHUP ignored, as under nohup.
-Started start(const TempDrive& drive, const std::string& program, bool ignoreHangUp = false) {
+// the program starts with SIGHUP ignored, as under nohup; with pending, that signal has already
+// come, held off, when the program's first instruction runs.
+Started start(const TempDrive& drive, const std::string& program, bool ignoreHangUp = false,
+              int pending = 0) {
   const std::string path = testing::programPath(program);
   const std::string directory = drive.currentDirectory();
   const std::string setting = "TANDEM_DRIVE=" + drive.root();
@@ -68,6 +70,13 @@ Started start(const TempDrive& drive, const std::string& program, bool ignoreHan
     ::signal(SIGHUP, ignoreHangUp ? SIG_IGN : SIG_DFL);
     if (::chdir(directory.c_str()) != 0) {
       ::_exit(127);
+    }
+    if (pending != 0) {
+      sigset_t held;
+      sigemptyset(&held);
+      sigaddset(&held, pending);
+      ::sigprocmask(SIG_BLOCK, &held, nullptr);
+      ::raise(pending);
     }
     ::execve(path.c_str(), argv, envp);
     ::_exit(127);
@@ -200,6 +209,28 @@ TEST_F(SignalsTest, EarlyAndMidRunSignalsEndRunsAsCtrlBreakDoes) {
   }
   // Most runs are still at work when the signal comes; were none, this would test nothing.
   EXPECT_GT(broken, 0);
+}
+
+// A signal that has come before the program's first instruction (held off until then) ends the
+// run before its first step: the handler is in place before anything the run does, so nothing is
+// shown and no file is touched.
+TEST_F(SignalsTest, SignalBeforeTheFirstInstructionEndsTheRunBeforeItsFirstStep) {
+  drive.write("PRODOOR/USERS", users);
+  setCaller("Newcomer");
+  const auto before = drive.list("PRODOOR");
+  for (const char* program : {"handoff", "midnite"}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(program) + " signal " + std::to_string(signal));
+      std::string output;
+      const int status = finish(start(drive, program, false, signal), &output);
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+      EXPECT_EQ(WEXITSTATUS(status), 255);
+      EXPECT_EQ(output, "");
+      EXPECT_EQ(drive.read("PRODOOR/USERS"), users);
+      EXPECT_EQ(drive.list("PRODOOR"), before);
+      EXPECT_FALSE(drive.exists("RA/RA.LOG"));
+    }
+  }
 }
 
 // A SIGHUP ignored when the program starts (nohup) stays ignored: the run goes on to its end.
