@@ -15,4 +15,10 @@ inline std::string indexFilePath(char letter) {
   return std::string(IndexDirectory) + std::string(IndexStem) + letter;
 }
 
+// Where a new index file of letter is written before it is renamed over \PRODOOR\PCBNDX. and the
+// letter: a name of the same directory, so the rename is one step, that no program reads.
+inline std::string newIndexFilePath(char letter) {
+  return std::string(IndexDirectory) + "NEWNDX." + letter;
+}
+
 }  // namespace tandem

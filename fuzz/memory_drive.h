@@ -131,7 +131,13 @@ class MemoryFileSystem final : public dos::FileSystem {
     return {};
   }
   dos::Status unlock(dos::Handle /*lock*/) override { return {}; }
-  dos::Status rename(std::string_view from, std::string_view to) override {
+  // Nothing renames a file of this drive behind a run's back.
+  dos::Status stillNamed(dos::Handle /*lock*/, std::string_view path, bool& named) override {
+    named = files.contains(key(path));
+    return {};
+  }
+  dos::Status rename(std::string_view from, std::string_view to,
+                     dos::Flush /*flush*/ = dos::Flush::ToDisk) override {
     const auto found = files.find(key(from));
     if (found == files.end()) {
       return dos::DosError::FileNotFound;

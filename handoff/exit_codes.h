@@ -11,8 +11,8 @@ enum ExitCode : int {
   // cannot be added. 40 is none of the DOS error codes (40 to 49 are unused) and none of the
   // run-time's own numbers, so a batch file can tell it from a failed disk operation.
   UsersFull = 40,
-  // TANDEM_PCBOARD_SYS names no file on the drive (a drive letter, a host path, ".."): refused
-  // before anything is written.
+  // TANDEM_PCBOARD_SYS names no PCBOARD.SYS on the drive (another name, a drive letter, a host
+  // path, "..", a control character): refused before anything is written.
   PcboardSysRefused = 41,
   // TANDEM_NODE is not a node number: refused the same way, with the same code, as the batch file
   // that sets one setting of a node sets the other.

@@ -16,6 +16,28 @@ namespace tandem::handoff {
 
 using dos::must;
 
+namespace {
+
+// ProDoor reads its door file under one name only, so a setting that ends in any other name
+// could only make the run overwrite some other file of the board (USERS, an index file, a log).
+// A control character in a path is no part of any DOS name a batch file can mean.
+bool namesAPcboardSys(std::string_view path) {
+  if (!dos::isValidDosPath(path)) {
+    return false;
+  }
+  for (const char c : path) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') {
+      return false;
+    }
+  }
+  const auto separator = path.rfind('\\');
+  const std::string_view name =
+      separator == std::string_view::npos ? path : path.substr(separator + 1);
+  return dos::sameNameIgnoringCase(name, "PCBOARD.SYS");
+}
+
+}  // namespace
+
 void Handoff::run() {
   machine_.console.clearScreen();
   showBanner();
@@ -49,7 +71,7 @@ void Handoff::choosePcboardSysPath() {
     pcboardSysPath = PcboardSysPath;
     return;
   }
-  if (!dos::isValidDosPath(*chosen)) {
+  if (!namesAPcboardSys(*chosen)) {
     machine_.console.writeLine(
         "TANDEM_PCBOARD_SYS must name a file on this drive, as \\NODE2\\PCBOARD.SYS does.");
     dos::endProgram(PcboardSysRefused);
@@ -152,6 +174,7 @@ void Handoff::verifyUsersFile() {
 void Handoff::writePcboardSys() {
   dos::Console& console = machine_.console;
   console.writeLine("Creating PCBOARD.SYS File...");
+  boardLock_.mustStillHold();
   dos::RecordFile file(machine_.files, PcbSysRecordSize);
   must(file.create(pcboardSysPath));
   pcbSys = buildPcbSys(exitInfo, configRa, callerRecordNumber, node);
@@ -165,6 +188,7 @@ void Handoff::writePcboardSys() {
 void Handoff::writeUsersRecord() {
   dos::Console& console = machine_.console;
   console.writeLine("Processing USERS File...");
+  boardLock_.mustStillHold();
   dos::RecordFile users(machine_.files, UsersRecordSize);
   if (!usersPresent) {
     console.writeLine("Bad or Missing USERS File, Creating a new one...");

@@ -89,15 +89,20 @@ class Handoff {
   void callerNewToIndex(char letter);
   void locateInUsersFile(const std::string& key);
   // What is known of an index file that is to be written afresh.
-  enum class IndexFileState : std::uint8_t { Missing, Stale, StaleCallerInUsers };
+  enum class IndexFileState : std::uint8_t { Missing, Stale };
   // Writes the index file of letter afresh from the USERS names, after the console line that
   // says why, and places the caller by what it held.
   void rebuildIndexFile(char letter, const std::string& key, dos::RecordFile& index,
                         IndexFileState state);
   // Whether USERS record number holds name, as a whole record.
   bool usersRecordHolds(std::int16_t number, const std::string& name);
-  // The caller's record number by a plain search of the USERS names.
-  std::optional<std::int16_t> findInUsersFile(const std::string& key);
+  // A plain search of the USERS names: the caller's record number, and how many names of letter
+  // USERS holds. The count is whole only when the caller was not found: the search stops there.
+  struct UsersScan {
+    std::optional<std::int16_t> found;
+    std::int64_t letterNames = 0;
+  };
+  UsersScan scanUsersFile(const std::string& key, std::optional<char> letter);
   // The USERS records that a record number can name.
   [[nodiscard]] std::int64_t numberedUsersRecords() const;
   // Ends the run, with nothing written, when the USERS file has no room for one more record.

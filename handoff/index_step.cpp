@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "common/board_paths.h"
+#include "common/dos/replacement.h"
 #include "common/users_record.h"
 #include "exit_codes.h"
 #include "handoff.h"
@@ -41,6 +43,18 @@ std::string staleLine(char letter) {
 void Handoff::rebuildIndexSet() {
   dos::Console& console = machine_.console;
   console.writeLine("Restructuring ProDoor Quick Index files...");
+  boardLock_.mustStillHold();
+  // An index file that cannot be created over (read-only, a directory, a FIFO) ends the run before
+  // any is emptied, not half-way through the set.
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    dos::RecordFile index(machine_.files, IndexRecordSize);
+    const dos::Status opened = index.open(indexPath(letter));
+    if (opened.ok()) {
+      must(index.close());
+    } else if (opened.error() != dos::DosError::FileNotFound) {
+      dos::runtimeError(opened.error());
+    }
+  }
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     dos::RecordFile index(machine_.files, IndexRecordSize);
     must(index.create(indexPath(letter)));
@@ -128,9 +142,19 @@ void Handoff::searchIndex(dos::RecordFile& index, char letter, const std::string
     callerFoundInIndex(number);
     return;
   }
-  // A caller who has a record that the index lost must not be added a second time.
-  if (findInUsersFile(key)) {
-    rebuildIndexFile(letter, key, index, IndexFileState::StaleCallerInUsers);
+  // A caller who has a record that the index lost must not be added a second time. The same read
+  // of USERS counts the names of the letter: a file with fewer entries than that has lost some
+  // (an index emptied or cut short by another tool), and the users it lost would stay unindexed
+  // until each calls again.
+  const UsersScan scan = scanUsersFile(key, letter);
+  if (scan.found) {
+    rebuildIndexFile(letter, key, index, IndexFileState::Stale);
+    return;
+  }
+  std::int64_t entries = 0;
+  must(index.recordCount(entries));
+  if (entries < scan.letterNames) {
+    rebuildIndexFile(letter, key, index, IndexFileState::Stale);
     return;
   }
   callerNewToIndex(letter);
@@ -156,6 +180,7 @@ void Handoff::addCallerToIndex() {
   if (!pendingIndexLetter_) {
     return;
   }
+  boardLock_.mustStillHold();
   dos::RecordFile index(machine_.files, IndexRecordSize);
   must(index.open(indexPath(*pendingIndexLetter_)));
   std::int64_t entries = 0;
@@ -183,7 +208,7 @@ bool Handoff::usersRecordHolds(std::int16_t number, const std::string& name) {
 void Handoff::locateInUsersFile(const std::string& key) {
   dos::Console& console = machine_.console;
   indexRebuilt = false;
-  if (const std::optional<std::int16_t> found = findInUsersFile(key)) {
+  if (const std::optional<std::int16_t> found = scanUsersFile(key, std::nullopt).found) {
     console.writeLine("  User Located in USERS File...");
     callerRecordNumber = *found;
     callerLocated = true;
@@ -200,10 +225,11 @@ void Handoff::locateInUsersFile(const std::string& key) {
 // The same pass finds the caller's first record, which is the entry a search of the new file
 // would meet first, so the caller is placed from it without reading the file back.
 //
-// Nothing may be left written for a caller who cannot be added because USERS is full. A file
-// that was missing is made in the pass and taken away again when the caller proves absent, so a
-// full board reads USERS once. A file that stood is only rewritten once the caller is known to
-// have a record, as its old contents could not be put back.
+// The entries go into a new file that is then renamed over the old one, so a run killed or ended
+// by a full disk half-way leaves the old file (or none, as before) or the whole new one: never a
+// shorter file of whole entries that later calls would take for the letter's whole index. Nothing
+// may be left written for a caller who cannot be added because USERS is full: the new file is
+// then taken away unplaced, and the board is as it was, after one read of USERS.
 void Handoff::rebuildIndexFile(char letter, const std::string& key, dos::RecordFile& index,
                                IndexFileState state) {
   dos::Console& console = machine_.console;
@@ -213,16 +239,17 @@ void Handoff::rebuildIndexFile(char letter, const std::string& key, dos::RecordF
   } else {
     console.writeLine(staleLine(letter));
   }
-  const bool full = usersRecordCount >= UsersMaxRecords;
-  if (full && state == IndexFileState::Stale && !findInUsersFile(key)) {
-    ensureRoomForNewCaller();
-  }
   if (index.isOpen()) {
     must(index.close());
   }
+  // A door call waits for no disk flush: a file a power cut left wrong is written afresh by the
+  // next call of its letter, found stale as any other.
+  dos::Replacement replacement(machine_.files, newIndexFilePath(letter), indexPath(letter),
+                               dos::Flush::Unflushed);
   dos::RecordFile users(machine_.files, UsersRecordSize);
   must(users.open(UsersPath));
-  must(index.create(indexPath(letter)));
+  dos::RecordFile fresh(machine_.files, IndexRecordSize);
+  must(fresh.create(replacement.newPath()));
   std::span<const std::uint8_t> record;
   std::optional<std::int16_t> found;
   const std::int64_t records = numberedUsersRecords();
@@ -233,38 +260,42 @@ void Handoff::rebuildIndexFile(char letter, const std::string& key, dos::RecordF
       if (!found && name == key) {
         found = static_cast<std::int16_t>(number);
       }
-      writeEntry(index, static_cast<std::int16_t>(number), name);
+      writeEntry(fresh, static_cast<std::int16_t>(number), name);
     }
   }
   must(users.close());
+  must(fresh.close());
+  if (!found && usersRecordCount >= UsersMaxRecords) {
+    replacement.discard();
+    ensureRoomForNewCaller();
+  }
+  boardLock_.mustStillHold();
+  must(replacement.putInPlace());
   if (found) {
     callerFoundInIndex(*found);
-    return;
+  } else {
+    callerNewToIndex(letter);
   }
-  if (full && state == IndexFileState::Missing) {
-    // The file goes again, and the board is as it was.
-    must(index.close());
-    // A file that stays for want of a removal is whole and matches USERS, so the run still ends
-    // for the reason it ends.
-    (void)machine_.files.remove(indexPath(letter));
-  }
-  callerNewToIndex(letter);
 }
 
-std::optional<std::int16_t> Handoff::findInUsersFile(const std::string& key) {
+Handoff::UsersScan Handoff::scanUsersFile(const std::string& key, std::optional<char> letter) {
   dos::RecordFile users(machine_.files, UsersRecordSize);
   must(users.open(UsersPath));
   std::span<const std::uint8_t> record;
-  std::optional<std::int16_t> found;
+  UsersScan scan;
   const std::int64_t records = numberedUsersRecords();
-  for (std::int64_t number = 1; number <= records && !found; ++number) {
+  for (std::int64_t number = 1; number <= records && !scan.found; ++number) {
     must(users.readView(record));
-    if (usersName(record) == key) {
-      found = static_cast<std::int16_t>(number);
+    const std::string_view name = usersName(record);
+    if (name == key) {
+      scan.found = static_cast<std::int16_t>(number);
+    }
+    if (letter && indexLetter(name) == letter) {
+      ++scan.letterNames;
     }
   }
   must(users.close());
-  return found;
+  return scan;
 }
 
 std::int64_t Handoff::numberedUsersRecords() const {

@@ -1,5 +1,6 @@
 #include "reindex.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "common/board_paths.h"
 #include "common/dos/board_lock.h"
 #include "common/dos/record_file.h"
+#include "common/dos/replacement.h"
 #include "common/fields.h"
 #include "common/user_index.h"
 #include "exit_codes.h"
@@ -17,17 +19,11 @@ using dos::must;
 
 namespace {
 
-// Where a new index file is written before it takes the old one's name. A run that died
-// half-way may have left some; they are removed first.
-std::string newIndexPath(char letter) {
-  return std::string(IndexDirectory) + "NEWNDX." + letter;
-}
-
-void removeLeftover(dos::FileSystem& files, const std::string& path) {
-  const dos::Status removed = files.remove(path);
-  if (removed.error() != dos::DosError::FileNotFound) {
-    must(removed);
-  }
+// Ends the run for a file the rebuild cannot replace, having said which one: the run-time error
+// report alone would not name it.
+[[noreturn]] void cannotReplace(dos::Console& out, const std::string& path, dos::Status status) {
+  out.write(path + ": cannot be replaced (" + describe(status) + "); no index file was replaced\n");
+  dos::runtimeError(status.code());
 }
 
 }  // namespace
@@ -50,14 +46,35 @@ int reindexBoard(dos::FileSystem& files, dos::Console& out) {
   }
   const UsersNames users = usersNamesOf(bytes);
   bytes.clear();
+  // A run that died half-way may have left new files; they go first. Then every old file must be
+  // one that a rename can replace (not read-only, not a directory), or none is replaced: a rebuild
+  // that stopped at PCBNDX.Q would leave A to P matching one USERS and the rest another.
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    removeLeftover(files, newIndexPath(letter));
+    const std::string newPath = newIndexFilePath(letter);
+    const dos::Status removed = files.remove(newPath);
+    if (!removed.ok() && removed.error() != dos::DosError::FileNotFound) {
+      cannotReplace(out, newPath, removed);
+    }
   }
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string path = indexFilePath(letter);
+    dos::Handle handle = -1;
+    const dos::Status opened = files.open(path, dos::OpenMode::ReadWrite, handle);
+    if (opened.ok()) {
+      must(files.close(handle));
+    } else if (opened.error() != dos::DosError::FileNotFound) {
+      cannotReplace(out, path, opened);
+    }
+  }
+  // All 26 new files are written before any is renamed into place, so a full disk leaves every
+  // old file as it was; each new file that is not put in place is removed on the way out.
+  std::vector<std::unique_ptr<dos::Replacement>> replacements;
   std::size_t written = 0;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const std::string newPath = newIndexPath(letter);
+    replacements.push_back(std::make_unique<dos::Replacement>(
+        files, newIndexFilePath(letter), indexFilePath(letter), dos::Flush::ToDisk));
     dos::RecordFile index(files, IndexRecordSize);
-    must(index.create(newPath));
+    must(index.create(replacements.back()->newPath()));
     for (const IndexEntry& entry : entriesFor(users, letter)) {
       RecordBytes<IndexRecordSize> record{};
       encodeIndexRecord(IndexRecord{entry.number, entry.name}, record);
@@ -65,7 +82,12 @@ int reindexBoard(dos::FileSystem& files, dos::Console& out) {
       ++written;
     }
     must(index.close());
-    must(files.rename(newPath, indexFilePath(letter)));
+  }
+  // USERS put in place by another program since it was locked is one the files were not made
+  // from, and one a door call may be writing already.
+  lock.mustStillHold();
+  for (const auto& replacement : replacements) {
+    must(replacement->putInPlace());
   }
   lock.release();
   out.write("Rebuilt " + indexFilePath('A') + " to " + std::string(IndexStem) + "Z from " +

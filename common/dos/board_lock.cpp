@@ -67,6 +67,7 @@ BoardLock::Outcome BoardLock::acquire(std::string_view usersPath, bool createMis
     }
     if (state == LockState::Locked) {
       held_ = true;
+      path_ = usersPath;
       return Outcome::Held;
     }
     if (state == LockState::Unsupported) {
@@ -81,6 +82,19 @@ BoardLock::Outcome BoardLock::acquire(std::string_view usersPath, bool createMis
       said = true;
     }
     pause(PollInterval);
+  }
+}
+
+void BoardLock::mustStillHold(CallSite site) {
+  if (!held_) {
+    return;
+  }
+  bool named = false;
+  if (const Status status = files_.stillNamed(handle_, path_, named); !status.ok()) {
+    runtimeError(status.code(), site);
+  }
+  if (!named) {
+    runtimeError(DosError::LockViolation, site);
   }
 }
 

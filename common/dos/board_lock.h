@@ -37,6 +37,11 @@ class BoardLock {
   Outcome acquire(std::string_view usersPath, bool createMissing,
                   CallSite site = CallSite::current());
   void release();
+  // Before a run writes the board: while the lock is held, ends the run with the run-time error
+  // report for a lock violation when USERS has been replaced by another file since it was locked
+  // (a restored backup renamed over it). The next run locks that new file and goes on beside
+  // this one, so this run must hand out nothing more.
+  void mustStillHold(CallSite site = CallSite::current());
 
   [[nodiscard]] bool held() const { return held_; }
   void setWait(std::chrono::milliseconds wait) { wait_ = wait; }
@@ -51,6 +56,7 @@ class BoardLock {
   std::chrono::milliseconds wait_;
   Handle handle_ = -1;
   bool held_ = false;
+  std::string path_;  // the USERS file the lock is on
 };
 
 }  // namespace tandem::dos

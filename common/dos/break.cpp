@@ -18,15 +18,42 @@ extern "C" void onInterrupt(int /*signal*/) {
   breakFlag = 1;
 }
 
+constexpr int BreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 }  // namespace
 
 void installBreakHandler() {
-  struct sigaction action {};
-  action.sa_handler = onInterrupt;
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a key read that waits is woken so that it can notice the break.
-  action.sa_flags = 0;
-  sigaction(SIGINT, &action, nullptr);
+  sigset_t installed;
+  sigemptyset(&installed);
+  for (const int signal : BreakSignals) {
+    struct sigaction previous {};
+    sigaction(signal, nullptr, &previous);
+    // nohup ignores SIGHUP so that the run outlives the terminal; that choice is the sysop's.
+    // Ctrl-C is Ctrl-Break whatever the program started with, as it always was.
+    if (signal != SIGINT && previous.sa_handler == SIG_IGN) {
+      continue;
+    }
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a key read that waits is woken so that it can notice the break.
+    action.sa_flags = 0;
+    sigaction(signal, &action, nullptr);
+    sigaddset(&installed, signal);
+  }
+  // A blocked signal is handed on across exec, and a run started with these held off could never
+  // be stopped. Let through once the handler is there, one that came while the program started is
+  // noticed at the first step.
+  sigprocmask(SIG_UNBLOCK, &installed, nullptr);
+}
+
+sigset_t breakSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : BreakSignals) {
+    sigaddset(&signals, signal);
+  }
+  return signals;
 }
 
 void requestBreak() {

@@ -16,6 +16,12 @@ enum class OpenMode : std::uint8_t { Read = 0, ReadWrite = 2 };
 
 using Handle = int;
 
+// What a rename waits for. ToDisk puts the renamed file's contents on the disk first, so that not
+// even a power cut can leave the new name on data never written. Unflushed gives the same promise
+// for a run that is killed or meets a full disk, without the wait for the disk: for a file that
+// the next run writes afresh whenever it finds it wrong.
+enum class Flush : std::uint8_t { ToDisk, Unflushed };
+
 // How a try for a file's lock came out: held by this run now, held by another run, or not
 // possible because the file system keeps no locks.
 enum class LockState : std::uint8_t { Locked, Busy, Unsupported };
@@ -85,10 +91,16 @@ class FileSystem {
   virtual Status tryLock(std::string_view path, bool createMissing, Handle& lock,
                          LockState& state) = 0;
   virtual Status unlock(Handle lock) = 0;
+  // Whether the file that lock holds is still the one path names (named). A file put in its place
+  // by a rename (a restored backup, an outside packer) is one that the next run locks afresh, so a
+  // lock on the old one no longer keeps that run out. A path that names nothing any more is not
+  // named either.
+  virtual Status stillNamed(Handle lock, std::string_view path, bool& named) = 0;
   // Gives a closed file a new name, replacing a file of that name in one step: whatever happens,
   // the new name holds either what it held before or the whole renamed file, never part of one.
   // A read-only file or a directory under the new name is not replaced.
-  virtual Status rename(std::string_view from, std::string_view to) = 0;
+  virtual Status rename(std::string_view from, std::string_view to,
+                        Flush flush = Flush::ToDisk) = 0;
   // Deletes a file; a read-only file is not deleted.
   virtual Status remove(std::string_view path) = 0;
   // A failure that the caller found itself on an open file (a record cut short), not the host:

@@ -319,11 +319,16 @@ void forgetOtherHostsOldPages(int fd) {
   }
 }
 
+// What a file of the drive may be. A DOS drive holds directories and files, nothing else: a FIFO,
+// a device or a link to one (/dev/null) under a board file's name would swallow its writes, give
+// back no records or hang the run, so it is refused as DOS refuses a directory.
+enum class Kind : std::uint8_t { DriveFile, AnyReadable };
+
 // The read-only attribute and the directory test of DOS, which the host would not give a root
 // process: a directory is never a file, and a clear owner write bit refuses every write. why
 // tells what failed: what the call would have done, and what stood in its way.
 Status checkAttributes(const std::string& hostPath, bool forWriting, std::string_view doing,
-                       std::string* why = nullptr) {
+                       std::string* why = nullptr, Kind kind = Kind::DriveFile) {
   struct stat info {};
   auto refuse = [&](DosError error, std::string reason) {
     if (why != nullptr) {
@@ -338,10 +343,32 @@ Status checkAttributes(const std::string& hostPath, bool forWriting, std::string
   if (S_ISDIR(info.st_mode)) {
     return refuse(DosError::AccessDenied, std::strerror(EISDIR));
   }
+  if (kind == Kind::DriveFile && !S_ISREG(info.st_mode)) {
+    return refuse(DosError::AccessDenied,
+                  std::string(doing) + ": it is no plain file but a pipe, a socket or a device");
+  }
   if (forWriting && (info.st_mode & S_IWUSR) == 0) {
     return refuse(DosError::AccessDenied, std::string(doing) + ": the file is read-only");
   }
   return {};
+}
+
+// Opens a file of the drive. O_NONBLOCK keeps a FIFO put in the file's place since the check from
+// opening, and so hanging the run until a writer comes; what was opened must then be a plain file
+// still. A plain file takes no notice of O_NONBLOCK, and it is cleared all the same.
+int openDriveFile(const std::string& hostPath, int flags) {
+  const int fd =
+      retryInterrupted([&] { return ::open(hostPath.c_str(), flags | O_NONBLOCK, 0666); });
+  if (fd < 0) {
+    return fd;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+    ::close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
@@ -358,7 +385,7 @@ Status HostFileSystem::open(std::string_view path, OpenMode mode, Handle& handle
     return failed(allowed.error(), path, hostPath, why);
   }
   const int flags = (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
-  const int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), flags); });
+  const int fd = openDriveFile(hostPath, flags);
   if (fd < 0) {
     return failed(dosErrorFromErrno(errno, HostCall::Open), path, hostPath,
                   std::string(doing) + ": " + std::strerror(errno));
@@ -380,7 +407,7 @@ Status HostFileSystem::create(std::string_view path, Handle& handle) {
     return failed(allowed.error(), path, hostPath, why);
   }
   const int flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY;
-  const int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), flags, 0666); });
+  const int fd = openDriveFile(hostPath, flags);
   if (fd < 0) {
     return failed(dosErrorFromErrno(errno, HostCall::Create), path, hostPath,
                   std::string("created afresh: ") + std::strerror(errno));
@@ -552,9 +579,15 @@ Status HostFileSystem::tryLock(std::string_view path, bool createMissing, Handle
       return found;
     }
     // Taking the lock writes nothing, so the read-only attribute does not stand in its way; the
-    // steps that write meet it themselves.
+    // steps that write meet it themselves. A USERS that is no plain file cannot be locked.
+    std::string why;
+    if (const Status allowed =
+            checkAttributes(hostPath, false, "opened to take the board lock", &why);
+        !allowed.ok()) {
+      return failed(allowed.error(), path, hostPath, why);
+    }
     const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY | (createMissing ? O_CREAT : 0);
-    const int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), flags, 0666); });
+    const int fd = openDriveFile(hostPath, flags);
     if (fd < 0) {
       return failed(dosErrorFromErrno(errno, HostCall::Open), path, hostPath,
                     std::string("opened to take the board lock: ") + std::strerror(errno));
@@ -601,6 +634,26 @@ Status HostFileSystem::tryLock(std::string_view path, bool createMissing, Handle
   }
 }
 
+Status HostFileSystem::stillNamed(Handle lock, std::string_view path, bool& named) {
+  named = false;
+  std::string hostPath;
+  if (const Status found = resolve(path, true, hostPath); !found.ok()) {
+    return found.error() == DosError::FileNotFound || found.error() == DosError::PathNotFound
+               ? Status{}
+               : found;
+  }
+  struct stat held {};
+  if (::fstat(lock, &held) != 0) {
+    return dosErrorFromErrno(errno, HostCall::Other);
+  }
+  struct stat now {};
+  if (::stat(hostPath.c_str(), &now) != 0) {
+    return errno == ENOENT ? Status{} : dosErrorFromErrno(errno, HostCall::Other);
+  }
+  named = held.st_dev == now.st_dev && held.st_ino == now.st_ino;
+  return {};
+}
+
 Status HostFileSystem::unlock(Handle lock) {
   // Closing the one descriptor that holds an open-file-description lock releases it.
   if (::close(lock) != 0 && errno != EINTR) {
@@ -624,7 +677,7 @@ void syncToDisk(const std::string& hostPath, int flags) {
 
 }  // namespace
 
-Status HostFileSystem::rename(std::string_view from, std::string_view to) {
+Status HostFileSystem::rename(std::string_view from, std::string_view to, Flush flush) {
   std::string hostFrom;
   std::string hostTo;
   if (const Status found = find(from, true, hostFrom); !found.ok()) {
@@ -641,7 +694,9 @@ Status HostFileSystem::rename(std::string_view from, std::string_view to) {
       !allowed.ok()) {
     return failed(allowed.error(), to, hostTo, why);
   }
-  syncToDisk(hostFrom, O_RDONLY);
+  if (flush == Flush::ToDisk) {
+    syncToDisk(hostFrom, O_RDONLY);
+  }
   if (std::rename(hostFrom.c_str(), hostTo.c_str()) != 0) {
     return failed(dosErrorFromErrno(errno, HostCall::Create), to, hostTo,
                   std::string("replaced by a rename: ") + std::strerror(errno));
@@ -803,7 +858,9 @@ Status HostFileReader::open(const std::string& hostPath) {
     (void)::close(fd_);
     fd_ = -1;
   }
-  if (const Status allowed = checkAttributes(hostPath, false, "opened for reading");
+  // A file the sysop names may be a pipe: show reads it as it comes.
+  if (const Status allowed =
+          checkAttributes(hostPath, false, "opened for reading", nullptr, Kind::AnyReadable);
       !allowed.ok()) {
     return allowed;
   }

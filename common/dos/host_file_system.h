@@ -56,7 +56,9 @@ Status readHostFile(const std::string& hostPath, std::vector<std::uint8_t>& byte
 // (TANDEM_DRIVE, else the host root) and the current directory is the process's own, unless
 // given. A name that is not present as spelled is found by a case-insensitive match, the first in
 // byte order; a file created where a case-variant exists reuses that entry. The read-only
-// attribute is the owner write bit, honoured also when running as root.
+// attribute is the owner write bit, honoured also when running as root. Only a plain file (or a
+// link to one) is a file: a directory, a FIFO, a device or a link to one cannot be opened,
+// created over, locked, renamed over or removed (AccessDenied), and no open waits on a FIFO.
 class HostFileSystem final : public FileSystem {
  public:
   HostFileSystem(std::string driveRoot, std::string currentDirectory);
@@ -79,7 +81,8 @@ class HostFileSystem final : public FileSystem {
   Status tryLock(std::string_view path, bool createMissing, Handle& lock,
                  LockState& state) override;
   Status unlock(Handle lock) override;
-  Status rename(std::string_view from, std::string_view to) override;
+  Status stillNamed(Handle lock, std::string_view path, bool& named) override;
+  Status rename(std::string_view from, std::string_view to, Flush flush = Flush::ToDisk) override;
   Status remove(std::string_view path) override;
   Status fileInfo(std::string_view path, FileInfo& info) override;
   Status listFolders(std::string_view path, std::vector<std::string>& names) override;

@@ -4,7 +4,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -18,19 +17,19 @@ namespace {
 
 enum class Wait : std::uint8_t { Ready, TimedOut, Interrupted };
 
-// Waits until fd has something to read (or its end); a negative timeout waits for ever. SIGINT
-// is held off until the wait itself, so that a Ctrl-Break that comes just before the wait wakes it
-// instead of being noticed only after the next key.
+// Waits until fd has something to read (or its end); a negative timeout waits for ever. The
+// break signals are held off until the wait itself, so that a Ctrl-Break (or a SIGTERM or SIGHUP)
+// that comes just before the wait wakes it instead of being noticed only after the next key.
 Wait waitForInput(int fd, int timeoutMilliseconds) {
-  sigset_t interrupt;
+  const sigset_t interrupt = breakSignals();
   sigset_t previous;
-  sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
   sigprocmask(SIG_BLOCK, &interrupt, &previous);
   Wait result = Wait::Interrupted;
   if (!breakRequested()) {
     sigset_t during = previous;
     sigdelset(&during, SIGINT);
+    sigdelset(&during, SIGTERM);
+    sigdelset(&during, SIGHUP);
     pollfd watch{fd, POLLIN, 0};
     timespec timeout{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000000L};
     const int n = ::ppoll(&watch, 1, timeoutMilliseconds < 0 ? nullptr : &timeout, &during);
@@ -43,58 +42,6 @@ Wait waitForInput(int fd, int timeoutMilliseconds) {
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   return result;
-}
-
-// The terminal to give back when SIGTERM or SIGHUP ends the run, and what was there before.
-volatile std::sig_atomic_t armedFd = -1;
-termios armedModes{};
-struct sigaction previousTerminate {};
-struct sigaction previousHangUp {};
-bool terminateHandled = false;
-bool hangUpHandled = false;
-
-// Only calls that are safe in a signal handler: put the terminal back, then let the signal end
-// the process as it would have without us.
-extern "C" void onTerminate(int signal) {
-  const int fd = armedFd;
-  if (fd >= 0) {
-    ::tcsetattr(fd, TCSANOW, &armedModes);
-  }
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-// Installs the handler unless the signal was ignored (nohup): then it stays ignored.
-bool handle(int signal, struct sigaction& previous) {
-  sigaction(signal, nullptr, &previous);
-  if (previous.sa_handler == SIG_IGN) {
-    return false;
-  }
-  struct sigaction action {};
-  action.sa_handler = onTerminate;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
-  sigaction(signal, &action, nullptr);
-  return true;
-}
-
-void arm(int fd, const termios& modes) {
-  armedModes = modes;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  armedFd = fd;
-  terminateHandled = handle(SIGTERM, previousTerminate);
-  hangUpHandled = handle(SIGHUP, previousHangUp);
-}
-
-void disarm() {
-  armedFd = -1;
-  if (terminateHandled) {
-    sigaction(SIGTERM, &previousTerminate, nullptr);
-  }
-  if (hangUpHandled) {
-    sigaction(SIGHUP, &previousHangUp, nullptr);
-  }
-  terminateHandled = hangUpHandled = false;
 }
 
 }  // namespace
@@ -147,7 +94,6 @@ TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd) {
   modes.c_cc[VTIME] = 0;
   modes.c_cc[VQUIT] = _POSIX_VDISABLE;
   modes.c_cc[VSUSP] = _POSIX_VDISABLE;
-  arm(fd_, *saved_);
   ::tcsetattr(fd_, TCSADRAIN, &modes);
 }
 
@@ -159,7 +105,6 @@ void TerminalKeyboard::restore() {
   if (!saved_) {
     return;
   }
-  disarm();
   ::tcsetattr(fd_, TCSADRAIN, saved_.get());
   saved_.reset();
 }

@@ -44,8 +44,8 @@ class PipeKeyboard final : public Keyboard {
 // as the Enter key sends it, no flow control. Ctrl-C still raises SIGINT, which is Ctrl-Break;
 // the quit and suspend keys are off, since a DOS program cannot be stopped by them. The escape
 // sequences of cursor, editing and function keys become 0 and their PC scan code
-// (key_decoder.h). The terminal is given back by restore(), by the destructor, and on SIGTERM and
-// SIGHUP, which then end the run as they would have.
+// (key_decoder.h). The terminal is given back by restore() and by the destructor, on every way
+// out of the run: SIGTERM and SIGHUP end it as Ctrl-Break does (break.h).
 class TerminalKeyboard final : public Keyboard {
  public:
   // How long to wait after an ESC for the rest of a sequence before taking it as the Escape key.

@@ -15,8 +15,6 @@
 
 namespace tandem::dos {
 
-HostMachine::HostMachine() : files_(HostFileSystem::fromEnvironment()), console_(output_) {}
-
 namespace {
 
 // A run, and with errors, the line that names the host file behind its end.

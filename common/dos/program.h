@@ -23,7 +23,8 @@ struct Machine {
   Clock& clock;
 };
 
-// The real machine: the drive of TANDEM_DRIVE, standard output and the host's clock.
+// The real machine: the drive of TANDEM_DRIVE, standard output and the host's clock. A program
+// that builds one has the Ctrl-Break handler in place from its start, before main.
 class HostMachine {
  public:
   HostMachine();

@@ -246,6 +246,38 @@ TEST_F(HostFileSystemTest, DirectoryIsNeverAFile) {
   EXPECT_EQ(createFile("\\PRODOOR\\CALLER").error(), DosError::AccessDenied);
 }
 
+// A FIFO, a device or a link to one is no file of the drive: every call refuses it at once, none
+// waits for a writer, and what stands there stays as it was.
+TEST_F(HostFileSystemTest, OnlyAPlainFileIsAFile) {
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/PLAIN", "keep");
+  ASSERT_EQ(::mkfifo(drive.path("PRODOOR/FIFO").c_str(), 0666), 0);
+  ASSERT_EQ(::symlink("/dev/null", drive.path("PRODOOR/NULL").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/zero", drive.path("PRODOOR/ZERO").c_str()), 0);
+  ASSERT_EQ(::symlink(drive.path("PRODOOR/FIFO").c_str(), drive.path("PRODOOR/TOFIFO").c_str()), 0);
+  ASSERT_EQ(::symlink(drive.path("PRODOOR/PLAIN").c_str(), drive.path("PRODOOR/LINK").c_str()), 0);
+  for (const char* name : {"FIFO", "NULL", "ZERO", "TOFIFO"}) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string("\\PRODOOR\\") + name;
+    EXPECT_EQ(openFile(path, OpenMode::Read).error(), DosError::AccessDenied);
+    EXPECT_EQ(openFile(path, OpenMode::ReadWrite).error(), DosError::AccessDenied);
+    EXPECT_EQ(createFile(path, "lost").error(), DosError::AccessDenied);
+    Handle lock = -1;
+    LockState state = LockState::Busy;
+    EXPECT_EQ(files.tryLock(path, true, lock, state).error(), DosError::AccessDenied);
+    EXPECT_EQ(files.tryLock(path, false, lock, state).error(), DosError::AccessDenied);
+    EXPECT_EQ(files.rename("\\PRODOOR\\PLAIN", path).error(), DosError::AccessDenied);
+    EXPECT_EQ(files.remove(path).error(), DosError::AccessDenied);
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(drive.path("PRODOOR/FIFO")));
+  EXPECT_TRUE(std::filesystem::is_symlink(drive.path("PRODOOR/NULL")));
+  EXPECT_EQ(drive.readText("PRODOOR/PLAIN"), "keep");
+  // A link to a plain file is that file.
+  EXPECT_TRUE(openFile("\\PRODOOR\\LINK", OpenMode::ReadWrite).ok());
+  EXPECT_TRUE(createFile("\\PRODOOR\\LINK", "new").ok());
+  EXPECT_EQ(drive.readText("PRODOOR/PLAIN"), "new");
+}
+
 TEST_F(HostFileSystemTest, NamesFromOutsideInputCannotLeaveTheirDirectory) {
   drive.makeDirectory("PRODOOR");
   drive.write("SECRET", "x");

@@ -113,19 +113,24 @@ TEST_F(TerminalKeyboardTest, ATerminalThatHangsUpIsACtrlBreak) {
   EXPECT_EQ(runProgram(console, [&] { keyboard.readKey(); }), BreakExitCode);
 }
 
-// SIGTERM and SIGHUP end the run as they always do, but the terminal is given back first.
-TEST_F(TerminalKeyboardTest, TerminateAndHangUpGiveTheTerminalBack) {
+// SIGTERM and SIGHUP end a run that waits for a key as Ctrl-Break does, the terminal given back.
+TEST_F(TerminalKeyboardTest, TerminateAndHangUpEndTheRunAsCtrlBreakDoes) {
   for (const int signal : {SIGTERM, SIGHUP}) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      TerminalKeyboard keyboard(terminal);
-      (void)::write(ready[1], "r", 1);
-      for (;;) {
-        ::pause();
-      }
+      CapturedOutput output;
+      Console console(output);
+      const int code = runProgram(console, [&] {
+        TerminalKeyboard keyboard(terminal);
+        (void)::write(ready[1], "r", 1);
+        for (;;) {
+          (void)keyboard.readKey();
+        }
+      });
+      ::_exit(code);
     }
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
@@ -135,7 +140,7 @@ TEST_F(TerminalKeyboardTest, TerminateAndHangUpGiveTheTerminalBack) {
     ASSERT_EQ(::kill(child, signal), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == BreakExitCode) << signal;
     EXPECT_TRUE(sameModes(modes(), original)) << signal;
   }
 }

@@ -66,6 +66,9 @@ std::vector<Scenario> scenarios() {
        {{"PRODOOR/USERS", users},
         {"PRODOOR/PCBNDX.O", indexFile({{1, "OTHER"}})},
         {"PRODOOR/CALLER", EarlierLog}}},
+      {"EmptiedIndexFile",
+       "Stranger Here",
+       {{"PRODOOR/USERS", users}, {"PRODOOR/PCBNDX.S", {}}, {"PRODOOR/CALLER", EarlierLog}}},
       {"InitialWithoutIndexFile",
        "1st Caller",
        {{"PRODOOR/USERS", users},
@@ -102,6 +105,31 @@ std::string keyOf(std::string name) {
   }
   name.resize(25, ' ');
   return name;
+}
+
+// The USERS records (numbers from 1) whose names begin with letter and that have no entry of their
+// own in the letter's index file.
+std::vector<int> unindexed(const TempDrive& drive, char letter) {
+  const std::string indexName = std::string("PRODOOR/PCBNDX.") + letter;
+  const Bytes users = drive.exists("PRODOOR/USERS") ? drive.read("PRODOOR/USERS") : Bytes{};
+  const Bytes index = drive.exists(indexName) ? drive.read(indexName) : Bytes{};
+  std::vector<int> missing;
+  for (std::size_t r = 0; r < users.size() / 400; ++r) {
+    const std::string name = testing::usersNameAt(users, static_cast<int>(r + 1));
+    if (name.empty() || name[0] != letter) {
+      continue;
+    }
+    bool found = false;
+    for (std::size_t e = 0; e + 27 <= index.size() && !found; e += 27) {
+      const int number = index[e] | (index[e + 1] << 8);
+      found = number == static_cast<int>(r + 1) &&
+              std::equal(name.begin(), name.end(), index.begin() + static_cast<long>(e) + 2);
+    }
+    if (!found) {
+      missing.push_back(static_cast<int>(r + 1));
+    }
+  }
+  return missing;
 }
 
 bool isLog(const std::string& path) {
@@ -210,6 +238,12 @@ TEST_P(FaultSweepTest, EveryCallFailingOrKilledKeepsTheBoardWhole) {
               keyOf(scenario.caller));
     if (scenario.files.contains("PRODOOR/USERS")) {
       EXPECT_TRUE(startsWith(drive.read("PRODOOR/USERS"), scenario.files.at("PRODOOR/USERS")));
+    }
+    // Every user of the caller's letter is indexed again, not only the caller: an index file
+    // that a failure cut short is never taken for the whole index.
+    const char letter = keyOf(scenario.caller)[0];
+    if (letter >= 'A' && letter <= 'Z') {
+      EXPECT_EQ(unindexed(drive, letter), std::vector<int>{});
     }
   }
 }

@@ -1,6 +1,7 @@
 // The index step of a door call: found, added or rebuilt, a missing index file recreated from
 // USERS, and initials that have no index file.
 #include "door_call_fixture.h"
+#include "support/board_state.h"
 
 namespace tandem::handoff {
 namespace {
@@ -303,6 +304,43 @@ TEST_F(IndexTest, InitialWithoutAnIndexFileBecomesRecordOneOnARebuild) {
   EXPECT_EQ(drive.read("PRODOOR/USERS").size(), 400U);
 }
 
+// An index file with fewer entries than USERS has names of its letter has lost some (emptied or
+// cut short by another tool): a caller it misses makes the same read of USERS that looks for the
+// caller count them, and the file is written afresh, so every user of the letter is found again,
+// not only those who call.
+TEST_F(IndexTest, IndexFileShortOfTheLettersUsersIsRebuiltOnAMiss) {
+  std::vector<std::string> names{"OTHER"};
+  std::vector<std::pair<std::int16_t, std::string>> entries;
+  for (int n = 1; n <= 50; ++n) {
+    names.push_back("JUSER " + std::to_string(n));
+    entries.emplace_back(static_cast<std::int16_t>(n + 1), names.back());
+  }
+  const Bytes users = usersFile(names);
+  const std::string stale =
+      "  PCBNDX.J does not match the USERS File, Rebuilding it from the USERS File...\r\n";
+  struct Case {
+    const char* name;
+    std::size_t kept;  // the entries the file holds before the call, from the first
+    bool rebuilt;
+  };
+  for (const Case& c : {Case{"empty", 0, true}, Case{"cut short", 20, true},
+                        Case{"one short", 49, true}, Case{"whole", 50, false}}) {
+    SCOPED_TRACE(c.name);
+    drive.write("PRODOOR/USERS", users);
+    drive.write("PRODOOR/PCBNDX.J",
+                indexFile({entries.begin(), entries.begin() + static_cast<long>(c.kept)}));
+    setCallerName("Jane Newcomer");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(indexLines(), (c.rebuilt ? stale : std::string()) + Added);
+    EXPECT_EQ(handoff->callerRecordNumber, 52);
+    auto all = entries;
+    all.emplace_back(52, "JANE NEWCOMER");
+    EXPECT_EQ(drive.read("PRODOOR/PCBNDX.J"), indexFile(all));
+    EXPECT_FALSE(drive.exists("PRODOOR/NEWNDX.J"));
+    EXPECT_EQ(testing::usersNameAt(drive, 52), "JANE NEWCOMER            ");
+  }
+}
+
 // A door call at the formats' limits reads its files a block at a time: a return to one call per
 // entry or record shows as thousands of calls. USERS is read through once at most, even on a full
 // board that must first be sure of the caller before it writes anything.
@@ -347,22 +385,45 @@ TEST_F(IndexTest, CallsStayFewAtTheFormatsLimits) {
   }
 }
 
-// A missing index file written afresh from USERS goes out when it is closed, after the search
-// in it has shown its line; a disk that fills while it is written still ends the run straight
-// after the line that announced the rebuild, and the file holds the entries that fitted and the
-// part of the next that fitted.
-TEST_F(IndexTest, FullDiskWhileRebuildingShowsBeforeTheSearchLine) {
-  drive.write("PRODOOR/USERS", usersFile({"SMITH", SampleKey, "SALLY"}));
-  fresh().files.failAtByte(testing::FaultyFileSystem::Op::Write, "\\PRODOOR\\PCBNDX.S", 27 + 10,
-                           dos::DosError::DiskWriteError);
-  EXPECT_EQ(run(), 101);
-  EXPECT_TRUE(std::regex_match(
-      indexLines(), std::regex("  Missing PCBNDX.S, Rebuilding it from the USERS File...\r\n"
-                               "Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
-      << console();
-  Bytes expected = indexFile({{1, "SMITH"}, {2, SampleKey}});
-  expected.resize(27 + 10);
-  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), expected);
+// A missing or stale index file written afresh from USERS goes out when it is closed; a disk that
+// fills while it is written still ends the run straight after the line that announced the
+// rebuild. The file is written under a name of its own and renamed into place only whole, so the
+// old file (or none) stays, and the part written is taken away.
+TEST_F(IndexTest, FullDiskWhileRebuildingLeavesTheOldFile) {
+  const Bytes users = usersFile({"SMITH", SampleKey, "SALLY"});
+  struct Case {
+    const char* name;
+    std::optional<Bytes> old;  // the index file before the call
+    const char* line;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, "  Missing PCBNDX.S, Rebuilding it from the USERS File...\r\n"},
+      {"stale", indexFile({{3, SampleKey}}),
+       "  PCBNDX.S does not match the USERS File, Rebuilding it from the USERS File...\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drive.write("PRODOOR/USERS", users);
+    if (c.old) {
+      drive.write("PRODOOR/PCBNDX.S", *c.old);
+    } else if (drive.exists("PRODOOR/PCBNDX.S")) {
+      drive.remove("PRODOOR/PCBNDX.S");
+    }
+    fresh().files.failAtByte(testing::FaultyFileSystem::Op::Write, "\\PRODOOR\\NEWNDX.S", 27 + 10,
+                             dos::DosError::DiskWriteError);
+    EXPECT_EQ(run(), 101);
+    EXPECT_TRUE(std::regex_match(
+        indexLines(),
+        std::regex(std::string(c.line) + "Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+        << console();
+    EXPECT_EQ(drive.exists("PRODOOR/PCBNDX.S"), c.old.has_value());
+    if (c.old) {
+      EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), *c.old);
+    }
+    EXPECT_FALSE(drive.exists("PRODOOR/NEWNDX.S"));
+    EXPECT_EQ(drive.read("PRODOOR/USERS"), users);
+    EXPECT_FALSE(drive.exists("PRODOOR/PCBOARD.SYS"));
+  }
 }
 
 }  // namespace

@@ -12,11 +12,13 @@
 #include <thread>
 
 #include "common/dos/host_file_system.h"
+#include "handoff/handoff.h"
 #include "pcboard_bytes.h"
 #include "support/board_state.h"
 #include "support/ra_records.h"
 #include "support/run_binary.h"
 #include "support/temp_drive.h"
+#include "support/test_machine.h"
 
 namespace tandem::handoff {
 namespace {
@@ -267,6 +269,69 @@ TEST_F(HeldLockTest, RecordLocksOfDosProgramsDoNotHoldUpARun) {
   ::close(fd);
 }
 
+// USERS replaced by a rename while a door call holds the lock (a restored backup, an outside
+// packer): the next door call locks the new file and goes on, so the first, whose lock now guards
+// a file no path names, must hand out nothing more: no PCBOARD.SYS, no record, no index entry.
+TEST(ReplacedUsersTest, RunWhoseLockedUsersWasReplacedHandsOutNothing) {
+  using Op = testing::FaultyFileSystem::Op;
+  struct Case {
+    const char* name;
+    Op op;
+    const char* path;   // the call of the first run before which USERS is replaced
+    bool indexPresent;  // PCBNDX.A there, or written afresh from USERS
+  };
+  const Case cases[] = {
+      {"at the USERS check", Op::Open, "\\PRODOOR\\USERS", true},
+      {"at the index search", Op::Open, "\\PRODOOR\\PCBNDX.A", true},
+      {"while the index file is written afresh", Op::Create, "\\PRODOOR\\NEWNDX.A", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDrive drive;
+    layOutBoard(drive, 3);
+    if (!c.indexPresent) {
+      drive.remove("PRODOOR/PCBNDX.A");
+    }
+    layOutNode(drive, "RA", "Anna New");
+    layOutNode(drive, "NODE2", "Bert New");
+    const Bytes indexA = c.indexPresent ? drive.read("PRODOOR/PCBNDX.A") : Bytes{};
+    testing::TestMachine first(drive);
+    Handoff handoff(first.machine());
+    bool replaced = false;
+    ProgramResult second;
+    first.files.beforeCall([&](const testing::FaultyFileSystem::Call& call) {
+      if (replaced || call.op != c.op || call.path != c.path) {
+        return;
+      }
+      replaced = true;
+      // A copy of USERS put in its place whole, as a restore does.
+      fs::copy_file(drive.path("PRODOOR/USERS"), drive.path("PRODOOR/USERS.NEW"));
+      fs::rename(drive.path("PRODOOR/USERS.NEW"), drive.path("PRODOOR/USERS"));
+      second = runOnNode(drive, "handoff", "NODE2",
+                         withSettings({{"TANDEM_PCBOARD_SYS", "\\NODE2\\PCBOARD.SYS"},
+                                       {"TANDEM_LOCK_TIMEOUT", "0"}}));
+    });
+    const int code = first.run([&] { handoff.run(); });
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_EQ(code, 33) << first.text();
+    EXPECT_TRUE(std::regex_search(first.text(),
+                                  std::regex("Runtime error 33 at [0-9A-F]{4}:[0-9A-F]{4}\r\n$")))
+        << first.text();
+    EXPECT_FALSE(drive.exists("PRODOOR/PCBOARD.SYS"));
+    EXPECT_FALSE(drive.exists("PRODOOR/NEWNDX.A"));
+    // The second node's caller is record 4, and nothing names the first node's caller.
+    EXPECT_EQ(drive.read("PRODOOR/USERS").size(), 4U * 400);
+    EXPECT_EQ(testing::usersNameAt(drive, 4), keyOf("Bert New"));
+    EXPECT_EQ(testing::pcboardSysRecordNumber(drive.read("NODE2/PCBOARD.SYS")), 4);
+    EXPECT_EQ(drive.exists("PRODOOR/PCBNDX.A"), c.indexPresent);
+    if (c.indexPresent) {
+      EXPECT_EQ(drive.read("PRODOOR/PCBNDX.A"), indexA);
+    }
+    EXPECT_EQ(testing::boardProblems(drive), std::vector<std::string>{});
+  }
+}
+
 class PcboardSysSettingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -287,7 +352,7 @@ TEST_F(PcboardSysSettingTest, EachNodeGetsItsOwnPcboardSys) {
   };
   for (const Case& c : {Case{"\\NODE2\\PCBOARD.SYS", "NODE2/PCBOARD.SYS"},
                         Case{"\\node2\\pcboard.sys", "NODE2/PCBOARD.SYS"},
-                        Case{"DOOR.SYS", "RA/DOOR.SYS"}, Case{"", "PRODOOR/PCBOARD.SYS"}}) {
+                        Case{"pcboard.sys", "RA/PCBOARD.SYS"}, Case{"", "PRODOOR/PCBOARD.SYS"}}) {
     const ProgramResult result = run(c.setting);
     ASSERT_EQ(result.exitCode, 0) << c.setting << result.output;
     ASSERT_TRUE(drive.exists(c.file)) << c.setting;
@@ -297,11 +362,38 @@ TEST_F(PcboardSysSettingTest, EachNodeGetsItsOwnPcboardSys) {
   }
 }
 
-TEST_F(PcboardSysSettingTest, PathOffTheDriveIsRefusedBeforeAnythingIsWritten) {
+// A path off the drive, a name that is not PCBOARD.SYS (every other file of the board would be
+// overwritten by it) and a control character anywhere are all refused alike.
+TEST_F(PcboardSysSettingTest, PathThatNamesNoPcboardSysIsRefusedBeforeAnythingIsWritten) {
+  drive.makeDirectory("NODE2");
+  drive.write("PRODOOR/PCBNDX.B", testing::indexFile({{2, "BUSER 2"}}));
+  drive.write("PRODOOR/CALLER", "earlier calls\r\n");
+  drive.write("PRODOOR/CNAMES", "MAIN\r\n");
+  drive.write("RA/RA.LOG", "earlier calls\r\n");
   const auto before = snapshot(drive);
-  for (const std::string& path : std::vector<std::string>{
-           "..\\..\\etc\\passwd", "\\PRODOOR\\..\\..\\X", "/tmp/PCBOARD.SYS",
-           "C:\\PRODOOR\\PCBOARD.SYS", "\\PRODOOR\\", "\\NODE2\\\\X", std::string("A\x01:B")}) {
+  for (const std::string& path : std::vector<std::string>{"..\\..\\etc\\passwd",
+                                                          "\\PRODOOR\\..\\..\\X",
+                                                          "/tmp/PCBOARD.SYS",
+                                                          "C:\\PRODOOR\\PCBOARD.SYS",
+                                                          "\\PRODOOR\\",
+                                                          "\\NODE2\\\\X",
+                                                          std::string("A\x01:B"),
+                                                          "\\PRODOOR\\USERS",
+                                                          "\\prodoor\\pcbndx.b",
+                                                          "\\PRODOOR\\CALLER",
+                                                          "\\PRODOOR\\CNAMES",
+                                                          "EXITINFO.BBS",
+                                                          "CONFIG.RA",
+                                                          "RA.LOG",
+                                                          "DOOR.SYS",
+                                                          "PCBOARD.SYS.BAK",
+                                                          "XPCBOARD.SYS",
+                                                          "\\PCBOARD.SYS\\USERS",
+                                                          "\\NODE2\\PCBOARD.SYS ",
+                                                          "\\NO\033DE2\\PCBOARD.SYS",
+                                                          "\\NODE\x7f\\PCBOARD.SYS",
+                                                          "PCBOARD.SYS\r",
+                                                          "\\NODE2\t\\PCBOARD.SYS"}) {
     const ProgramResult result = run(path);
     EXPECT_EQ(result.exitCode, 41) << path;
     EXPECT_NE(result.output.find("TANDEM_PCBOARD_SYS must name a file on this drive, as "

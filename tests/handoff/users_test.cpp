@@ -168,23 +168,23 @@ TEST_F(UsersFileTest, FullUsersFileStopsANewCallerWithNothingWritten) {
   }
 }
 
-// On a full board a missing index file is written in the same pass that looks for the caller, and
-// goes again when the caller proves new. Whatever stops that half way leaves USERS as it was, and
-// an index file left behind holds nothing that USERS does not bear out: the next call of a user of
-// that letter finds its own record.
+// On a full board a missing index file is written, as a new file, in the same pass that looks for
+// the caller, and goes again unplaced when the caller proves new. Whatever stops that half way
+// leaves USERS as it was and the index file as missing as it was: the next call of a user of that
+// letter finds its own record.
 TEST_F(UsersFileTest, FullBoardTakesBackTheIndexFileItWroteForANewCaller) {
   using Op = testing::FaultyFileSystem::Op;
   const Bytes entry = testing::indexFile({{2, "SOMEBODY"}});
   struct Case {
     const char* name;
     Op op;
-    std::int64_t failAt;  // the index file's byte where a write fails; -1 fails its removal
+    std::int64_t failAt;  // the new file's byte where a write fails; -1 fails its removal
     int code;
-    Bytes left;  // the index file afterwards
+    bool newFileLeft;  // whole, never put in place
   };
   const Case cases[] = {
-      {"removal refused", Op::Remove, -1, UsersFull, entry},
-      {"disk full in the entry", Op::Write, 10, 101, Bytes(entry.begin(), entry.begin() + 10)},
+      {"removal refused", Op::Remove, -1, UsersFull, true},
+      {"disk full in the entry", Op::Write, 10, 101, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,14 +194,18 @@ TEST_F(UsersFileTest, FullBoardTakesBackTheIndexFileItWroteForANewCaller) {
     const Bytes users = drive.read("PRODOOR/USERS");
     setCallerName("Sample User");
     if (c.failAt < 0) {
-      fresh().files.failOn(c.op, "\\PRODOOR\\PCBNDX.S", dos::DosError::AccessDenied);
+      fresh().files.failOn(c.op, "\\PRODOOR\\NEWNDX.S", dos::DosError::AccessDenied);
     } else {
-      fresh().files.failAtByte(c.op, "\\PRODOOR\\PCBNDX.S", c.failAt,
+      fresh().files.failAtByte(c.op, "\\PRODOOR\\NEWNDX.S", c.failAt,
                                dos::DosError::DiskWriteError);
     }
     EXPECT_EQ(run(), c.code) << console();
     EXPECT_EQ(drive.read("PRODOOR/USERS"), users);
-    EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), c.left);
+    EXPECT_FALSE(drive.exists("PRODOOR/PCBNDX.S"));
+    EXPECT_EQ(drive.exists("PRODOOR/NEWNDX.S"), c.newFileLeft);
+    if (c.newFileLeft) {
+      EXPECT_EQ(drive.read("PRODOOR/NEWNDX.S"), entry);
+    }
     EXPECT_EQ(console().find("Adding User"), std::string::npos);
 
     setCallerName("Somebody");

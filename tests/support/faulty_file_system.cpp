@@ -22,6 +22,10 @@ std::optional<dos::DosError> FaultyFileSystem::enter(Op op, const std::string& p
   }
   const std::size_t number = calls_.size();
   calls_.push_back(Call{op, path});
+  if (beforeCall_) {
+    const Call call = calls_.back();
+    beforeCall_(call);
+  }
   if (killAt_ && *killAt_ == number) {
     dead_ = true;
     // A call made while the stack already unwinds cannot throw; it just finds the process dead.
@@ -230,7 +234,18 @@ dos::Status FaultyFileSystem::unlock(dos::Handle lock) {
   return inner_.unlock(lock);
 }
 
-dos::Status FaultyFileSystem::rename(std::string_view from, std::string_view to) {
+dos::Status FaultyFileSystem::stillNamed(dos::Handle lock, std::string_view path, bool& named) {
+  if (auto error = enter(Op::StillNamed, std::string(path))) {
+    return *error;
+  }
+  if (noLocks_) {
+    named = true;
+    return {};
+  }
+  return inner_.stillNamed(lock, path, named);
+}
+
+dos::Status FaultyFileSystem::rename(std::string_view from, std::string_view to, dos::Flush flush) {
   const std::size_t before = calls_.size();
   const auto error = enter(Op::Rename, std::string(from));
   if (calls_.size() > before) {
@@ -239,7 +254,7 @@ dos::Status FaultyFileSystem::rename(std::string_view from, std::string_view to)
   if (error) {
     return *error;
   }
-  return inner_.rename(from, to);
+  return inner_.rename(from, to, flush);
 }
 
 dos::Status FaultyFileSystem::remove(std::string_view path) {

@@ -36,6 +36,7 @@ class FaultyFileSystem final : public dos::FileSystem {
     FileInfo,
     ListFolders,
     VolumeKind,
+    StillNamed,
   };
 
   // Thrown by the call a test kills the run at. Nothing in a program catches it, so the run stops
@@ -63,6 +64,9 @@ class FaultyFileSystem final : public dos::FileSystem {
   // releases a dead process's files and locks.
   void killAtCall(std::size_t number) { killAt_ = number; }
   [[nodiscard]] bool killed() const { return dead_; }
+  // Runs before each call from then on, with the call: what another program does to the drive at
+  // that moment.
+  void beforeCall(std::function<void(const Call&)> hook) { beforeCall_ = std::move(hook); }
   // Answers every lock as a drive without file locks does.
   void withoutLocks() { noLocks_ = true; }
   // Grants every lock, also one another run holds, as a drive does whose locks reach no further
@@ -106,7 +110,9 @@ class FaultyFileSystem final : public dos::FileSystem {
   dos::Status tryLock(std::string_view path, bool createMissing, dos::Handle& lock,
                       dos::LockState& state) override;
   dos::Status unlock(dos::Handle lock) override;
-  dos::Status rename(std::string_view from, std::string_view to) override;
+  dos::Status stillNamed(dos::Handle lock, std::string_view path, bool& named) override;
+  dos::Status rename(std::string_view from, std::string_view to,
+                     dos::Flush flush = dos::Flush::ToDisk) override;
   dos::Status remove(std::string_view path) override;
   dos::Status fileInfo(std::string_view path, dos::FileInfo& info) override;
   dos::Status listFolders(std::string_view path, std::vector<std::string>& names) override;
@@ -155,6 +161,7 @@ class FaultyFileSystem final : public dos::FileSystem {
   bool noLocks_ = false;
   bool locksNotKept_ = false;
   std::optional<dos::VolumeKind> volume_;
+  std::function<void(const Call&)> beforeCall_;
   dos::DosError error_ = dos::DosError::None;
   bool failed_ = false;
 };

@@ -51,8 +51,12 @@ class ForwardingFileSystem : public dos::FileSystem {
     return inner_.tryLock(path, createMissing, lock, state);
   }
   dos::Status unlock(dos::Handle lock) override { return inner_.unlock(lock); }
-  dos::Status rename(std::string_view from, std::string_view to) override {
-    return inner_.rename(from, to);
+  dos::Status stillNamed(dos::Handle lock, std::string_view path, bool& named) override {
+    return inner_.stillNamed(lock, path, named);
+  }
+  dos::Status rename(std::string_view from, std::string_view to,
+                     dos::Flush flush = dos::Flush::ToDisk) override {
+    return inner_.rename(from, to, flush);
   }
   dos::Status remove(std::string_view path) override { return inner_.remove(path); }
   void noteFailure(dos::Handle handle, dos::DosError error, std::string_view reason) override {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,95 @@ TEST(ReindexTest, RequestFailingWholeEndsAsAnEntryAtATimeEnds) {
   }
 }
 
+// A file the rebuild could not replace is found before any is replaced: the run names it, ends
+// with the run-time error report of the refusal, and leaves every index file as it was and no new
+// file behind. A disk that fills while the new files are written does the same.
+TEST(ReindexTest, FileThatCannotBeReplacedIsNamedAndNoneIsReplaced) {
+  using Op = testing::FaultyFileSystem::Op;
+  auto old = [](char letter) { return testing::indexFile({{7, std::string(1, letter) + " OLD"}}); };
+  struct Case {
+    const char* name;
+    std::function<void(const TempDrive&)> spoil;
+    std::function<void(testing::FaultyFileSystem&)> fault;
+    int code;
+    std::string line;           // the line before the report; empty for none
+    bool replaceUsers = false;  // a copy of USERS renamed over it, as a restore does
+  };
+  const Case cases[] = {
+      {"read-only PCBNDX.Q",
+       [](const TempDrive& d) { d.setReadOnly(indexName('Q')); },
+       {},
+       5,
+       "\\PRODOOR\\PCBNDX.Q: cannot be replaced (access denied); no index file was replaced\n"},
+      {"a directory as PCBNDX.Q",
+       [](const TempDrive& d) {
+         d.remove(indexName('Q'));
+         d.makeDirectory(indexName('Q'));
+       },
+       {},
+       5,
+       "\\PRODOOR\\PCBNDX.Q: cannot be replaced (access denied); no index file was replaced\n"},
+      {"a read-only leftover NEWNDX.C",
+       [](const TempDrive& d) {
+         d.write("PRODOOR/NEWNDX.C", Bytes{1, 2, 3});
+         d.setReadOnly("PRODOOR/NEWNDX.C");
+       },
+       {},
+       5,
+       "\\PRODOOR\\NEWNDX.C: cannot be replaced (access denied); no index file was replaced\n"},
+      {"disk full in NEWNDX.S",
+       {},
+       [](testing::FaultyFileSystem& f) {
+         f.failAtByte(Op::Write, "\\PRODOOR\\NEWNDX.S", 10, dos::DosError::DiskWriteError);
+       },
+       101,
+       ""},
+      {"USERS replaced while the files are written", {}, {}, 33, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDrive drive;
+    drive.makeDirectory("PRODOOR");
+    const Bytes users = testing::usersFile(Users);
+    drive.write("PRODOOR/USERS", users);
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      drive.write(indexName(letter), old(letter));
+    }
+    if (c.spoil) {
+      c.spoil(drive);
+    }
+    const auto before = drive.list("PRODOOR");
+    testing::TestMachine machine(drive);
+    if (c.fault) {
+      c.fault(machine.files);
+    }
+    if (c.replaceUsers) {
+      machine.files.beforeCall(
+          [&, done = false](const testing::FaultyFileSystem::Call& call) mutable {
+            if (!done && call.op == Op::Create && call.path == "\\PRODOOR\\NEWNDX.J") {
+              done = true;
+              drive.write("PRODOOR/USERS.NEW", users);
+              std::filesystem::rename(drive.path("PRODOOR/USERS.NEW"), drive.path("PRODOOR/USERS"));
+            }
+          });
+    }
+    int result = -1;
+    const int ended = machine.run([&] { result = reindexBoard(machine.files, machine.console); });
+    EXPECT_EQ(ended, c.code) << machine.text();
+    EXPECT_TRUE(std::regex_match(
+        machine.text(),
+        std::regex(std::regex_replace(c.line, std::regex("[\\\\().]"), "\\$&") + "Runtime error " +
+                   std::to_string(c.code) + " at [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+        << machine.text();
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      if (std::filesystem::is_regular_file(drive.path(indexName(letter)))) {
+        EXPECT_EQ(drive.read(indexName(letter)), old(letter)) << letter;
+      }
+    }
+    EXPECT_EQ(drive.list("PRODOOR"), before);
+  }
+}
+
 // The rebuild is stopped at every file call in turn: the call fails as a dying disk would, or the
 // run is killed there. Whatever the call, each index file afterwards holds its old bytes or its
 // new ones, and a run that reports success has written every new one.
@@ -256,6 +347,12 @@ TEST_P(ReindexStopTest, StoppedAtAnyCallLeavesEveryIndexFileWholeOldOrNew) {
     }
     if (code == 0) {
       EXPECT_TRUE(allNew) << "call " << stop;
+    }
+    // A run that was not killed takes its new files away, unless the failed call was that removal.
+    if (!kill && machine.files.calls().at(stop).op != testing::FaultyFileSystem::Op::Remove) {
+      for (const std::string& name : drive.list("PRODOOR")) {
+        EXPECT_FALSE(name.starts_with("NEWNDX")) << "call " << stop << ": " << name;
+      }
     }
     // The next rebuild finishes the work and clears what the stopped one left.
     if (stop % 16 == 0) {
