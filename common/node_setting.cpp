@@ -1,5 +1,7 @@
 #include "node_setting.h"
 
+#include "dos/host_file_system.h"
+
 namespace tandem {
 
 NodeSetting nodeFromSetting(const std::optional<std::string>& setting) {
@@ -29,6 +31,21 @@ std::string besideFile(std::string_view path, std::string_view name) {
     return std::string(name);
   }
   return std::string(path.substr(0, separator + 1)) + std::string(name);
+}
+
+bool namesAPcboardSys(std::string_view path) {
+  if (!dos::isValidDosPath(path)) {
+    return false;
+  }
+  for (const char c : path) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') {
+      return false;
+    }
+  }
+  const auto separator = path.rfind('\\');
+  const std::string_view name =
+      separator == std::string_view::npos ? path : path.substr(separator + 1);
+  return dos::sameNameIgnoringCase(name, "PCBOARD.SYS");
 }
 
 }  // namespace tandem

@@ -33,6 +33,16 @@ NodeSetting nodeFromSetting(const std::optional<std::string>& setting);
 // The node's number in decimal, as ProDoor appends it to its file names.
 std::string nodeText(std::uint8_t node);
 
+// What the programs say, before anything is touched, when TANDEM_PCBOARD_SYS names no PCBOARD.SYS.
+inline constexpr std::string_view PcboardSysRefusedLine =
+    "TANDEM_PCBOARD_SYS must name a file on this drive, as \\NODE2\\PCBOARD.SYS does.";
+
+// TANDEM_PCBOARD_SYS names a PCBOARD.SYS on the drive: a DOS path of the drive whose last part
+// is PCBOARD.SYS (any case), without a control character. ProDoor reads its door file under that
+// one name, so a setting that ends in any other name could only make a run write over some other
+// file of the board (USERS, an index file, a log).
+bool namesAPcboardSys(std::string_view path);
+
 // The DOS path of a file called name in the folder of path: "\NODE2\PCBOARD.SYS" and
 // "PCBOARD.DAT" give "\NODE2\PCBOARD.DAT"; a path without a folder gives name alone.
 std::string besideFile(std::string_view path, std::string_view name);

@@ -16,28 +16,6 @@ namespace tandem::handoff {
 
 using dos::must;
 
-namespace {
-
-// ProDoor reads its door file under one name only, so a setting that ends in any other name
-// could only make the run overwrite some other file of the board (USERS, an index file, a log).
-// A control character in a path is no part of any DOS name a batch file can mean.
-bool namesAPcboardSys(std::string_view path) {
-  if (!dos::isValidDosPath(path)) {
-    return false;
-  }
-  for (const char c : path) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') {
-      return false;
-    }
-  }
-  const auto separator = path.rfind('\\');
-  const std::string_view name =
-      separator == std::string_view::npos ? path : path.substr(separator + 1);
-  return dos::sameNameIgnoringCase(name, "PCBOARD.SYS");
-}
-
-}  // namespace
-
 void Handoff::run() {
   machine_.console.clearScreen();
   showBanner();
@@ -72,8 +50,7 @@ void Handoff::choosePcboardSysPath() {
     return;
   }
   if (!namesAPcboardSys(*chosen)) {
-    machine_.console.writeLine(
-        "TANDEM_PCBOARD_SYS must name a file on this drive, as \\NODE2\\PCBOARD.SYS does.");
+    machine_.console.writeLine(PcboardSysRefusedLine);
     dos::endProgram(PcboardSysRefused);
   }
   // DOS keeps every name in upper case, whatever case the batch file wrote it in.

@@ -18,7 +18,7 @@ Exit codes:
   0    DIR.LST written
   2    DIRLST.BBS is missing; DIR.LST is left alone
   78   TANDEM_DRIVE is unset or names no folder; nothing was touched
-  255  Ctrl-C or Ctrl-Break
+  255  Ctrl-C or Ctrl-Break, SIGTERM or SIGHUP
   N    a failed disk operation, after "Runtime error N at SSSS:OOOO"
 
 A file that cannot be opened or used is also named on standard error: its DOS
@@ -40,7 +40,7 @@ Settings (environment):
 Exit codes:
   0    BLT.LST written (also when a bulletin line is too long; it is left out)
   78   TANDEM_DRIVE is unset or names no folder; nothing was touched
-  255  Ctrl-C or Ctrl-Break
+  255  Ctrl-C or Ctrl-Break, SIGTERM or SIGHUP
   N    a failed disk operation, after "Runtime error N at SSSS:OOOO"
 
 A file that cannot be opened or used is also named on standard error: its DOS

@@ -85,6 +85,9 @@ void Midnite::run() {
   if (lockOutcome_ == dos::BoardLock::Outcome::Missing) {
     lockBoard();
   }
+  // A USERS put in the place of the one locked (a restored backup) is the next run's: this run
+  // would reset a file no path names, beside a door call that locked the new one.
+  boardLock_.mustStillHold();
   resetDailyDownloads();
   boardLock_.release();
   showDone();

@@ -18,10 +18,11 @@ Settings (environment):
 
 Exit codes:
   0    done
-  33   the board lock was not had in time (after the run-time error report)
+  33   the board lock was not had in time, or USERS was replaced after it was
+       locked (after the run-time error report)
   50   USERS cannot be opened for reading and writing; nothing was changed
   78   TANDEM_DRIVE is unset or names no folder; nothing was touched
-  255  Ctrl-C or Ctrl-Break
+  255  Ctrl-C or Ctrl-Break, SIGTERM or SIGHUP
   N    a failed disk operation or a damaged USERS file, after
        "Runtime error N at SSSS:OOOO"
 

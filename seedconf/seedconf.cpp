@@ -72,9 +72,8 @@ void Seedconf::chooseNode() {
     pcboardDatPath = PcboardDatPath;
     return;
   }
-  if (!dos::isValidDosPath(*pcboardSys)) {
-    screen_.writeLine(
-        "TANDEM_PCBOARD_SYS must name a file on this drive, as \\NODE2\\PCBOARD.SYS does.");
+  if (!namesAPcboardSys(*pcboardSys)) {
+    screen_.writeLine(PcboardSysRefusedLine);
     dos::endProgram(SettingRefused);
   }
   // ProDoor reads PCBOARD.DAT from the folder it reads PCBOARD.SYS from. DOS keeps every name in

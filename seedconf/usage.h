@@ -27,9 +27,10 @@ Exit codes:
   10   CONFIG.RA cannot be opened
   40   the terminal is smaller than 80 x 25
   41   TANDEM_NODE is not a node number, or with it TANDEM_PCBOARD_SYS names
-       no file on the drive; nothing was touched
+       no PCBOARD.SYS on the drive; nothing was touched
   78   TANDEM_DRIVE is unset or names no folder; nothing was touched
-  255  Ctrl-C or Ctrl-Break; earlier copies of both files are kept
+  255  Ctrl-C, Ctrl-Break, SIGTERM or SIGHUP; earlier copies of both files are
+       kept
   N    a failed disk operation, after "Runtime error N at SSSS:OOOO"
 
 A file that cannot be opened or used is also named on standard error: its DOS

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <regex>
 
 #include "midnite/midnite.h"
@@ -227,6 +228,30 @@ TEST_F(MidniteTest, DriveWithoutLocksGoesOnAndSaysSo) {
   EXPECT_EQ(run([](FaultyFileSystem& files) { files.withoutLocks(); }), 0);
   EXPECT_EQ(text, Banner + "This drive keeps no file locks: going on without the board lock.\r\n" +
                       Verified + "Updating User File....\r\n\r\nDone.\r\n\r\n");
+}
+
+// USERS replaced by a rename after the lock was taken (a restored backup): the next run locks the
+// new file, so this one resets nothing, neither the file it locked nor the one the path names now.
+TEST_F(MidniteTest, UsersReplacedAfterTheLockIsLeftAlone) {
+  const Bytes users = usersFile(4);
+  drive.write("PRODOOR/USERS", users);
+  bool replaced = false;
+  const int code = run([&](FaultyFileSystem& files) {
+    files.beforeCall([&](const FaultyFileSystem::Call& call) {
+      if (replaced || call.op != Op::Open || call.path != "\\PRODOOR\\USERS") {
+        return;
+      }
+      replaced = true;
+      drive.write("PRODOOR/USERS.NEW", users);
+      std::filesystem::rename(drive.path("PRODOOR/USERS.NEW"), drive.path("PRODOOR/USERS"));
+    });
+  });
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(code, 33) << text;
+  ASSERT_TRUE(text.starts_with(Banner + Verified)) << text;
+  EXPECT_TRUE(std::regex_match(text.substr(Banner.size() + Verified.size()), Report)) << text;
+  EXPECT_NE(text.find("Runtime error 33 at "), std::string::npos) << text;
+  EXPECT_EQ(drive.read("PRODOOR/USERS"), users);
 }
 
 }  // namespace

@@ -84,8 +84,7 @@ TEST_F(SeedconfNodeTest, NodePcboardDatGoesBesideTheNodesPcboardSys) {
            {{"3", "\\NODE3\\PCBOARD.SYS"}, "NODE3/PCBOARD.DAT", "3"},
            {{"12", "\\node12\\pcboard.sys"}, "NODE12/PCBOARD.DAT", "12"},
            {{"255", "\\NODES\\N255\\PCBOARD.SYS"}, "NODES/N255/PCBOARD.DAT", "255"},
-           // Beside a PCBOARD.SYS of another name, and in the current directory.
-           {{"4", "\\NODE4\\DOOR.SYS"}, "NODE4/PCBOARD.DAT", "4"},
+           // Beside a PCBOARD.SYS in the current directory.
            {{"5", "PCBOARD.SYS"}, "RA/PCBOARD.DAT", "5"},
            // A node whose PCBOARD.SYS is the one in \PRODOOR.
            {{"2", std::nullopt}, "PRODOOR/PCBOARD.DAT", "2"},
@@ -154,6 +153,11 @@ TEST_F(SeedconfNodeTest, SettingThatNamesNoNodeIsRefusedBeforeAnythingIsTouched)
            {{"2", "..\\NODE2\\PCBOARD.SYS"}, badPath},
            {{"2", "\\NODE2\\"}, badPath},
            {{"2", "/tmp/PCBOARD.SYS"}, badPath},
+           // Only a PCBOARD.SYS names the node's folder: PCBOARD.DAT would otherwise land beside
+           // any file of the board the setting names.
+           {{"2", "\\PRODOOR\\USERS"}, badPath},
+           {{"2", "\\NODE2\\PCBOARD.DAT"}, badPath},
+           {{"2", "\\NODE2\\PCBOARD.SYS\tX"}, badPath},
        }) {
     SCOPED_TRACE(::testing::PrintToString(c.settings.node) + " " +
                  ::testing::PrintToString(c.settings.pcboardSys));
