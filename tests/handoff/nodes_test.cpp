@@ -13,6 +13,7 @@
 
 #include "common/dos/host_file_system.h"
 #include "handoff/handoff.h"
+#include "node_rounds.h"
 #include "pcboard_bytes.h"
 #include "support/board_state.h"
 #include "support/ra_records.h"
@@ -40,32 +41,6 @@ std::map<std::string, Bytes> snapshot(const TempDrive& drive) {
   return files;
 }
 
-std::string keyOf(std::string name) {
-  for (char& c : name) {
-    c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-  }
-  name.resize(25, ' ');
-  return name;
-}
-
-// A board of count users, A to Z by turns, whose index agrees with USERS, every user with a day's
-// download total that is not zero.
-std::vector<std::string> layOutBoard(const TempDrive& drive, int count) {
-  std::vector<std::string> names;
-  std::map<char, std::vector<std::pair<std::int16_t, std::string>>> entries;
-  for (int n = 1; n <= count; ++n) {
-    const char letter = static_cast<char>('A' + (n - 1) % 26);
-    names.push_back(std::string(1, letter) + "USER " + std::to_string(n));
-    entries[letter].emplace_back(static_cast<std::int16_t>(n), names.back());
-  }
-  drive.makeDirectory("PRODOOR");
-  drive.write("PRODOOR/USERS", testing::usersFile(names));
-  for (const auto& [letter, list] : entries) {
-    drive.write(std::string("PRODOOR/PCBNDX.") + letter, testing::indexFile(list));
-  }
-  return names;
-}
-
 // A node's RemoteAccess directory, with the caller of its next door call.
 void layOutNode(const TempDrive& drive, const std::string& node, const std::string& caller) {
   if (!drive.exists(node)) {
@@ -90,23 +65,14 @@ ProgramResult runOnNode(const TempDrive& drive, const std::string& program, cons
   return testing::runProgramBinary(testing::programPath(program), options);
 }
 
-std::size_t countOf(const std::string& text, const std::string& what) {
-  std::size_t count = 0;
-  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
 // Sixteen nodes call at once, new callers and returning ones mixed, three rounds, with the daily
 // reset started among the first round over a thousand users. No run may lose or mix up a record.
 TEST(NodesTest, DoorCallsStartedTogetherTakeTurnsOnOneBoard) {
   TempDrive drive;
   constexpr int existing = 1000;
-  const std::vector<std::string> names = layOutBoard(drive, existing);
+  const std::vector<std::string> names = testing::layOutBoard(drive, existing);
   constexpr int nodes = 16;
   constexpr int rounds = 3;
-  constexpr auto calls = static_cast<std::size_t>(nodes) * rounds;
   std::vector<std::string> newCallers;
   std::map<std::string, std::string> lastCaller;  // node -> caller of its last call
   for (int round = 0; round < rounds; ++round) {
@@ -151,7 +117,7 @@ TEST(NodesTest, DoorCallsStartedTogetherTakeTurnsOnOneBoard) {
       const std::string dir = "NODE" + std::to_string(node + 1);
       const Bytes pcboardSys = drive.read(dir + "/PCBOARD.SYS");
       EXPECT_EQ(testing::usersNameAt(drive, testing::pcboardSysRecordNumber(pcboardSys)),
-                keyOf(lastCaller[dir]))
+                testing::indexKeyOf(lastCaller[dir]))
           << dir;
     }
     if (round == 0) {
@@ -159,40 +125,13 @@ TEST(NodesTest, DoorCallsStartedTogetherTakeTurnsOnOneBoard) {
     }
   }
 
-  EXPECT_EQ(testing::boardProblems(drive), std::vector<std::string>{});
-  const Bytes users = drive.read("PRODOOR/USERS");
-  ASSERT_EQ(users.size(), (existing + newCallers.size()) * 400);
-  // Each new caller has exactly one record (the problems above include any name held twice).
-  for (const std::string& caller : newCallers) {
-    int records = 0;
-    for (std::size_t n = 1; n * 400 <= users.size(); ++n) {
-      records += testing::usersNameAt(users, static_cast<int>(n)) == keyOf(caller) ? 1 : 0;
-    }
-    EXPECT_EQ(records, 1) << caller;
-  }
-  // Every record that stood there before the reset has a day's total of zero.
-  for (int n = 0; n < existing; ++n) {
-    const auto at = users.begin() + static_cast<std::ptrdiff_t>(n) * 400 + 115;
-    EXPECT_TRUE(std::all_of(at, at + 8, [](std::uint8_t b) { return b == 0; })) << n + 1;
-  }
-  // Each log holds one whole entry per call.
-  const std::string caller = drive.readText("PRODOOR/CALLER");
-  EXPECT_EQ(countOf(caller, std::string(62, '*') + "\r\n"), calls);
-  EXPECT_EQ(countOf(caller, " Entered from Remote Access\r\n"), calls);
-  EXPECT_TRUE(std::regex_match(
-      caller, std::regex("(\\*{62}\r\n\\d\\d-\\d\\d-\\d{4} \\(\\d\\d:\\d\\d\\)  [^\r\n]* Entered "
-                         "from Remote Access\r\n)*")));
-  for (int node = 1; node <= nodes; ++node) {
-    const std::string log = drive.readText("NODE" + std::to_string(node) + "/RA.LOG");
-    EXPECT_EQ(countOf(log, " Entering ProDoor at "), std::size_t{rounds});
-    EXPECT_EQ(countOf(log, std::string(68, '*') + "\r\n"), std::size_t{2} * rounds);
-  }
+  testing::expectBoardAfterRounds(drive, existing, newCallers, nodes, rounds);
 }
 
 class HeldLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    layOutBoard(drive, 3);
+    testing::layOutBoard(drive, 3);
     layOutNode(drive, "RA", "Bob New");
   }
   // Holds the board lock as another node's run would, until released.
@@ -226,7 +165,7 @@ TEST_F(HeldLockTest, RunWaitsForTheHolderThenEndsWithALockViolationHavingChanged
     const ProgramResult result = run(program, "1");
     EXPECT_EQ(result.exitCode, 33) << program;
     EXPECT_TRUE(std::regex_search(result.output, WaitedThenGaveUp)) << result.output;
-    EXPECT_EQ(countOf(result.output, "Waiting for another run"), 1U);
+    EXPECT_EQ(testing::countOf(result.output, "Waiting for another run"), 1U);
     // It did wait: the wait is a setting, not an accident of timing.
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
     EXPECT_EQ(snapshot(drive), before) << program;
@@ -288,7 +227,7 @@ TEST(ReplacedUsersTest, RunWhoseLockedUsersWasReplacedHandsOutNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDrive drive;
-    layOutBoard(drive, 3);
+    testing::layOutBoard(drive, 3);
     if (!c.indexPresent) {
       drive.remove("PRODOOR/PCBNDX.A");
     }
@@ -322,7 +261,7 @@ TEST(ReplacedUsersTest, RunWhoseLockedUsersWasReplacedHandsOutNothing) {
     EXPECT_FALSE(drive.exists("PRODOOR/NEWNDX.A"));
     // The second node's caller is record 4, and nothing names the first node's caller.
     EXPECT_EQ(drive.read("PRODOOR/USERS").size(), 4U * 400);
-    EXPECT_EQ(testing::usersNameAt(drive, 4), keyOf("Bert New"));
+    EXPECT_EQ(testing::usersNameAt(drive, 4), testing::indexKeyOf("Bert New"));
     EXPECT_EQ(testing::pcboardSysRecordNumber(drive.read("NODE2/PCBOARD.SYS")), 4);
     EXPECT_EQ(drive.exists("PRODOOR/PCBNDX.A"), c.indexPresent);
     if (c.indexPresent) {
@@ -335,7 +274,7 @@ TEST(ReplacedUsersTest, RunWhoseLockedUsersWasReplacedHandsOutNothing) {
 class PcboardSysSettingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    layOutBoard(drive, 3);
+    testing::layOutBoard(drive, 3);
     layOutNode(drive, "RA", "BUSER 2");
   }
   ProgramResult run(const std::string& path) {

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "common/dos/host_file_system.h"
+#include "handoff/node_rounds.h"
 #include "handoff/pcboard_bytes.h"
 #include "support/board_state.h"
 #include "support/ra_records.h"
@@ -79,40 +80,6 @@ void forgetCachedPages(const TempDrive& drive) {
   }
 }
 
-std::string keyOf(std::string name) {
-  for (char& c : name) {
-    c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-  }
-  name.resize(25, ' ');
-  return name;
-}
-
-std::size_t countOf(const std::string& text, const std::string& what) {
-  std::size_t count = 0;
-  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
-// A board of count users, A to Z by turns, whose index agrees with USERS, every user with a day's
-// download total that is not zero.
-std::vector<std::string> layOutBoard(const TempDrive& drive, int count) {
-  std::vector<std::string> names;
-  std::map<char, std::vector<std::pair<std::int16_t, std::string>>> entries;
-  for (int n = 1; n <= count; ++n) {
-    const char letter = static_cast<char>('A' + (n - 1) % 26);
-    names.push_back(std::string(1, letter) + "USER " + std::to_string(n));
-    entries[letter].emplace_back(static_cast<std::int16_t>(n), names.back());
-  }
-  drive.makeDirectory("PRODOOR");
-  drive.write("PRODOOR/USERS", testing::usersFile(names));
-  for (const auto& [letter, list] : entries) {
-    drive.write(std::string("PRODOOR/PCBNDX.") + letter, testing::indexFile(list));
-  }
-  return names;
-}
-
 // A node's RemoteAccess folder, with the caller of its next door call, written through the
 // node's own host as its RemoteAccess would write it.
 void layOutNode(const SharedDrive& shared, char host, const std::string& node,
@@ -160,10 +127,9 @@ TEST(BoardAcrossHostsTest, DoorCallsOnTwoHostsTakeTurnsOnOneBoard) {
   const SharedDrive shared(*hosts);
   const TempDrive& drive = shared.drive();
   constexpr int existing = 1000;
-  const std::vector<std::string> names = layOutBoard(drive, existing);
+  const std::vector<std::string> names = testing::layOutBoard(drive, existing);
   constexpr int nodes = 16;
   constexpr int rounds = 3;
-  constexpr auto calls = static_cast<std::size_t>(nodes) * rounds;
   std::vector<std::string> newCallers;
   std::map<std::string, std::string> lastCaller;  // node -> caller of its last call
   const auto hostOf = [](int node) { return node % 2 == 0 ? 'A' : 'B'; };
@@ -217,7 +183,7 @@ TEST(BoardAcrossHostsTest, DoorCallsOnTwoHostsTakeTurnsOnOneBoard) {
       const std::string dir = "NODE" + std::to_string(node + 1);
       const Bytes pcboardSys = drive.read(dir + "/PCBOARD.SYS");
       EXPECT_EQ(testing::usersNameAt(drive, testing::pcboardSysRecordNumber(pcboardSys)),
-                keyOf(lastCaller[dir]))
+                testing::indexKeyOf(lastCaller[dir]))
           << "round " << round << " " << dir;
     }
     if (round == 2) {
@@ -231,31 +197,7 @@ TEST(BoardAcrossHostsTest, DoorCallsOnTwoHostsTakeTurnsOnOneBoard) {
     }
   }
 
-  EXPECT_EQ(testing::boardProblems(drive), std::vector<std::string>{});
-  const Bytes users = drive.read("PRODOOR/USERS");
-  ASSERT_EQ(users.size(), (existing + newCallers.size()) * 400);
-  for (const std::string& caller : newCallers) {
-    int records = 0;
-    for (std::size_t n = 1; n * 400 <= users.size(); ++n) {
-      records += testing::usersNameAt(users, static_cast<int>(n)) == keyOf(caller) ? 1 : 0;
-    }
-    EXPECT_EQ(records, 1) << caller;
-  }
-  for (int n = 0; n < existing; ++n) {
-    const auto at = users.begin() + static_cast<std::ptrdiff_t>(n) * 400 + 115;
-    EXPECT_TRUE(std::all_of(at, at + 8, [](std::uint8_t b) { return b == 0; })) << n + 1;
-  }
-  const std::string caller = drive.readText("PRODOOR/CALLER");
-  EXPECT_EQ(countOf(caller, std::string(62, '*') + "\r\n"), calls);
-  EXPECT_EQ(countOf(caller, " Entered from Remote Access\r\n"), calls);
-  EXPECT_TRUE(std::regex_match(
-      caller, std::regex("(\\*{62}\r\n\\d\\d-\\d\\d-\\d{4} \\(\\d\\d:\\d\\d\\)  [^\r\n]* Entered "
-                         "from Remote Access\r\n)*")));
-  for (int node = 1; node <= nodes; ++node) {
-    const std::string log = drive.readText("NODE" + std::to_string(node) + "/RA.LOG");
-    EXPECT_EQ(countOf(log, " Entering ProDoor at "), std::size_t{rounds});
-    EXPECT_EQ(countOf(log, std::string(68, '*') + "\r\n"), std::size_t{2} * rounds);
-  }
+  testing::expectBoardAfterRounds(drive, existing, newCallers, nodes, rounds);
   // Both hosts see one board.
   for (const char* file : {"PRODOOR/USERS", "PRODOOR/CALLER", "PRODOOR/PCBNDX.J"}) {
     Bytes onB;
@@ -272,7 +214,7 @@ TEST(BoardAcrossHostsTest, LockHeldOnOneHostKeepsTheOtherHostOut) {
     GTEST_SKIP() << NotMounted;
   }
   const SharedDrive shared(*hosts);
-  layOutBoard(shared.drive(), 3);
+  testing::layOutBoard(shared.drive(), 3);
   layOutNode(shared, 'B', "RA", "Bob New");
   dos::HostFileSystem onA(shared.root('A'), shared.root('A') + "/RA");
   dos::HostFileSystem onB(shared.root('B'), shared.root('B') + "/RA");
@@ -305,7 +247,7 @@ TEST(BoardAcrossHostsTest, DailyResetOnOneHostKeepsWhatProDoorWroteOnTheOther) {
     GTEST_SKIP() << NotMounted;
   }
   const SharedDrive shared(*hosts);
-  layOutBoard(shared.drive(), 50);
+  testing::layOutBoard(shared.drive(), 50);
   layOutNode(shared, 'A', "RA", "Bob New");
   ASSERT_EQ(runOnHost(shared, 'A', "midnite", "RA").exitCode, 0);
   Bytes users = shared.drive().read("PRODOOR/USERS");
