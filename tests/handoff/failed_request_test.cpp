@@ -42,7 +42,8 @@ void PrintTo(const RequestCase& requestCase, std::ostream* out) {
 std::vector<std::string> sNames(int count) {
   std::vector<std::string> names;
   for (int n = 1; n <= count; ++n) {
-    names.push_back("S" + std::to_string(n));
+    // Appended rather than "S" + ..., which GCC 12's optimiser takes for an overlapping copy.
+    names.push_back(std::string("S").append(std::to_string(n)));
   }
   return names;
 }
