@@ -289,23 +289,6 @@ void HostFileSystem::opened(Handle handle, std::string_view dosPath, std::string
 
 namespace {
 
-// A file system that other hosts write to, as the f_type of statfs names it: FUSE (GlusterFS's
-// client, among others), NFS, SMB and CIFS, 9P and Ceph.
-bool sharedWithOtherHosts(const struct statfs& info) {
-  switch (static_cast<unsigned long>(info.f_type)) {
-    case 0x65735546UL:  // FUSE
-    case 0x6969UL:      // NFS
-    case 0x517BUL:      // SMB
-    case 0xFF534D42UL:  // CIFS
-    case 0xFE534D42UL:  // SMB2
-    case 0x01021997UL:  // 9P
-    case 0x00C36400UL:  // Ceph
-      return true;
-    default:
-      return false;
-  }
-}
-
 // A client of a file system that several hosts share may keep a file's pages from an earlier
 // open although another host has rewritten the file since: GlusterFS's FUSE client keeps them
 // whenever the size stayed the same. A run would then read the records as they were, and MIDNITE
@@ -314,7 +297,14 @@ bool sharedWithOtherHosts(const struct statfs& info) {
 // and is left alone.
 void forgetOtherHostsOldPages(int fd) {
   struct statfs info {};
-  if (::fstatfs(fd, &info) == 0 && sharedWithOtherHosts(info)) {
+  if (::fstatfs(fd, &info) != 0) {
+    return;
+  }
+  // f_type is signed on some ABIs; the magic numbers are 32-bit patterns. A network file system
+  // and one run by a program (FUSE, GlusterFS's client among them) are written by other hosts.
+  const VolumeReach reach =
+      volumeKindOfMagic(static_cast<std::uint64_t>(info.f_type) & 0xFFFFFFFFu).reach;
+  if (reach == VolumeReach::Network || reach == VolumeReach::UserSpace) {
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   }
 }
