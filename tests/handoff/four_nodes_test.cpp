@@ -3,14 +3,11 @@
 // with the real programs.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <regex>
 #include <thread>
 
 #include "pcboard_bytes.h"
+#include "seedconf/node_golden.h"
 #include "support/board_state.h"
 #include "support/ra_records.h"
 #include "support/run_binary.h"
@@ -23,32 +20,6 @@ using testing::Bytes;
 using testing::ProgramOptions;
 using testing::ProgramResult;
 using testing::TempDrive;
-
-namespace fs = std::filesystem;
-
-std::string golden(const std::string& name) {
-  std::ifstream file(std::string(TANDEM_TEST_DATA) + "/seedconf/data/" + name, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), {});
-}
-
-// The golden PCBOARD.DAT with its file lines 90 and 91 those of a node.
-std::string pcboardDatOfNode(int node) {
-  std::string text = golden("PCBOARD.DAT");
-  std::size_t at = 0;
-  for (int line = 1; line < 90; ++line) {
-    at = text.find("\r\n", at) + 2;
-  }
-  return text.replace(at, 7, "-1\r\n" + std::to_string(node) + "\r\n");
-}
-
-std::map<std::string, Bytes> snapshot(const TempDrive& drive) {
-  std::map<std::string, Bytes> files;
-  for (const auto& entry : fs::recursive_directory_iterator(drive.root())) {
-    const std::string relative = fs::relative(entry.path(), drive.root()).string();
-    files[relative] = entry.is_regular_file() ? drive.read(relative) : Bytes{};
-  }
-  return files;
-}
 
 ProgramResult runOnNode(const TempDrive& drive, const std::string& program, int node,
                         std::string input = {}, const std::string& nodeSetting = {}) {
@@ -90,10 +61,10 @@ TEST(FourNodesTest, EachNodesProDoorGetsItsOwnNodeAndEachNodeItsOwnCallerLog) {
   // Each node's own PCBOARD.DAT, beside its PCBOARD.SYS; one CNAMES for the board.
   for (int node = 1; node <= nodes; ++node) {
     EXPECT_EQ(drive.readText("NODE" + std::to_string(node) + "/PCBOARD.DAT"),
-              pcboardDatOfNode(node));
+              testing::pcboardDatOfNode(std::to_string(node)));
   }
   EXPECT_FALSE(drive.exists("PRODOOR/PCBOARD.DAT"));
-  EXPECT_EQ(drive.readText("PRODOOR/CNAMES"), golden("CNAMES"));
+  EXPECT_EQ(drive.readText("PRODOOR/CNAMES"), testing::textOf(testing::seedconfGolden("CNAMES")));
 
   // ProDoor on node 3 has logged a call of its own already.
   const std::string proDoorsEntry = "ProDoor's own entry for node 3\r\n";
@@ -140,7 +111,7 @@ TEST(FourNodesTest, HandoffRefusesANodeSettingBeforeAnythingIsTouched) {
   drive.makeDirectory("NODE1");
   drive.write("PRODOOR/USERS", testing::usersFile({"BOB OLD"}));
   layOutRemoteAccess(drive, 1, "Bob Old");
-  const auto before = snapshot(drive);
+  const auto before = drive.snapshot();
   for (const std::string setting : {"0", "256", "01", "+1", "1 ", "one", "-1"}) {
     const ProgramResult result = runOnNode(drive, "handoff", 1, {}, setting);
     EXPECT_EQ(result.exitCode, 41) << setting;
@@ -149,7 +120,7 @@ TEST(FourNodesTest, HandoffRefusesANodeSettingBeforeAnythingIsTouched) {
                                 "255.\r\n"))
         << result.output;
     EXPECT_EQ(result.output.find("EXITINFO"), std::string::npos) << result.output;
-    EXPECT_EQ(snapshot(drive), before) << setting;
+    EXPECT_EQ(drive.snapshot(), before) << setting;
   }
 }
 

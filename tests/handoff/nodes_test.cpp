@@ -31,16 +31,6 @@ using testing::TempDrive;
 
 namespace fs = std::filesystem;
 
-// Every file of the drive and its bytes, to show that a run changed nothing.
-std::map<std::string, Bytes> snapshot(const TempDrive& drive) {
-  std::map<std::string, Bytes> files;
-  for (const auto& entry : fs::recursive_directory_iterator(drive.root())) {
-    const std::string relative = fs::relative(entry.path(), drive.root()).string();
-    files[relative] = entry.is_regular_file() ? drive.read(relative) : Bytes{};
-  }
-  return files;
-}
-
 // A node's RemoteAccess directory, with the caller of its next door call.
 void layOutNode(const TempDrive& drive, const std::string& node, const std::string& caller) {
   if (!drive.exists(node)) {
@@ -159,7 +149,7 @@ const std::regex WaitedThenGaveUp(
 
 TEST_F(HeldLockTest, RunWaitsForTheHolderThenEndsWithALockViolationHavingChangedNothing) {
   hold();
-  const auto before = snapshot(drive);
+  const auto before = drive.snapshot();
   for (const char* program : {"handoff", "midnite"}) {
     const auto started = std::chrono::steady_clock::now();
     const ProgramResult result = run(program, "1");
@@ -168,7 +158,7 @@ TEST_F(HeldLockTest, RunWaitsForTheHolderThenEndsWithALockViolationHavingChanged
     EXPECT_EQ(testing::countOf(result.output, "Waiting for another run"), 1U);
     // It did wait: the wait is a setting, not an accident of timing.
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
-    EXPECT_EQ(snapshot(drive), before) << program;
+    EXPECT_EQ(drive.snapshot(), before) << program;
   }
   release();
   EXPECT_EQ(run("handoff", "1").exitCode, 0);
@@ -309,7 +299,7 @@ TEST_F(PcboardSysSettingTest, PathThatNamesNoPcboardSysIsRefusedBeforeAnythingIs
   drive.write("PRODOOR/CALLER", "earlier calls\r\n");
   drive.write("PRODOOR/CNAMES", "MAIN\r\n");
   drive.write("RA/RA.LOG", "earlier calls\r\n");
-  const auto before = snapshot(drive);
+  const auto before = drive.snapshot();
   for (const std::string& path : std::vector<std::string>{"..\\..\\etc\\passwd",
                                                           "\\PRODOOR\\..\\..\\X",
                                                           "/tmp/PCBOARD.SYS",
@@ -340,7 +330,7 @@ TEST_F(PcboardSysSettingTest, PathThatNamesNoPcboardSysIsRefusedBeforeAnythingIs
               std::string::npos)
         << result.output;
     EXPECT_EQ(result.output.find("EXITINFO"), std::string::npos) << path;
-    EXPECT_EQ(snapshot(drive), before) << path;
+    EXPECT_EQ(drive.snapshot(), before) << path;
   }
 }
 

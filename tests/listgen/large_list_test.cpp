@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "plain_banners.h"
 #include "support/run_binary.h"
 #include "support/temp_drive.h"
 
@@ -17,17 +18,6 @@ using testing::TempDrive;
 constexpr int Entries = 40000;
 // The lists are read in blocks of this size.
 constexpr std::size_t Block = std::size_t{64} * 1024;
-
-const std::string AreaGenBanner =
-    "AREAGEN - Makes a DIR.LST File for ProDoor File Areas\r\n"
-    "Version 1.00, May 19, 1990 - by the TANDEM developers\r\n"
-    "Copyright (C) 2026 The TANDEM developers\r\n"
-    "\r\n";
-const std::string NewsGenBanner =
-    "NEWSGEN - Makes a BLT.LST File for ProDoor Bulletins\r\n"
-    "Version 1.00 - May 10, 1990 - by the TANDEM developers\r\n"
-    "Copyright (C) 2026 The TANDEM developers\r\n"
-    "\r\n";
 
 // A line of length characters that tells entry n and its place apart.
 std::string lineOf(int n, std::size_t length, char tag) {

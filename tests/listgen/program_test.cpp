@@ -6,6 +6,7 @@
 #include <iterator>
 #include <regex>
 
+#include "plain_banners.h"
 #include "support/run_binary.h"
 #include "support/temp_drive.h"
 #include "support/tmux.h"
@@ -16,17 +17,6 @@ namespace {
 using testing::Bytes;
 using testing::ProgramResult;
 using testing::TempDrive;
-
-const std::string AreaGenBanner =
-    "AREAGEN - Makes a DIR.LST File for ProDoor File Areas\r\n"
-    "Version 1.00, May 19, 1990 - by the TANDEM developers\r\n"
-    "Copyright (C) 2026 The TANDEM developers\r\n"
-    "\r\n";
-const std::string NewsGenBanner =
-    "NEWSGEN - Makes a BLT.LST File for ProDoor Bulletins\r\n"
-    "Version 1.00 - May 10, 1990 - by the TANDEM developers\r\n"
-    "Copyright (C) 2026 The TANDEM developers\r\n"
-    "\r\n";
 
 Bytes golden(const std::string& name) {
   std::ifstream in(std::string(TANDEM_TEST_DATA) + "/listgen/data/" + name, std::ios::binary);

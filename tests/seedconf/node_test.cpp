@@ -4,12 +4,9 @@
 // touched.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <optional>
 
+#include "node_golden.h"
 #include "seedconf/seedconf.h"
 #include "support/ra_records.h"
 #include "support/test_machine.h"
@@ -19,37 +16,6 @@ namespace {
 
 using testing::Bytes;
 using testing::TempDrive;
-
-namespace fs = std::filesystem;
-
-Bytes golden(const std::string& name) {
-  std::ifstream file(std::string(TANDEM_TEST_DATA) + "/seedconf/data/" + name, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(file)), {});
-}
-
-// The golden PCBOARD.DAT of a board without a network, with file lines 90 and 91 (" 0" and "1"
-// there) made those of a node.
-std::string pcboardDatOfNode(const std::string& node) {
-  std::string text = testing::textOf(golden("PCBOARD.DAT"));
-  std::size_t at = 0;
-  for (int line = 1; line < 90; ++line) {
-    at = text.find("\r\n", at) + 2;
-  }
-  const std::string network = " 0\r\n1\r\n";
-  EXPECT_EQ(text.compare(at, network.size(), network), 0);
-  text.replace(at, network.size(), "-1\r\n" + node + "\r\n");
-  return text;
-}
-
-// Every file and folder of the drive and its bytes, to show what a run changed.
-std::map<std::string, Bytes> snapshot(const TempDrive& drive) {
-  std::map<std::string, Bytes> files;
-  for (const auto& entry : fs::recursive_directory_iterator(drive.root())) {
-    const std::string relative = fs::relative(entry.path(), drive.root()).string();
-    files[relative] = entry.is_regular_file() ? drive.read(relative) : Bytes{};
-  }
-  return files;
-}
 
 const std::string Answers = "My BBS\r25\r1\r";
 
@@ -93,9 +59,9 @@ TEST_F(SeedconfNodeTest, NodePcboardDatGoesBesideTheNodesPcboardSys) {
     SCOPED_TRACE(c.pcboardDat);
     drive.makeDirectory("NODES");
     ASSERT_EQ(run(c.settings), 0) << console;
-    EXPECT_EQ(drive.readText(c.pcboardDat), pcboardDatOfNode(c.node));
+    EXPECT_EQ(drive.readText(c.pcboardDat), testing::pcboardDatOfNode(c.node));
     // One CNAMES, in \PRODOOR, the same on every node.
-    EXPECT_EQ(drive.read("PRODOOR/CNAMES"), golden("CNAMES"));
+    EXPECT_EQ(drive.read("PRODOOR/CNAMES"), testing::seedconfGolden("CNAMES"));
     if (c.pcboardDat != "PRODOOR/PCBOARD.DAT") {
       EXPECT_FALSE(drive.exists("PRODOOR/PCBOARD.DAT"));
     }
@@ -123,8 +89,8 @@ TEST_F(SeedconfNodeTest, WithoutANodeTheFilesAreThoseOfABoardWithoutANetwork) {
        {NodeSettings{}, NodeSettings{"", std::nullopt}, NodeSettings{std::nullopt, "\\NODE2\\X"},
         NodeSettings{"", "C:\\not\\checked"}}) {
     ASSERT_EQ(run(settings), 0) << console;
-    EXPECT_EQ(drive.read("PRODOOR/PCBOARD.DAT"), golden("PCBOARD.DAT"));
-    EXPECT_EQ(drive.read("PRODOOR/CNAMES"), golden("CNAMES"));
+    EXPECT_EQ(drive.read("PRODOOR/PCBOARD.DAT"), testing::seedconfGolden("PCBOARD.DAT"));
+    EXPECT_EQ(drive.read("PRODOOR/CNAMES"), testing::seedconfGolden("CNAMES"));
     EXPECT_EQ(drive.list(""), (std::vector<std::string>{"PRODOOR", "RA"}));
   }
 }
@@ -139,7 +105,7 @@ TEST_F(SeedconfNodeTest, SettingThatNamesNoNodeIsRefusedBeforeAnythingIsTouched)
       "TANDEM_PCBOARD_SYS must name a file on this drive, as \\NODE2\\PCBOARD.SYS does.";
   drive.makeDirectory("PRODOOR");
   drive.write("PRODOOR/PCBOARD.DAT", "old settings\r\n");
-  const auto before = snapshot(drive);
+  const auto before = drive.snapshot();
   for (const Case& c : std::vector<Case>{
            {{"0", std::nullopt}, badNode},
            {{"256", "\\NODE2\\PCBOARD.SYS"}, badNode},
@@ -168,7 +134,7 @@ TEST_F(SeedconfNodeTest, SettingThatNamesNoNodeIsRefusedBeforeAnythingIsTouched)
     EXPECT_EQ(screen->keysLeft(), Answers.size());
     EXPECT_EQ(console, "");
     EXPECT_TRUE(calls.empty()) << calls.size() << " calls";
-    EXPECT_EQ(snapshot(drive), before);
+    EXPECT_EQ(drive.snapshot(), before);
   }
 }
 

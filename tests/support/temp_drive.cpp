@@ -100,6 +100,15 @@ std::vector<std::string> TempDrive::list(std::string_view relative) const {
   return names;
 }
 
+std::map<std::string, Bytes> TempDrive::snapshot() const {
+  std::map<std::string, Bytes> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+    const std::string relative = fs::relative(entry.path(), root_).string();
+    files[relative] = entry.is_regular_file() ? read(relative) : Bytes{};
+  }
+  return files;
+}
+
 dos::HostFileSystem TempDrive::fileSystem() const {
   return dos::HostFileSystem(root_, currentDirectory());
 }

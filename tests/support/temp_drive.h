@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ class TempDrive {
   void setReadOnly(std::string_view relative, bool readOnly = true) const;
   // The names in a directory, sorted.
   [[nodiscard]] std::vector<std::string> list(std::string_view relative) const;
+  // Every file and folder of the drive with its bytes (none for a folder), by relative name: two
+  // snapshots are equal when nothing was made, removed or changed in between.
+  [[nodiscard]] std::map<std::string, Bytes> snapshot() const;
 
   // The DOS machine's view of this drive.
   [[nodiscard]] dos::HostFileSystem fileSystem() const;
