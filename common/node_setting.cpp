@@ -1,6 +1,6 @@
 #include "node_setting.h"
 
-#include "dos/host_file_system.h"
+#include "common/dos/files/host_file_system.h"
 
 namespace tandem {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "common/dos/clock.h"
-#include "common/dos/console.h"
-#include "common/dos/file_system.h"
-#include "common/dos/program.h"
+#include "common/dos/files/file_system.h"
+#include "common/dos/run/clock.h"
+#include "common/dos/run/program.h"
+#include "common/dos/screen/console.h"
 
 namespace tandem::fuzz {
 

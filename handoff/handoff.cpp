@@ -3,8 +3,8 @@
 #include <string>
 
 #include "common/banner.h"
-#include "common/dos/host_failure.h"
-#include "common/dos/record_file.h"
+#include "common/dos/files/host_failure.h"
+#include "common/dos/files/record_file.h"
 #include "common/node_setting.h"
 #include "common/users_record.h"
 #include "exit_codes.h"

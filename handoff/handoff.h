@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/dos/board_lock.h"
-#include "common/dos/program.h"
-#include "common/dos/record_file.h"
-#include "common/dos/text_file.h"
+#include "common/dos/files/board_lock.h"
+#include "common/dos/files/record_file.h"
+#include "common/dos/files/text_file.h"
+#include "common/dos/run/program.h"
 #include "common/remote_access.h"
 #include "paths.h"
 #include "pcboard_sys.h"

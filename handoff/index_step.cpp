@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/board_paths.h"
-#include "common/dos/replacement.h"
+#include "common/dos/files/replacement.h"
 #include "common/users_record.h"
 #include "exit_codes.h"
 #include "handoff.h"

@@ -1,4 +1,4 @@
-#include "common/dos/program.h"
+#include "common/dos/run/program.h"
 #include "handoff.h"
 #include "usage.h"
 

@@ -1,6 +1,6 @@
 #include "areagen.h"
-#include "common/dos/host_screen.h"
-#include "common/dos/program.h"
+#include "common/dos/run/program.h"
+#include "common/dos/screen/host_screen.h"
 #include "usage.h"
 
 int main(int argc, char* argv[]) {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/banner.h"
-#include "common/dos/host_failure.h"
+#include "common/dos/files/host_failure.h"
 #include "common/list_records.h"
 #include "exit_codes.h"
 #include "sysop_list.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/dos/file_system.h"
-#include "common/dos/screen.h"
-#include "common/dos/text_file.h"
+#include "common/dos/files/file_system.h"
+#include "common/dos/files/text_file.h"
+#include "common/dos/screen/screen.h"
 
 namespace tandem::listgen {
 

@@ -1,5 +1,5 @@
-#include "common/dos/host_screen.h"
-#include "common/dos/program.h"
+#include "common/dos/run/program.h"
+#include "common/dos/screen/host_screen.h"
 #include "newsgen.h"
 #include "usage.h"
 

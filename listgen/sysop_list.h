@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/dos/text_file.h"
+#include "common/dos/files/text_file.h"
 
 namespace tandem::listgen {
 

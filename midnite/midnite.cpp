@@ -6,9 +6,9 @@
 #include <string>
 
 #include "common/banner.h"
-#include "common/dos/host_failure.h"
-#include "common/dos/record_field_writer.h"
-#include "common/dos/record_file.h"
+#include "common/dos/files/host_failure.h"
+#include "common/dos/files/record_field_writer.h"
+#include "common/dos/files/record_file.h"
 #include "common/fields.h"
 #include "common/users_record.h"
 #include "exit_codes.h"

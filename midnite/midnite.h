@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/dos/board_lock.h"
-#include "common/dos/program.h"
+#include "common/dos/files/board_lock.h"
+#include "common/dos/run/program.h"
 
 namespace tandem::midnite {
 

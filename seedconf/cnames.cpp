@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "common/dos/error.h"
-#include "common/dos/text_file.h"
+#include "common/dos/files/text_file.h"
+#include "common/dos/run/error.h"
 #include "seedconf.h"
 
 namespace tandem::seedconf {

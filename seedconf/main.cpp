@@ -1,5 +1,5 @@
-#include "common/dos/host_screen.h"
-#include "common/dos/program.h"
+#include "common/dos/run/program.h"
+#include "common/dos/screen/host_screen.h"
 #include "common/node_setting.h"
 #include "seedconf.h"
 #include "usage.h"

@@ -2,8 +2,8 @@
 // lines, nearly all fixed, that put every PCBoard file under \PRODOOR.
 #include <string>
 
-#include "common/dos/error.h"
-#include "common/dos/text_file.h"
+#include "common/dos/files/text_file.h"
+#include "common/dos/run/error.h"
 #include "common/node_setting.h"
 #include "seedconf.h"
 

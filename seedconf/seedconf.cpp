@@ -3,10 +3,10 @@
 #include <string>
 
 #include "common/banner.h"
-#include "common/dos/error.h"
-#include "common/dos/host_failure.h"
-#include "common/dos/host_file_system.h"
-#include "common/dos/record_file.h"
+#include "common/dos/files/host_failure.h"
+#include "common/dos/files/host_file_system.h"
+#include "common/dos/files/record_file.h"
+#include "common/dos/run/error.h"
 #include "common/node_setting.h"
 #include "exit_codes.h"
 

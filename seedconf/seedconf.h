@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "common/dos/file_system.h"
-#include "common/dos/screen.h"
+#include "common/dos/files/file_system.h"
+#include "common/dos/screen/screen.h"
 #include "common/remote_access.h"
 #include "common/short_string.h"
 

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "board.h"
-#include "common/dos/console.h"
-#include "common/dos/program.h"
+#include "common/dos/run/program.h"
+#include "common/dos/screen/console.h"
 #include "common/program_info.h"
-#include "exit_codes.h"
-#include "reindex.h"
-#include "show.h"
+#include "tandem/board/board.h"
+#include "tandem/check/check.h"
+#include "tandem/exit_codes.h"
+#include "tandem/reindex/reindex.h"
+#include "tandem/show/show.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // NEWSGEN, and by the line reader alone.
 #include <string>
 
-#include "common/dos/screen.h"
-#include "common/dos/text_file.h"
+#include "common/dos/files/text_file.h"
+#include "common/dos/screen/screen.h"
 #include "fuzz/memory_drive.h"
 #include "listgen/areagen.h"
 #include "listgen/newsgen.h"

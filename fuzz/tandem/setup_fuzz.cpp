@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/memory_drive.h"
-#include "tandem/setup_check.h"
+#include "tandem/check/setup_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tandem;

@@ -11,7 +11,7 @@
 #include <regex>
 #include <thread>
 
-#include "common/dos/host_file_system.h"
+#include "common/dos/files/host_file_system.h"
 #include "handoff/handoff.h"
 #include "node_rounds.h"
 #include "pcboard_bytes.h"

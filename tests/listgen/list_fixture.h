@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/dos/screen.h"
+#include "common/dos/screen/screen.h"
 #include "support/test_machine.h"
 
 namespace tandem::listgen {

@@ -7,7 +7,7 @@
 #include <regex>
 #include <vector>
 
-#include "common/dos/host_file_system.h"
+#include "common/dos/files/host_file_system.h"
 #include "midnite/midnite.h"
 #include "support/forwarding_file_system.h"
 #include "support/test_machine.h"

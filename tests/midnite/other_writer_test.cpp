@@ -12,7 +12,7 @@
 #include <regex>
 #include <thread>
 
-#include "common/dos/break.h"
+#include "common/dos/run/break.h"
 #include "midnite/midnite.h"
 #include "support/forwarding_file_system.h"
 #include "support/test_machine.h"

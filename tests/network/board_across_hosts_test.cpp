@@ -16,7 +16,7 @@
 #include <regex>
 #include <thread>
 
-#include "common/dos/host_file_system.h"
+#include "common/dos/files/host_file_system.h"
 #include "handoff/node_rounds.h"
 #include "handoff/pcboard_bytes.h"
 #include "support/board_state.h"

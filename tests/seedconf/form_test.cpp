@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/dos/break.h"
+#include "common/dos/run/break.h"
 #include "seedconf/seedconf.h"
 #include "support/ra_records.h"
 #include "support/test_machine.h"

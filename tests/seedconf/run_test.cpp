@@ -7,7 +7,7 @@
 #include <optional>
 #include <regex>
 
-#include "common/dos/break.h"
+#include "common/dos/run/break.h"
 #include "old_files.h"
 #include "seedconf/seedconf.h"
 #include "support/ra_records.h"

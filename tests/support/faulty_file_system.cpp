@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "common/dos/host_file_system.h"
+#include "common/dos/files/host_file_system.h"
 
 namespace tandem::testing {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/dos/file_system.h"
+#include "common/dos/files/file_system.h"
 
 namespace tandem::testing {
 

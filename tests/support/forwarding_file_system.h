@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/dos/file_system.h"
+#include "common/dos/files/file_system.h"
 
 namespace tandem::testing {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/dos/host_file_system.h"
+#include "common/dos/files/host_file_system.h"
 
 namespace tandem::testing {
 

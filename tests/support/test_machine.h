@@ -3,10 +3,10 @@
 #include <functional>
 #include <string>
 
-#include "common/dos/clock.h"
-#include "common/dos/console.h"
-#include "common/dos/host_file_system.h"
-#include "common/dos/program.h"
+#include "common/dos/files/host_file_system.h"
+#include "common/dos/run/clock.h"
+#include "common/dos/run/program.h"
+#include "common/dos/screen/console.h"
 #include "faulty_file_system.h"
 #include "temp_drive.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/dos/screen.h"
+#include "common/dos/screen/screen.h"
 #include "common/fields.h"
 #include "common/list_records.h"
 #include "common/user_index.h"

@@ -1,13 +1,16 @@
 // The board check against boards laid out with the programs' encoders: a consistent one, and one
 // with each kind of fault, every fault named on a line of its own.
+#include "tandem/check/check.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "board_fixture.h"
-#include "tandem/board.h"
+#include "tandem/board/board.h"
 
 namespace tandem::tool {
 namespace {
@@ -38,6 +41,10 @@ struct Fault {
   std::function<void(const TempDrive&)> damage;
   std::vector<std::string> problems;
 };
+
+void PrintTo(const Fault& fault, std::ostream* out) {
+  *out << fault.name;
+}
 
 class CheckFaultTest : public ::testing::TestWithParam<Fault> {};
 

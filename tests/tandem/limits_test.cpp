@@ -9,9 +9,10 @@
 
 #include "board_fixture.h"
 #include "support/test_machine.h"
-#include "tandem/board.h"
+#include "tandem/board/board.h"
+#include "tandem/check/check.h"
 #include "tandem/exit_codes.h"
-#include "tandem/reindex.h"
+#include "tandem/reindex/reindex.h"
 
 namespace tandem::tool {
 namespace {

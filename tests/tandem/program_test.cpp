@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board_fixture.h"
-#include "common/dos/host_file_system.h"
+#include "common/dos/files/host_file_system.h"
 #include "common/pcboard_sys.h"
 #include "common/remote_access.h"
 #include "support/ra_records.h"

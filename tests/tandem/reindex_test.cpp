@@ -1,18 +1,20 @@
 // Rebuilding the index from USERS: what the rebuilt files hold, that the board then checks
 // clean, and that a rebuild that dies at any file call leaves every index file whole.
-#include "tandem/reindex.h"
+#include "tandem/reindex/reindex.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "board_fixture.h"
 #include "support/test_machine.h"
-#include "tandem/board.h"
+#include "tandem/board/board.h"
+#include "tandem/check/check.h"
 
 namespace tandem::tool {
 namespace {
@@ -55,6 +57,10 @@ struct Board {
   const char* name;
   std::function<void(const TempDrive&)> index;
 };
+
+void PrintTo(const Board& board, std::ostream* out) {
+  *out << board.name;
+}
 
 class ReindexBoardTest : public ::testing::TestWithParam<Board> {};
 

@@ -1,19 +1,21 @@
 // The whole board as ProDoor finds it, against boards laid out with the programs' own writers: a
 // board set up right in each way a sysop may lay out its nodes, and one board per finding, each
 // with its line.
-#include "tandem/setup_check.h"
+#include "tandem/check/setup_check.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "board_fixture.h"
 #include "support/faulty_file_system.h"
-#include "tandem/board.h"
+#include "tandem/board/board.h"
+#include "tandem/check/check.h"
 
 namespace tandem::tool {
 namespace {
@@ -110,6 +112,10 @@ struct Board {
   std::vector<std::string> nodes = {"\\PRODOOR"};
 };
 
+void PrintTo(const Board& board, std::ostream* out) {
+  *out << board.name;
+}
+
 class CleanBoardTest : public ::testing::TestWithParam<Board> {};
 
 TEST_P(CleanBoardTest, ChecksClean) {
@@ -172,6 +178,10 @@ struct Fault {
   std::vector<std::string> lines;
   CheckOptions options = {};
 };
+
+void PrintTo(const Fault& fault, std::ostream* out) {
+  *out << fault.name;
+}
 
 class SetupFindingTest : public ::testing::TestWithParam<Fault> {};
 
@@ -416,6 +426,10 @@ struct DriveCase {
   std::string output;
   int code;
 };
+
+void PrintTo(const DriveCase& driveCase, std::ostream* out) {
+  *out << driveCase.name;
+}
 
 class DriveCheckTest : public ::testing::TestWithParam<DriveCase> {};
 

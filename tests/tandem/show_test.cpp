@@ -1,10 +1,13 @@
 // tandem show against files whose fields are known: the golden files of the other programs'
 // tests and records laid out with the encoders, in table and JSON form; short and damaged files.
-#include "tandem/show.h"
+#include "tandem/show/show.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -102,6 +105,21 @@ struct Known {
   std::size_t record;  // the record whose fields are listed, from 1
   nlohmann::json fields;
 };
+
+// A case is named by its file: USERS, PCBNDX_A, DIR_LST.
+std::string caseName(const Known& known) {
+  std::string name = std::filesystem::path(known.path).filename().string();
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) {
+      c = '_';
+    }
+  }
+  return name;
+}
+
+void PrintTo(const Known& known, std::ostream* out) {
+  *out << caseName(known);
+}
 
 class ShowKnownTest : public ::testing::TestWithParam<Known> {};
 
@@ -209,8 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
               {{"FirstLine", "C:\\PRODOOR\\MAIN\\DIR4          "},
                {"SecondLine", std::string(30, ' ')},
                {"ThirdLine", "Sysop's Private Area               "}}},
-        Known{
-            data("listgen/data/BLT.LST"), 5, 3, {{"Line", "C:\\PRODOOR\\MAIN\\BULLETIN.NEW  "}}}));
+        Known{data("listgen/data/BLT.LST"), 5, 3, {{"Line", "C:\\PRODOOR\\MAIN\\BULLETIN.NEW  "}}}),
+    [](const auto& param) { return caseName(param.param); });
 
 TEST(ShowTest, EveryUsersFieldComesBackAsEncoded) {
   UsersRecord user;
@@ -345,6 +363,10 @@ struct Broken {
   std::string text;
   std::size_t records;
 };
+
+void PrintTo(const Broken& broken, std::ostream* out) {
+  *out << broken.name;
+}
 
 Bytes pcbSysWith(std::size_t at, std::string_view stored) {
   RecordBytes<PcbSysRecordSize> bytes{};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/dos/files/file_system.h"
+
+namespace tandem::dos {
+
+// A file that takes another's place whole: it is written under a name of its own and then renamed
+// over the file it replaces, so that a run killed or failing half-way (a full disk) leaves under
+// that name the old file or the whole new one, never part of one. The new file is removed on every
+// way out that did not put it in place, a run-time error included; only a killed process leaves
+// it behind, and the next replacement writes over it.
+class Replacement {
+ public:
+  Replacement(FileSystem& files, std::string newPath, std::string path, Flush flush)
+      : files_(files), newPath_(std::move(newPath)), path_(std::move(path)), flush_(flush) {}
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement() { discard(); }
+
+  [[nodiscard]] const std::string& newPath() const { return newPath_; }
+  // Renames the closed new file over the old one.
+  Status putInPlace() {
+    const Status renamed = files_.rename(newPath_, path_, flush_);
+    placed_ = renamed.ok();
+    return renamed;
+  }
+  // Removes the new file, unless it was put in place; the old one stays as it was.
+  void discard() {
+    if (!placed_) {
+      placed_ = true;
+      (void)files_.remove(newPath_);
+    }
+  }
+
+ private:
+  FileSystem& files_;
+  std::string newPath_;
+  std::string path_;
+  Flush flush_;
+  bool placed_ = false;
+};
+
+}  // namespace tandem::dos

@@ -1,0 +1,125 @@
+#include "common/dos/run/program.h"
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+
+#include "common/dos/files/host_failure.h"
+#include "common/dos/files/write_behind.h"
+#include "common/dos/run/break.h"
+#include "common/dos/run/error.h"
+#include "common/program_info.h"
+
+namespace tandem::dos {
+
+namespace {
+
+// A run, and with errors, the line that names the host file behind its end.
+int run(std::string_view program, ConsoleSink* errors, Console& console,
+        const std::function<void()>& body, const std::function<void()>& finish) {
+  host_failure::forget();
+  installBreakHandler();
+  // A closed pipe on standard output is a failed console write, not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+  // A size limit on files shows as a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
+  ProgramExit outcome;
+  try {
+    body();
+    // What the files still hold in their blocks is written before the run ends.
+    write_behind::makeAll();
+  } catch (const ProgramExit& exit) {
+    outcome = exit;
+  }
+  if (finish) {
+    try {
+      finish();
+    } catch (const ProgramExit& failure) {
+      // The console could not take the run's last output, so the run ends with that failure's
+      // report in place of its own exit code. A report already due names the first failure and
+      // stands.
+      if (!outcome.report) {
+        outcome = failure;
+      }
+    }
+  }
+  if (outcome.report) {
+    console.writeFinal(runtimeErrorReport(outcome.code, {outcome.segment, outcome.offset}));
+  }
+  // Ctrl-Break ends a run for no file's sake.
+  const bool broken = !outcome.report && outcome.code == BreakExitCode;
+  if (errors != nullptr && !broken) {
+    const std::optional<std::string> line = host_failure::closingLine(
+        program, outcome.report ? std::optional<int>(outcome.code) : std::nullopt);
+    if (line) {
+      (void)errors->write(*line + "\n");
+    }
+  }
+  return outcome.code & 0xFF;
+}
+
+}  // namespace
+
+int runProgram(Console& console, const std::function<void()>& body,
+               const std::function<void()>& finish) {
+  return run({}, nullptr, console, body, finish);
+}
+
+int runProgram(std::string_view program, ConsoleSink& errors, Console& console,
+               const std::function<void()>& body, const std::function<void()>& finish) {
+  return run(program, &errors, console, body, finish);
+}
+
+std::optional<int> answerInfoRequest(const ProgramInfo& program, int argc,
+                                     const char* const* argv) {
+  const std::size_t count = argc > 1 ? static_cast<std::size_t>(argc - 1) : 0;
+  const std::optional<std::string> text =
+      infoRequested(program, std::span<const char* const>(argv + (count > 0 ? 1 : 0), count));
+  if (!text) {
+    return std::nullopt;
+  }
+  const bool written = std::fwrite(text->data(), 1, text->size(), stdout) == text->size();
+  return std::fflush(stdout) == 0 && written ? 0 : 1;
+}
+
+std::optional<std::string> driveProblem(const std::optional<std::string>& value) {
+  constexpr std::string_view wanted =
+      "it must name the host folder that stands for the root of the DOS drive (the folder the "
+      "emulator mounts as C:)";
+  if (!value || value->empty()) {
+    return "TANDEM_DRIVE is not set; " + std::string(wanted);
+  }
+  struct stat info {};
+  if (::stat(value->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    std::string shown;
+    for (const char c : *value) {
+      // A line end or an escape in the value would break the line or work the terminal.
+      shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+    }
+    return "TANDEM_DRIVE is " + shown + ", which is not a folder; " + std::string(wanted);
+  }
+  return std::nullopt;
+}
+
+std::optional<int> refuseUnusableDrive(std::string_view program) {
+  const std::optional<std::string> problem = driveProblem(setting("TANDEM_DRIVE"));
+  if (!problem) {
+    return std::nullopt;
+  }
+  StandardError errors;
+  (void)errors.write(std::string(program) + ": " + *problem + "\n");
+  return DriveRefused;
+}
+
+std::optional<std::string> setting(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) {
+    return std::nullopt;
+  }
+  return std::string(value);
+}
+
+}  // namespace tandem::dos

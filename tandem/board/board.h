@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/dos/files/file_system.h"
+#include "tandem/board/findings.h"
+
+namespace tandem::tool {
+
+// The whole of a board file, read without asking for write access.
+dos::Status readBoardFile(dos::FileSystem& files, std::string_view path,
+                          std::vector<std::uint8_t>& bytes);
+
+// The USERS file as the index sees it: the 25-character name of each whole record, in file order.
+struct UsersNames {
+  std::vector<std::string> names;
+  std::size_t tailBytes = 0;  // the bytes of an incomplete last record
+};
+UsersNames usersNamesOf(const std::vector<std::uint8_t>& bytes);
+
+// What only USERS itself can mend: a torn last record, more records than a record number can
+// name, and a name held by more than one record.
+std::vector<Finding> usersFindings(const UsersNames& users);
+// The same, one line each.
+std::vector<std::string> usersProblems(const UsersNames& users);
+
+// The index entries that HANDOFF's rule gives a letter: the USERS records whose names begin with
+// it, numbered by their position, in file order.
+struct IndexEntry {
+  std::int16_t number = 0;
+  std::string name;
+};
+std::vector<IndexEntry> entriesFor(const UsersNames& users, char letter);
+
+// How a name is quoted in a message: as the PC shows it, without its padding.
+std::string quotedName(std::string_view name);
+
+// A DOS error as a sysop reads it.
+std::string describe(dos::Status status);
+
+}  // namespace tandem::tool

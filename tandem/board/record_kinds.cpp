@@ -1,0 +1,381 @@
+#include "tandem/board/record_kinds.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "common/dos/screen/cp437.h"
+#include "common/fields.h"
+#include "common/list_records.h"
+#include "common/pcboard_sys.h"
+#include "common/remote_access.h"
+#include "common/user_index.h"
+#include "common/users_record.h"
+
+namespace tandem::tool {
+
+namespace {
+
+// The codecs take records of their fixed size; the toolbox hands them exactly that many bytes.
+template <std::size_t Size>
+std::span<const std::uint8_t, Size> fixed(std::span<const std::uint8_t> record) {
+  return record.first<Size>();
+}
+
+std::string shown(std::string_view text) {
+  return dos::cp437ToUtf8(text);
+}
+
+// Bytes as the PC shows them and in hexadecimal, for a message about damage.
+std::string bytesShown(const std::vector<std::uint8_t>& bytes) {
+  std::string hex;
+  for (const std::uint8_t b : bytes) {
+    char two[4];
+    std::snprintf(two, sizeof two, "%02X", b);
+    hex += hex.empty() ? "" : " ";
+    hex += two;
+  }
+  const std::string text(bytes.begin(), bytes.end());
+  // Built by appending: GCC's -O3 takes a literal + std::string for an overlapping copy.
+  std::string out = "\"";
+  out += dos::cp437ToUtf8(text);
+  out += "\" (";
+  out += hex;
+  out += "h)";
+  return out;
+}
+template <std::size_t N>
+std::string shown(const std::array<char, N>& chars) {
+  return shown(std::string_view(chars.data(), N));
+}
+template <std::size_t N>
+std::string shown(const ShortString<N>& text) {
+  return shown(text.view());
+}
+std::string shown(char c) {
+  return shown(std::string_view(&c, 1));
+}
+
+template <typename T, std::size_t N>
+nlohmann::ordered_json numbers(const std::array<T, N>& values) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const T value : values) {
+    list.push_back(value);
+  }
+  return list;
+}
+
+Fields exitInfoFields(std::span<const std::uint8_t> record) {
+  const ExitInfo e = decodeExitInfo(fixed<ExitInfoRecordSize>(record));
+  Fields f;
+  f["ConnectSpeed"] = e.ConnectSpeed;
+  f["UserName"] = shown(e.UserName);
+  f["UserCity"] = shown(e.UserCity);
+  f["UserPassword"] = shown(e.UserPassword);
+  f["DataPhone"] = shown(e.DataPhone);
+  f["VoicePhone"] = shown(e.VoicePhone);
+  f["LastCallTime"] = shown(e.LastCallTime);
+  f["LastCallDate"] = shown(e.LastCallDate);
+  f["UserFlags"] = e.UserFlags;
+  f["SecurityLevel"] = e.SecurityLevel;
+  f["TimesCalled"] = e.TimesCalled;
+  f["UploadCount"] = e.UploadCount;
+  f["DownloadCount"] = e.DownloadCount;
+  f["UploadKb"] = e.UploadKb;
+  f["DownloadKb"] = e.DownloadKb;
+  f["TodayDownloadKb"] = e.TodayDownloadKb;
+  f["MinutesUsedToday"] = e.MinutesUsedToday;
+  f["ScreenLines"] = e.ScreenLines;
+  f["EventStartTime"] = shown(e.EventStartTime);
+  f["EventForced"] = e.EventForced;
+  f["LogonTime"] = shown(e.LogonTime);
+  f["MinutesAllowed"] = e.MinutesAllowed;
+  f["DownloadLimitKb"] = e.DownloadLimitKb;
+  return f;
+}
+
+std::optional<std::size_t> exitInfoOverlong(std::span<const std::uint8_t> record) {
+  return exitInfoOverlongText(fixed<ExitInfoRecordSize>(record));
+}
+
+Fields configRaFields(std::span<const std::uint8_t> record) {
+  const ConfigRa c = decodeConfigRa(fixed<ConfigRaRecordSize>(record));
+  Fields f;
+  f["ComPort"] = c.ComPort;
+  f["PortSpeed"] = c.PortSpeed;
+  f["PageStart"] = shown(c.PageStart);
+  f["PageEnd"] = shown(c.PageEnd);
+  f["SysopName"] = shown(c.SysopName);
+  f["Line5Switch"] = c.Line5Switch;
+  return f;
+}
+
+Fields pcbSysFields(std::span<const std::uint8_t> record) {
+  const PcbSys p = decodePcbSys(fixed<PcbSysRecordSize>(record));
+  Fields f;
+  f["Display"] = p.Display;
+  f["Printer"] = p.Printer;
+  f["PageBell"] = p.PageBell;
+  f["CallerAlarm"] = p.CallerAlarm;
+  f["SysopNext"] = shown(p.SysopNext);
+  f["ErrorCorrected"] = p.ErrorCorrected;
+  f["GraphicsMode"] = shown(p.GraphicsMode);
+  f["NodeChat"] = shown(p.NodeChat);
+  f["PortSpeed"] = shown(p.PortSpeed);
+  f["ConnectSpeed"] = shown(p.ConnectSpeed);
+  f["RecordNumber"] = p.RecordNumber;
+  f["FirstName"] = shown(p.FirstName);
+  f["Password"] = shown(p.Password);
+  f["LogonMinutes"] = p.LogonMinutes;
+  f["TimeUsed"] = p.TimeUsed;
+  f["LogonTime"] = shown(p.LogonTime);
+  f["MinutesAllowed"] = p.MinutesAllowed;
+  f["DownloadLimitKb"] = p.DownloadLimitKb;
+  f["Conference"] = p.Conference;
+  f["ConferencesJoined"] = numbers(p.ConferencesJoined);
+  f["ConferencesScanned"] = numbers(p.ConferencesScanned);
+  f["ConferenceAddTime"] = p.ConferenceAddTime;
+  f["CreditMinutes"] = p.CreditMinutes;
+  f["LanguageExtension"] = shown(p.LanguageExtension);
+  f["FullName"] = shown(p.FullName);
+  f["MinutesUsedToday"] = p.MinutesUsedToday;
+  f["NodeNumber"] = shown(p.NodeNumber);
+  f["EventTime"] = shown(p.EventTime);
+  f["EventActive"] = p.EventActive;
+  f["SlideEvent"] = p.SlideEvent;
+  f["MessageNumber"] = p.MessageNumber;
+  f["ComPort"] = shown(p.ComPort);
+  f["Filler"] = shown(p.Filler);
+  return f;
+}
+
+std::vector<std::uint8_t> pcbSysAgain(std::span<const std::uint8_t> record) {
+  RecordBytes<PcbSysRecordSize> bytes{};
+  encodePcbSys(decodePcbSys(fixed<PcbSysRecordSize>(record)), bytes);
+  return {bytes.begin(), bytes.end()};
+}
+
+// A download or upload total of USERS as it is stored. HANDOFF writes an IEEE double that counts
+// kilobytes; ProDoor writes a Microsoft Binary Format (BASIC) double that counts bytes, as
+// PCBoard's own layout has it. The last byte tells them apart: it holds the sign and the top of
+// the exponent of an IEEE double, 3Fh to 41h for a count from 1/2 up to many millions and BFh to
+// C1h for the same counts below zero (HANDOFF's -1 of a day's total read as signed), and the
+// exponent of an MBF double, 81h or more for a count of 1 or more. Eight zero bytes are zero in
+// both. Anything else is shown as its bytes.
+nlohmann::ordered_json storedTotal(std::span<const std::uint8_t, 8> bytes) {
+  nlohmann::ordered_json total;
+  const std::uint8_t last = bytes[7];
+  if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; })) {
+    total["value"] = 0;
+    total["unit"] = nullptr;
+    total["encoding"] = "zero";
+  } else if ((last >= 0x3F && last <= 0x41) || (last >= 0xBF && last <= 0xC1)) {
+    total["value"] = FieldReader<8>(bytes).f64le<0>();
+    total["unit"] = "KB";
+    total["encoding"] = "IEEE";
+  } else if (last >= 0x81) {
+    // The exponent is biased by 128 and the mantissa is 0.1mmm... in binary: its leading 1 is
+    // not stored, and the sign takes its place, the top bit of byte 6.
+    std::uint64_t mantissa = std::uint64_t{1} << 55;
+    for (std::size_t i = 0; i < 7; ++i) {
+      mantissa |= std::uint64_t{i == 6 ? static_cast<std::uint8_t>(bytes[i] & 0x7F) : bytes[i]}
+                  << (8 * i);
+    }
+    const double value = std::ldexp(static_cast<double>(mantissa), last - 128 - 56);
+    total["value"] = (bytes[6] & 0x80) != 0 ? -value : value;
+    total["unit"] = "bytes";
+    total["encoding"] = "MBF";
+  } else {
+    total["value"] = nullptr;
+    total["unit"] = nullptr;
+    total["encoding"] = "unknown";
+    total["bytes"] = bytesShown(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  }
+  return total;
+}
+
+Fields usersFields(std::span<const std::uint8_t> record) {
+  const UsersRecord u = decodeUsersRecord(fixed<UsersRecordSize>(record));
+  Fields f;
+  f["Name"] = shown(u.Name);
+  f["City"] = shown(u.City);
+  f["Password"] = shown(u.Password);
+  f["BusinessPhone"] = shown(u.BusinessPhone);
+  f["HomePhone"] = shown(u.HomePhone);
+  f["LastDateOn"] = shown(u.LastDateOn);
+  f["LastTimeOn"] = shown(u.LastTimeOn);
+  f["ExpertMode"] = shown(u.ExpertMode);
+  f["Protocol"] = shown(u.Protocol);
+  f["PackedFlags"] = shown(u.PackedFlags);
+  f["LastDirScanDate"] = shown(u.LastDirScanDate);
+  f["SecurityLevel"] = u.SecurityLevel;
+  f["TimesOn"] = u.TimesOn;
+  f["PageLength"] = u.PageLength;
+  f["Uploads"] = u.Uploads;
+  f["Downloads"] = u.Downloads;
+  f["DownloadK"] = storedTotal(record.subspan<UsersDownloadKOffset, 8>());
+  f["Comment1"] = shown(u.Comment1);
+  f["Comment2"] = shown(u.Comment2);
+  f["MinutesUsed"] = u.MinutesUsed;
+  f["RegistrationExpires"] = shown(u.RegistrationExpires);
+  f["ExpiredSecurityLevel"] = u.ExpiredSecurityLevel;
+  f["LastConference"] = u.LastConference;
+  f["ConferencesRegistered"] = numbers(u.ConferencesRegistered);
+  f["ConferencesExpired"] = numbers(u.ConferencesExpired);
+  f["ConferencesScanned"] = numbers(u.ConferencesScanned);
+  f["TotalDownloadK"] = storedTotal(record.subspan<208, 8>());
+  f["TotalUploadK"] = storedTotal(record.subspan<216, 8>());
+  f["DeleteFlag"] = shown(u.DeleteFlag);
+  f["LastMessageRead"] = numbers(u.LastMessageRead);
+  f["Reserved"] = shown(u.Reserved);
+  f["ReservedFlag"] = shown(u.ReservedFlag);
+  f["ReservedChar"] = shown(u.ReservedChar);
+  f["ReservedByte1"] = u.ReservedByte1;
+  f["ReservedByte2"] = u.ReservedByte2;
+  f["ReservedWord1"] = u.ReservedWord1;
+  f["ReservedWord2"] = u.ReservedWord2;
+  return f;
+}
+
+Fields indexFields(std::span<const std::uint8_t> record) {
+  const IndexRecord entry = decodeIndexRecord(fixed<IndexRecordSize>(record));
+  Fields f;
+  f["RecordNumber"] = entry.RecordNumber;
+  f["Name"] = shown(entry.Name);
+  return f;
+}
+
+Fields dirLstFields(std::span<const std::uint8_t> record) {
+  const DirLstRecord area = decodeDirLstRecord(fixed<DirLstRecordSize>(record));
+  Fields f;
+  f["FirstLine"] = shown(area.FirstLine);
+  f["SecondLine"] = shown(area.SecondLine);
+  f["ThirdLine"] = shown(area.ThirdLine);
+  return f;
+}
+
+std::vector<std::uint8_t> dirLstAgain(std::span<const std::uint8_t> record) {
+  const auto bytes = encodeDirLstRecord(decodeDirLstRecord(fixed<DirLstRecordSize>(record)));
+  return {bytes.begin(), bytes.end()};
+}
+
+Fields bltLstFields(std::span<const std::uint8_t> record) {
+  Fields f;
+  f["Line"] =
+      shown(std::string_view(reinterpret_cast<const char*>(record.data()), BltLstEntryWidth));
+  return f;
+}
+
+const std::array<RecordKind, 7>& kinds() {
+  static const std::array<RecordKind, 7> All = {{
+      {"EXITINFO.BBS", ExitInfoRecordSize, false, exitInfoFields, nullptr, {}, exitInfoOverlong},
+      {"CONFIG.RA", ConfigRaRecordSize, false, configRaFields, nullptr, {}, nullptr},
+      {"PCBOARD.SYS", PcbSysRecordSize, false, pcbSysFields, pcbSysAgain, {}, nullptr},
+      {"USERS",
+       UsersRecordSize,
+       true,
+       usersFields,
+       nullptr,
+       {"Name", "City", "SecurityLevel", "TimesOn", "LastDateOn", "LastTimeOn", "DownloadK"},
+       nullptr},
+      {"PCBNDX", IndexRecordSize, true, indexFields, nullptr, {"RecordNumber", "Name"}, nullptr},
+      {"DIR.LST",
+       DirLstRecordSize,
+       true,
+       dirLstFields,
+       dirLstAgain,
+       {"FirstLine", "SecondLine", "ThirdLine"},
+       nullptr},
+      {"BLT.LST", BltLstEntryWidth, true, bltLstFields, nullptr, {"Line"}, nullptr},
+  }};
+  return All;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+    return fold(x) == fold(y);
+  });
+}
+
+// The record with the missing bytes set to filler.
+std::vector<std::uint8_t> filled(const RecordKind& kind, std::span<const std::uint8_t> available,
+                                 std::uint8_t filler) {
+  std::vector<std::uint8_t> record(kind.recordSize, filler);
+  std::copy_n(available.begin(), std::min(available.size(), kind.recordSize), record.begin());
+  return record;
+}
+
+}  // namespace
+
+const RecordKind* kindForName(std::string_view name) {
+  if (const auto slash = name.find_last_of('/'); slash != std::string_view::npos) {
+    name.remove_prefix(slash + 1);
+  }
+  for (const RecordKind& kind : kinds()) {
+    if (sameIgnoringCase(name, kind.name)) {
+      return &kind;
+    }
+  }
+  // An index file is named by its letter: PCBNDX.A to PCBNDX.Z.
+  const std::string_view stem = "PCBNDX.";
+  if (name.size() == stem.size() + 1 && sameIgnoringCase(name.substr(0, stem.size()), stem) &&
+      indexLetter(name.substr(stem.size()))) {
+    return kindForName("PCBNDX");
+  }
+  return nullptr;
+}
+
+std::string kindNames() {
+  std::string names;
+  for (const RecordKind& kind : kinds()) {
+    if (!names.empty()) {
+      names += ", ";
+    }
+    names += kind.name;
+  }
+  return names;
+}
+
+// A field depends on a missing byte when its value changes with what that byte holds: the
+// record is decoded with the missing bytes all 00h and all FFh, and what differs is not shown.
+// Every field is one of the codec's own, so no offset table is kept here beside it.
+Fields decodePartial(const RecordKind& kind, std::span<const std::uint8_t> available) {
+  Fields low = kind.decode(filled(kind, available, 0x00));
+  const Fields high = kind.decode(filled(kind, available, 0xFF));
+  for (auto& [name, value] : low.items()) {
+    if (value != high[name]) {
+      value = nullptr;
+    }
+  }
+  return low;
+}
+
+std::optional<Damage> findDamage(const RecordKind& kind, std::span<const std::uint8_t> record) {
+  if (kind.overlongText != nullptr) {
+    if (const std::optional<std::size_t> at = kind.overlongText(record)) {
+      return Damage{*at, "a text's length byte of " + std::to_string(record[*at]) +
+                             ", more than the text's field holds"};
+    }
+  }
+  if (kind.reencode == nullptr) {
+    return std::nullopt;
+  }
+  const std::vector<std::uint8_t> again = kind.reencode(record);
+  const auto [stored, encoded] = std::mismatch(record.begin(), record.end(), again.begin());
+  if (stored == record.end()) {
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> held;
+  std::vector<std::uint8_t> written;
+  auto other = encoded;
+  for (auto at = stored; at != record.end() && *at != *other; ++at, ++other) {
+    held.push_back(*at);
+    written.push_back(*other);
+  }
+  return Damage{static_cast<std::size_t>(stored - record.begin()),
+                bytesShown(held) + ", which is written as " + bytesShown(written)};
+}
+
+}  // namespace tandem::tool

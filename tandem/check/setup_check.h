@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/dos/files/file_system.h"
+#include "tandem/board/findings.h"
+#include "tandem/board/node_folders.h"
+
+namespace tandem::tool {
+
+// What ProDoor reads on each node, as it reads it: the node's PCBOARD.DAT (and the one in
+// \PRODOOR), the nodes' network settings against one another, the CNAMES files they name and the
+// file-area and bulletin lists those name.
+std::vector<Finding> checkSetup(dos::FileSystem& files, const std::vector<std::string>& nodes);
+
+}  // namespace tandem::tool
