@@ -21,4 +21,9 @@ inline std::string newIndexFilePath(char letter) {
   return std::string(IndexDirectory) + "NEWNDX." + letter;
 }
 
+// The who-is-online file: SEEDCONF's PCBOARD.DAT names \PRODOOR\USERNET.DAT (file line 41), and
+// ProDoor 3.4x keeps it in PCBoard 14.5's layout as USERNET.XXX in the same folder.
+inline constexpr std::string_view UsernetDatName = "USERNET.DAT";
+inline constexpr std::string_view UsernetXxxName = "USERNET.XXX";
+
 }  // namespace tandem

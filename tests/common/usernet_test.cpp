@@ -1,0 +1,111 @@
+// The who-is-online file in both of ProDoor's layouts, from bytes laid out by hand as ProDoor
+// 3.44 wrote them on node 2 of a ten-node file, and as ProDoor 3.1 keeps them.
+#include "common/usernet.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tandem {
+namespace {
+
+void put(std::vector<std::uint8_t>& bytes, std::size_t at, std::string_view text) {
+  std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// What ProDoor 3.44 left on node 2: 1050 bytes, a header, two 2-byte bitmaps, ten records.
+std::vector<std::uint8_t> seenOnNodeTwo() {
+  std::vector<std::uint8_t> bytes(1050, 0);
+  const std::uint8_t header[] = {0x91, 0x00, 0x0A, 0x00, 0x68, 0x00};
+  std::copy(std::begin(header), std::end(header), bytes.begin());
+  bytes[8] = 0x02;  // node 2 up
+  bytes[114] = 'A';
+  put(bytes, 114 + 4, "SAMPLE USER");
+  put(bytes, 114 + 30, "SPRINGFIELD, IL");
+  put(bytes, 114 + 55, "Running ProDoor");
+  return bytes;
+}
+
+TEST(UsernetTest, ReadsTheFileProDoorWroteOnNodeTwo) {
+  std::string why;
+  const auto file = decodeUsernet(seenOnNodeTwo(), &why);
+  ASSERT_TRUE(file) << why;
+  EXPECT_EQ(file->layout, UsernetLayout::Pcboard145);
+  EXPECT_EQ(file->Version, 145);
+  ASSERT_EQ(file->Nodes.size(), 10u);
+  const UsernetNode& two = file->Nodes[1];
+  EXPECT_EQ(two.Status, 'A');
+  EXPECT_EQ(two.Name, "SAMPLE USER");
+  EXPECT_EQ(two.City, "SPRINGFIELD, IL");
+  EXPECT_EQ(two.Operation, "Running ProDoor");
+  EXPECT_TRUE(usernetShowsCaller(two.Status));
+  EXPECT_EQ(file->Nodes[0].Status, UsernetDown);
+  EXPECT_FALSE(usernetShowsCaller(file->Nodes[0].Status));
+  EXPECT_TRUE(file->Up[1]);
+  EXPECT_FALSE(file->Up[0]);
+  EXPECT_EQ(usernetRecordOffset(UsernetLayout::Pcboard145, 10, 2), 114u);
+}
+
+TEST(UsernetTest, EncodesTheSameBytesAgain) {
+  const auto bytes = seenOnNodeTwo();
+  const auto file = decodeUsernet(bytes, nullptr);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(encodeUsernet(*file), bytes);
+  EXPECT_EQ(usernetSize(10), bytes.size());
+}
+
+TEST(UsernetTest, ReadsProDoorThreeOnesRecords) {
+  std::vector<std::uint8_t> bytes(2 * UsernetOldRecordSize, 0);
+  bytes[0] = ' ';
+  bytes[53] = 'T';
+  bytes[54] = 9;  // a length byte, as a Pascal text keeps it
+  put(bytes, 55, "ANN ARCHERxxxx");
+  put(bytes, 53 + 27, "OTTAWA   ");
+  std::string why;
+  const auto file = decodeUsernet(bytes, &why);
+  ASSERT_TRUE(file) << why;
+  EXPECT_EQ(file->layout, UsernetLayout::Prodoor31);
+  ASSERT_EQ(file->Nodes.size(), 2u);
+  EXPECT_FALSE(usernetShowsCaller(file->Nodes[0].Status));
+  EXPECT_EQ(file->Nodes[1].Status, 'T');
+  EXPECT_EQ(file->Nodes[1].Name, "ANN ARCHE");
+  EXPECT_EQ(file->Nodes[1].City, "OTTAWA");
+  EXPECT_EQ(usernetRecordOffset(UsernetLayout::Prodoor31, 2, 2), 53u);
+}
+
+TEST(UsernetTest, BytesOfNeitherLayoutSayWhy) {
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{5}, std::size_t{54}, std::size_t{1049}}) {
+    std::vector<std::uint8_t> bytes = seenOnNodeTwo();
+    bytes.resize(size);
+    std::string why;
+    EXPECT_FALSE(decodeUsernet(bytes, &why)) << size;
+    EXPECT_THAT(why, ::testing::HasSubstr(std::to_string(size) + " bytes")) << size;
+  }
+}
+
+TEST(UsernetTest, ANewFileIsSizedInTensOfNodes) {
+  EXPECT_EQ(usernetNodesFor(1), 10u);
+  EXPECT_EQ(usernetNodesFor(10), 10u);
+  EXPECT_EQ(usernetNodesFor(11), 20u);
+  EXPECT_EQ(usernetNodesFor(0), 10u);
+}
+
+TEST(UsernetTest, ANodeRecordIsCutAtItsWidthsAndPaddedWithNul) {
+  UsernetNode node;
+  node.Status = UsernetInDoor;
+  node.Name = std::string(40, 'N');
+  node.City = "X";
+  const auto record = encodeUsernetNode(UsernetLayout::Pcboard145, node);
+  ASSERT_EQ(record.size(), UsernetRecordSize);
+  EXPECT_EQ(record[0], 'D');
+  EXPECT_EQ(std::string(record.begin() + 4, record.begin() + 30), std::string(26, 'N'));
+  EXPECT_EQ(record[30], 'X');
+  EXPECT_EQ(record[31], 0);
+}
+
+}  // namespace
+}  // namespace tandem
