@@ -215,7 +215,10 @@ NodeFolders findNodeFolders(dos::FileSystem& files, const std::vector<std::strin
     std::vector<std::string> names;
     if (files.listFolders("\\", names).ok()) {
       for (const std::string& name : names) {
-        const std::string folder = "\\" + upper(name) + "\\";
+        // Built by appending: GCC's -O3 takes a literal + std::string for an overlapping copy.
+        std::string folder = "\\";
+        folder += upper(name);
+        folder += '\\';
         const bool sys = holdsFile(files, folder, PcbSysName);
         if (folder == ProdoorFolder && !sys) {
           prodoorHoldsDatAlone = holdsFile(files, folder, PcbDatName);
