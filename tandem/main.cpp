@@ -68,7 +68,8 @@ int main(int argc, char** argv) try {
             }
             return "records are numbered from 1: " + value + " is no record number";
           },
-          "N", "a record number"))
+          // No description: CLI11 would show it after the type, as "N:N".
+          "", "a record number"))
       ->type_name("N");
   show->add_flag("--json", showOptions.json,
                  "print JSON, an object per record, for scripts; a USERS total is an object of "

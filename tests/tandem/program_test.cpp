@@ -41,9 +41,11 @@ TEST(TandemProgramTest, HelpVersionAndTheCommandLine) {
   }
   const ProgramResult showHelp = tandem(drive, {"show", "--help"});
   EXPECT_EQ(showHelp.exitCode, 0);
-  for (const char* word : {"--as", "--record", "--json", "FILE"}) {
+  for (const char* word : {"--as KIND ", "--record N ", "--json", "FILE"}) {
     EXPECT_NE(showHelp.output.find(word), std::string::npos) << word;
   }
+  // The option's value is one number, as the manual shows it, and no range of numbers.
+  EXPECT_EQ(showHelp.output.find("N:N"), std::string::npos) << showHelp.output;
   for (const char* command : {"check", "reindex"}) {
     EXPECT_EQ(tandem(drive, {command, "--help"}).exitCode, 0) << command;
   }
