@@ -269,6 +269,31 @@ TEST(TandemProgramTest, ShowAndCheckNameAMissingFileAlike) {
             "tandem show: " + drive.path("PRODOOR/USERS") + ": cannot be read (file not found)\n");
 }
 
+// A DOS path is read on the board's drive, which TANDEM_DRIVE must name as it must for check;
+// a host path needs no drive.
+TEST(TandemProgramTest, ShowReadsADosPathOnTheDrive) {
+  TempDrive drive;
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/USERS", testing::Bytes(400, ' '));
+  const ProgramResult onDrive = tandem(drive, {"show", "\\prodoor\\users"});
+  EXPECT_EQ(onDrive.exitCode, 0) << onDrive.output;
+  EXPECT_EQ(onDrive.output.rfind("\\prodoor\\users: USERS, 1 record of 400 bytes\n", 0), 0U)
+      << onDrive.output;
+
+  testing::ProgramOptions options;
+  options.workingDirectory = drive.root();
+  options.unset = {"TANDEM_DRIVE"};
+  options.separateErrors = true;
+  options.arguments = {"show", drive.path("PRODOOR/USERS"), "C:\\PRODOOR\\USERS"};
+  const ProgramResult noDrive = testing::runProgramBinary(testing::programPath("tandem"), options);
+  EXPECT_EQ(noDrive.exitCode, 78);
+  EXPECT_EQ(noDrive.output, "");
+  EXPECT_NE(noDrive.errors.find("tandem: TANDEM_DRIVE is not set"), std::string::npos)
+      << noDrive.errors;
+  options.arguments = {"show", drive.path("PRODOOR/USERS")};
+  EXPECT_EQ(testing::runProgramBinary(testing::programPath("tandem"), options).exitCode, 0);
+}
+
 // A board of two nodes set up as the README sets one up, by the real programs: SEEDCONF once per
 // node with TANDEM_NODE, a door call on each node, the lists built where CNAMES names them. It
 // checks clean; what the sysop then gets wrong, the check names.
