@@ -109,10 +109,12 @@ class ShownFile {
  public:
   using Block = std::function<void(std::span<const std::uint8_t>)>;
 
-  dos::Status open(const std::string& path) {
+  // A file of the drive is read as the drive reads its files: plain files only.
+  dos::Status open(const std::string& path, bool driveFile) {
     path_ = path;
+    driveFile_ = driveFile;
     reader_.emplace();
-    if (const dos::Status opened = reader_->open(path); !opened.ok()) {
+    if (const dos::Status opened = reader_->open(path, driveFile_); !opened.ok()) {
       return opened;
     }
     pipe_ = !reader_->rewind().ok();
@@ -126,7 +128,7 @@ class ShownFile {
     }
     if (!reader_) {
       reader_.emplace();
-      if (const dos::Status opened = reader_->open(path_); !opened.ok()) {
+      if (const dos::Status opened = reader_->open(path_, driveFile_); !opened.ok()) {
         return opened;
       }
     } else if (!pipe_) {
@@ -163,6 +165,7 @@ class ShownFile {
 
  private:
   std::string path_;
+  bool driveFile_ = false;
   std::optional<dos::HostFileReader> reader_;
   bool pipe_ = false;
   bool readOnce_ = false;
@@ -768,7 +771,7 @@ int showFiles(const std::vector<std::string>& paths, const ShowOptions& options,
     if (!hostPathOf(path, shown, host)) {
       return false;
     }
-    dos::Status read = shown.file.open(host);
+    dos::Status read = shown.file.open(host, isDosPath(path));
     if (read.ok()) {
       if (shown.kind != nullptr) {
         read = outline(shown.file, *shown.kind, options, shown.outline);

@@ -2,6 +2,7 @@
 // line by line as a DOS program reads them, and the who-is-online file in both its layouts; and
 // files named by DOS paths, read on the board's drive.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -379,6 +380,22 @@ TEST(ShowDosPathTest, IsReadOnTheDrive) {
             std::string::npos)
       << missing.err;
   EXPECT_EQ(missing.out, "");
+}
+
+// On the drive only a plain file is a file, as it is for every program: a FIFO put where a DOS
+// path points is access denied at once, never waited on, while a host path may be a pipe.
+TEST(ShowDosPathTest, FifoOnTheDriveIsAccessDenied) {
+  testing::TempDrive drive;
+  drive.makeDirectory("PRODOOR");
+  ASSERT_EQ(::mkfifo(drive.path("PRODOOR/CALLER").c_str(), 0644), 0);
+  const dos::HostFileSystem files = drive.fileSystem();
+  ShowOptions options;
+  options.drive = &files;
+  const Shown shown = show({"\\PRODOOR\\CALLER"}, options);
+  EXPECT_EQ(shown.code, 2);
+  EXPECT_EQ(shown.err, "tandem show: \\PRODOOR\\CALLER is " + drive.path("PRODOOR/CALLER") +
+                           ": cannot be read (access denied)\n");
+  EXPECT_EQ(shown.out, "");
 }
 
 }  // namespace
