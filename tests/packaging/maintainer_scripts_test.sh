@@ -72,6 +72,41 @@ for script in postinst prerm postrm; do
   fi
 done
 
+# Debian's own helper, in a root of its own (DPKG_ROOT), as dpkg runs the scripts: the links
+# that enabling the timer makes are noted at install, stay at a removal and go at a purge.
+if command -v deb-systemd-helper >/dev/null 2>&1; then
+  root="$scratch/root"
+  mkdir -p "$root/usr/lib/systemd/system" "$root/etc/systemd/system"
+  cp "$packaging/../examples/daily-event/tandem-midnite.timer" \
+    "$packaging/../examples/daily-event/tandem-midnite.service" "$root/usr/lib/systemd/system/"
+  for script in postinst postrm; do
+    sed "s|/run/systemd/system|$scratch/no-systemd|g" "$packaging/$script" >"$scratch/$script"
+  done
+  helper() {
+    DPKG_ROOT="$root" DPKG_MAINTSCRIPT_PACKAGE=tandem DPKG_MAINTSCRIPT_NAME="$1" \
+      sh -e "$scratch/$1" "$2" 2>>"$scratch/helper.log"
+  }
+  helper postinst configure
+  wants="$root/etc/systemd/system/timers.target.wants"
+  [ -z "$(ls -A "$root/etc/systemd/system")" ] ||
+    { echo "FAIL [helper]: installing enabled the timer" >&2; failures=$((failures + 1)); }
+  # The sysop enables the timer; then the package is removed, and purged.
+  mkdir -p "$wants"
+  ln -s /usr/lib/systemd/system/tandem-midnite.timer "$wants/tandem-midnite.timer"
+  rm "$root"/usr/lib/systemd/system/tandem-midnite.*
+  helper postrm remove
+  [ -L "$wants/tandem-midnite.timer" ] ||
+    { echo "FAIL [helper]: a removal took the timer's link" >&2; failures=$((failures + 1)); }
+  helper postrm purge
+  if [ -L "$wants/tandem-midnite.timer" ]; then
+    echo "FAIL [helper]: a purge left the timer's link" >&2
+    cat "$scratch/helper.log" >&2
+    failures=$((failures + 1))
+  fi
+else
+  echo "deb-systemd-helper is not installed; the links at a purge are not tried"
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failures" >&2
   exit 1
