@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/dos/files/dos_names.h"
 #include "common/dos/screen/cp437.h"
 
 namespace tandem::tool {
@@ -23,17 +24,9 @@ const std::array<OtherKind, 4>& otherKinds() {
   return All;
 }
 
-char folded(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return folded(x) == folded(y); });
-}
-
 bool startsIgnoringCase(std::string_view text, std::string_view start) {
-  return text.size() >= start.size() && sameIgnoringCase(text.substr(0, start.size()), start);
+  return text.size() >= start.size() &&
+         dos::sameNameIgnoringCase(text.substr(0, start.size()), start);
 }
 
 const OtherKind* named(std::string_view name) {
@@ -52,11 +45,11 @@ const OtherKind* otherKindForName(std::string_view name) {
     name.remove_prefix(separator + 1);
   }
   for (const OtherKind& kind : otherKinds()) {
-    if (sameIgnoringCase(name, kind.name)) {
+    if (dos::sameNameIgnoringCase(name, kind.name)) {
       return &kind;
     }
   }
-  if (sameIgnoringCase(name, "USERNET.XXX")) {
+  if (dos::sameNameIgnoringCase(name, "USERNET.XXX")) {
     return named("USERNET.DAT");
   }
   // A node's caller log: DOS keeps eight characters of a name, so CALLER takes at most two of

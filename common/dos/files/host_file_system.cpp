@@ -729,7 +729,7 @@ Status HostFileReader::rewind() {
 Status readHostFile(const std::string& hostPath, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   HostFileReader reader;
-  if (const Status opened = reader.open(hostPath); !opened.ok()) {
+  if (const Status opened = reader.open(hostPath, false); !opened.ok()) {
     return opened;
   }
   std::uint8_t buffer[16384];
