@@ -24,9 +24,9 @@ const std::array<OtherKind, 4>& otherKinds() {
   return All;
 }
 
+// A shorter text is cut no shorter, so it never matches.
 bool startsIgnoringCase(std::string_view text, std::string_view start) {
-  return text.size() >= start.size() &&
-         dos::sameNameIgnoringCase(text.substr(0, start.size()), start);
+  return dos::sameNameIgnoringCase(text.substr(0, start.size()), start);
 }
 
 const OtherKind* named(std::string_view name) {

@@ -56,6 +56,7 @@ TEST(OtherKindTest, TheNameSaysTheKindWithoutRegardToCase) {
       {"PCBOARD.DAT", "PCBOARD.DAT"}, {"/bbs/node2/pcboard.dat", "PCBOARD.DAT"},
       {"Cnames", "CNAMES"},           {"\\PRODOOR\\CALLER", "CALLER"},
       {"caller3", "CALLER"},          {"CALLER12", "CALLER"},
+      {"CALLER0", "CALLER"},          {"CALLER99", "CALLER"},
       {"USERNET.DAT", "USERNET.DAT"}, {"C:\\PRODOOR\\usernet.xxx", "USERNET.DAT"},
   };
   for (const auto& [name, expected] : cases) {
@@ -63,10 +64,13 @@ TEST(OtherKindTest, TheNameSaysTheKindWithoutRegardToCase) {
     ASSERT_NE(found, nullptr) << name;
     EXPECT_EQ(found->name, expected) << name;
   }
-  for (const std::string name :
-       {"CALLER123", "CALLERS", "CALLER.BAK", "CALLER3A", "USERNET", "PCBOARD.SYS", "USERS"}) {
+  for (const std::string name : {"CALLER123", "CALLERS", "CALLER.BAK", "CALLER3A",
+                                 "CALLER:", "CALL", "USERNET", "PCBOARD.SYS", "USERS"}) {
     EXPECT_EQ(otherKindForName(name), nullptr) << name;
   }
+  EXPECT_EQ(shownKindNames(),
+            "EXITINFO.BBS, CONFIG.RA, PCBOARD.SYS, USERS, PCBNDX, DIR.LST, BLT.LST, PCBOARD.DAT, "
+            "CNAMES, CALLER, USERNET.DAT");
   // The record kinds are found by the last part of a DOS path too.
   ASSERT_NE(kindForName("\\PRODOOR\\PCBNDX.A"), nullptr);
   EXPECT_EQ(kindForName("C:\\PRODOOR\\USERS")->name, "USERS");
@@ -131,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Split{"CarriageReturnsAlone", "one\rtwo\r", {"one", "two"}, None, None, 0},
                       Split{"EmptyLines", "\r\n\r\n", {"", ""}, None, None, 0},
                       Split{"LineFeedInALine", "a\nb\r\n", {"a\nb"}, None, None, 0},
+                      Split{"LineFeedAfterALineEnd", "a\r\n\nb\r\n", {"a", "\nb"}, None, None, 0},
                       Split{"LineFeedsAlone", "one\ntwo\n", {"one\ntwo\n"}, 3, None, 0},
                       Split{"CtrlZEndsTheText", "one\r\n\x1A", {"one"}, None, 5, 0},
                       Split{
@@ -144,8 +149,8 @@ TEST(LineWalkerTest, LongLineIsCutWhereADosProgramCutsIt) {
   walker.feed(bytes);
   walker.finish();
   ASSERT_EQ(lines.size(), 2U);
-  EXPECT_EQ(lines[0].text, std::string(ShownLineLength, 'x'));
-  EXPECT_EQ(lines[0].more, 300 - ShownLineLength);
+  EXPECT_EQ(lines[0].text, std::string(255, 'x'));
+  EXPECT_EQ(lines[0].more, 45U);
   EXPECT_EQ(lines[1].text, "short");
   EXPECT_EQ(lines[1].more, 0U);
 }
