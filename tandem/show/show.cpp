@@ -392,8 +392,8 @@ std::optional<std::string> textNote(const LineWalker& walker) {
   if (!walker.end() || walker.bytesAfterEnd() == 0) {
     return std::nullopt;
   }
-  return "the text ends at the Ctrl-Z at offset " + std::to_string(*walker.end()) + "; the " +
-         plural(walker.bytesAfterEnd(), "byte") + " after it are not read";
+  return "the text ends at the Ctrl-Z at offset " + std::to_string(*walker.end()) +
+         ", and what follows it (" + plural(walker.bytesAfterEnd(), "byte") + ") is never read";
 }
 
 dos::Status outlineText(ShownFile& file, Outline& result) {

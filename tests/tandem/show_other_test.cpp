@@ -135,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Split{"CarriageReturnsAlone", "one\rtwo\r", {"one", "two"}, None, None, 0},
                       Split{"EmptyLines", "\r\n\r\n", {"", ""}, None, None, 0},
                       Split{"LineFeedInALine", "a\nb\r\n", {"a\nb"}, None, None, 0},
+                      Split{"LeadingLineFeed", "\nx\r\n", {"\nx"}, None, None, 0},
                       Split{"LineFeedAfterALineEnd", "a\r\n\nb\r\n", {"a", "\nb"}, None, None, 0},
                       Split{"LineFeedsAlone", "one\ntwo\n", {"one\ntwo\n"}, 3, None, 0},
                       Split{"CtrlZEndsTheText", "one\r\n\x1A", {"one"}, None, 5, 0},
@@ -231,14 +232,41 @@ TEST(ShowTextTest, WhatADosProgramCannotReadIsSaid) {
   EXPECT_EQ(ended.code, 0);
   EXPECT_NE(ended.out.find("CALLER: CALLER, text of 1 line\n  1  \"one\"\n"), std::string::npos)
       << ended.out;
-  EXPECT_NE(ended.out.find("CALLER: the text ends at the Ctrl-Z at offset 5; the 5 bytes after "
-                           "it are not read\n"),
+  EXPECT_NE(ended.out.find("CALLER: the text ends at the Ctrl-Z at offset 5, and what follows it "
+                           "(5 bytes) is never read\n"),
             std::string::npos)
       << ended.out;
   const nlohmann::json endedJson =
       nlohmann::json::parse(show({drive.path("CALLER")}, asJson()).out);
   EXPECT_EQ(endedJson["end"]["offset"], 5);
   EXPECT_FALSE(endedJson.contains("problem"));
+}
+
+// A line longer than a DOS program reads is shown as far as it reads it, with the count of the
+// rest; a last line without its line end is a line; a Ctrl-Z at the very end is no news.
+TEST(ShowTextTest, LongLastLinesAndTheEndOfTheText) {
+  testing::TempDrive drive;
+  drive.write("CALLER", std::string(256, 'x') + "\r\n" + std::string(300, 'y') + "\r\nlast");
+  drive.write("CNAMES", std::string("one\r\n\x1A"));
+  drive.write("CALLER2", std::string("one\r\n\x1A\x1A"));
+
+  const Shown table = show({drive.path("CALLER"), drive.path("CNAMES"), drive.path("CALLER2")});
+  EXPECT_EQ(table.code, 0) << table.err;
+  EXPECT_NE(table.out.find(": CALLER, text of 3 lines\n  1  \"" + std::string(255, 'x') +
+                           "\" and 1 character more\n  2  \"" + std::string(255, 'y') +
+                           "\" and 45 characters more\n  3  \"last\"\n"),
+            std::string::npos)
+      << table.out;
+  EXPECT_EQ(table.out.find("CNAMES: the text ends"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("CALLER2: the text ends at the Ctrl-Z at offset 5, and what follows it "
+                           "(1 byte) is never read\n"),
+            std::string::npos)
+      << table.out;
+
+  const nlohmann::json json = nlohmann::json::parse(show({drive.path("CALLER")}, asJson()).out);
+  EXPECT_EQ(json["lines"][1]["more"], 45);
+  EXPECT_FALSE(json["lines"][2].contains("more"));
+  EXPECT_FALSE(nlohmann::json::parse(show({drive.path("CNAMES")}, asJson()).out).contains("end"));
 }
 
 Usernet threeNodes() {
@@ -250,6 +278,44 @@ Usernet threeNodes() {
   file.Up = {true, true, false};
   file.Attention = {false, true, false};
   return file;
+}
+
+// The JSON of these kinds is laid out as the whole document is, alone and among others.
+TEST(ShowOtherJsonTest, IsLaidOutAsTheWholeDocument) {
+  testing::TempDrive drive;
+  drive.write("CALLER", std::string("one\r\ntwo\r\n\x1Aold"));
+  drive.write("CNAMES", std::string("a\nb\n"));
+  drive.write("USERNET.DAT", encodeUsernet(threeNodes()));
+  drive.write("USERNET.XXX", Bytes(7, 0));
+  const std::vector<std::string> all = {drive.path("CALLER"), drive.path("CNAMES"),
+                                        drive.path("USERNET.DAT"), drive.path("USERNET.XXX")};
+  ShowOptions second = asJson();
+  second.record = 2;
+  const std::vector<std::pair<std::vector<std::string>, ShowOptions>> cases = {
+      {{all[0]}, asJson()}, {{all[1]}, asJson()}, {{all[2]}, asJson()},
+      {{all[3]}, asJson()}, {all, asJson()},      {all, second},
+  };
+  for (const auto& [paths, options] : cases) {
+    const Shown shown = show(paths, options);
+    const auto document = nlohmann::ordered_json::parse(shown.out);
+    EXPECT_EQ(shown.out, document.dump(2) + "\n");
+    EXPECT_EQ(document.is_array(), paths.size() > 1) << shown.out;
+  }
+}
+
+// A kind that --as does not know is named with the kinds it knows, and nothing is read.
+TEST(ShowOtherJsonTest, UnknownKindIsRefusedWithTheKinds) {
+  ShowOptions options;
+  options.as = "NOTES";
+  const Shown shown = show({"/nonexistent"}, options);
+  EXPECT_EQ(shown.code, 2);
+  EXPECT_EQ(shown.err, "tandem show: NOTES is no kind of file this tool knows; the kinds are " +
+                           shownKindNames() + "\n");
+  options.as = "caller";
+  testing::TempDrive drive;
+  drive.write("NOTES", std::string("a\r\n"));
+  EXPECT_NE(show({drive.path("NOTES")}, options).out.find(": CALLER, text of 1 line\n"),
+            std::string::npos);
 }
 
 TEST(ShowUsernetTest, EachNodeOfTheNewLayout) {
