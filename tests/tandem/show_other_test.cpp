@@ -225,7 +225,9 @@ TEST(ShowTextTest, WhatADosProgramCannotReadIsSaid) {
                           "program reads the whole file as one line\n"),
             std::string::npos)
       << unix.out;
-  const nlohmann::json unixJson = nlohmann::json::parse(show({drive.path("CNAMES")}, asJson()).out);
+  const Shown unixShown = show({drive.path("CNAMES")}, asJson());
+  EXPECT_EQ(unixShown.code, 2);
+  const nlohmann::json unixJson = nlohmann::json::parse(unixShown.out);
   EXPECT_EQ(unixJson["problem"]["offset"], 10);
 
   const Shown ended = show({drive.path("CALLER")});
@@ -264,8 +266,14 @@ TEST(ShowTextTest, LongLastLinesAndTheEndOfTheText) {
       << table.out;
 
   const nlohmann::json json = nlohmann::json::parse(show({drive.path("CALLER")}, asJson()).out);
+  ASSERT_EQ(json["lines"].size(), 3U);
+  EXPECT_EQ(json["lines"][0]["more"], 1);
   EXPECT_EQ(json["lines"][1]["more"], 45);
-  EXPECT_FALSE(json["lines"][2].contains("more"));
+  EXPECT_EQ(json["lines"][2], (nlohmann::json{{"line", 3}, {"text", "last"}}));
+  ShowOptions third = asJson();
+  third.record = 3;
+  EXPECT_EQ(nlohmann::json::parse(show({drive.path("CALLER")}, third).out)["lines"],
+            (nlohmann::json{{{"line", 3}, {"text", "last"}}}));
   EXPECT_FALSE(nlohmann::json::parse(show({drive.path("CNAMES")}, asJson()).out).contains("end"));
 }
 
@@ -389,6 +397,32 @@ TEST(ShowUsernetTest, TheOldLayoutAndAFileOfNeither) {
   EXPECT_EQ(json["problem"]["offset"], 0);
   // Asked for a node of a file that holds none, the file's problem is what is said.
   EXPECT_EQ(show({drive.path("USERNET.DAT")}, record(1)).err, "");
+}
+
+// The largest file the header can describe (65535 nodes) is read whole; one byte more is no
+// who-is-online file and is not read further.
+TEST(ShowUsernetTest, FileLargerThanAnyOfItsKindIsAProblem) {
+  testing::TempDrive drive;
+  Bytes largest(usernetSize(65535), 0);
+  largest[0] = 145;
+  largest[2] = 0xFF;
+  largest[3] = 0xFF;
+  largest[4] = 104;
+  drive.write("USERNET.DAT", largest);
+  ShowOptions options;
+  options.record = 65535;
+  const Shown whole = show({drive.path("USERNET.DAT")}, options);
+  EXPECT_EQ(whole.code, 0) << whole.err;
+  EXPECT_NE(whole.out.find("65535 nodes of 104 bytes\nnode 65535\n"), std::string::npos)
+      << whole.out.substr(0, 200);
+  largest.push_back(0);
+  drive.write("USERNET.DAT", largest);
+  const Shown larger = show({drive.path("USERNET.DAT")});
+  EXPECT_EQ(larger.code, 2);
+  EXPECT_NE(larger.out.find(": holds more than the " + std::to_string(usernetSize(65535)) +
+                            " bytes of a who-is-online file of 65535 nodes\n"),
+            std::string::npos)
+      << larger.out;
 }
 
 // The node at offset 111 of PCBOARD.SYS is a number, the binary byte HANDOFF writes on a board
