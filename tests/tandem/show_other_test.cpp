@@ -356,6 +356,11 @@ TEST(ShowUsernetTest, EachNodeOfTheNewLayout) {
                                                 {"Up", true},
                                                 {"Attention", false}}));
   EXPECT_EQ(json["records"][1]["Attention"], true);
+  ShowOptions secondJson = asJson();
+  secondJson.record = 2;
+  const nlohmann::json second2 = nlohmann::json::parse(show({path}, secondJson).out);
+  ASSERT_EQ(second2["records"].size(), 1U);
+  EXPECT_EQ(second2["records"][0], json["records"][1]);
 
   const Shown second = show({path}, record(2));
   EXPECT_EQ(second.code, 0);
