@@ -78,11 +78,12 @@ TEST(OtherKindTest, TheNameSaysTheKindWithoutRegardToCase) {
 
 TEST(DosPathTest, BackslashesAndDriveLettersMakeADosPath) {
   for (const std::string path :
-       {"\\PRODOOR\\USERS", "C:\\PRODOOR\\USERS", "c:users", "PRODOOR\\USERS", "\\"}) {
+       {"\\PRODOOR\\USERS", "C:\\PRODOOR\\USERS", "c:users", "PRODOOR\\USERS", "\\",
+        "\\PRODOOR/USERS", "a:USERS", "A:USERS", "z:USERS", "Z:USERS", "c:"}) {
     EXPECT_TRUE(isDosPath(path)) << path;
   }
-  for (const std::string path :
-       {"/bbs/PRODOOR/USERS", "USERS", "PRODOOR/USERS", "./odd\\name", "", "1:USERS"}) {
+  for (const std::string path : {"/bbs/PRODOOR/USERS", "USERS", "PRODOOR/USERS", "./odd\\name", "",
+                                 "1:USERS", "@:USERS", "[:USERS", "`:USERS", "{:USERS"}) {
     EXPECT_FALSE(isDosPath(path)) << path;
   }
 }
@@ -396,8 +397,9 @@ TEST(ShowUsernetTest, TheOldLayoutAndAFileOfNeither) {
   EXPECT_NE(neither.out.find(": USERNET.DAT, 54 bytes\n"), std::string::npos) << neither.out;
   EXPECT_NE(neither.out.find(": holds neither PCBoard 14.5's layout"), std::string::npos)
       << neither.out;
-  const nlohmann::json json =
-      nlohmann::json::parse(show({drive.path("USERNET.DAT")}, asJson()).out);
+  const Shown neitherJson = show({drive.path("USERNET.DAT")}, asJson());
+  EXPECT_EQ(neitherJson.code, 2);
+  const nlohmann::json json = nlohmann::json::parse(neitherJson.out);
   EXPECT_TRUE(json["records"].empty());
   EXPECT_EQ(json["problem"]["offset"], 0);
   // Asked for a node of a file that holds none, the file's problem is what is said.
