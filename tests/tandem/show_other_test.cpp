@@ -476,21 +476,23 @@ TEST(ShowDosPathTest, IsReadOnTheDrive) {
       << fromHere.err;
   EXPECT_NE(fromHere.out.find("CONFIG.RA: CONFIG.RA, one record of 3186 bytes"), std::string::npos);
 
-  const Shown missing =
-      show({"\\PRODOOR\\PCBNDX.A", "\\NODE2\\PCBOARD.SYS", "\\..\\USERS"}, options);
+  // Each path that names no file says so in one line, and nothing more is tried for it.
+  const std::string refused = ": names no file on the drive: the path climbs above ";
+  const std::string advice =
+      " or holds a name DOS cannot hold; give it from the drive's root, as \\PRODOOR\\USERS\n";
+  const Shown missing = show({"\\PRODOOR\\PCBNDX.A", "\\NODE2\\PCBOARD.SYS", "\\..\\USERS",
+                              "C:\\..\\USERS", "C:..\\USERS"},
+                             options);
   EXPECT_EQ(missing.code, 2);
-  EXPECT_NE(missing.err.find("\\PRODOOR\\PCBNDX.A is " + drive.root() +
-                             "/PRODOOR/PCBNDX.A: cannot be read (file not found)\n"),
-            std::string::npos)
-      << missing.err;
-  EXPECT_NE(missing.err.find("\\NODE2\\PCBOARD.SYS is " + drive.root() +
-                             "/NODE2/PCBOARD.SYS: cannot be read (path not found)\n"),
-            std::string::npos)
-      << missing.err;
-  EXPECT_NE(missing.err.find("\\..\\USERS: names no file on the drive: the path climbs above the "
-                             "drive's root"),
-            std::string::npos)
-      << missing.err;
+  EXPECT_EQ(missing.err, "tandem show: \\PRODOOR\\PCBNDX.A is " + drive.root() +
+                             "/PRODOOR/PCBNDX.A: cannot be read (file not found)\n"
+                             "tandem show: \\NODE2\\PCBOARD.SYS is " +
+                             drive.root() +
+                             "/NODE2/PCBOARD.SYS: cannot be read (path not found)\n"
+                             "tandem show: \\..\\USERS" +
+                             refused + "the drive's root" + advice + "tandem show: C:\\..\\USERS" +
+                             refused + "the drive's root" + advice + "tandem show: C:..\\USERS" +
+                             refused + "the current directory" + advice);
   EXPECT_EQ(missing.out, "");
 }
 
