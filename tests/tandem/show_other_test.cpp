@@ -204,6 +204,10 @@ TEST(ShowTextTest, LinesAreShownUnderTheirNumbers) {
   EXPECT_EQ(json["lines"][89], (nlohmann::json{{"line", 90}, {"text", "-1"}}));
   EXPECT_FALSE(json.contains("problem"));
 
+  EXPECT_EQ(show({drive.path("PRODOOR/CALLER2")}, record(1)).out,
+            drive.path("PRODOOR/CALLER2") + ": CALLER, text of 2 lines\n  1  \"one caller\"\n");
+  EXPECT_NE(show({drive.path("PRODOOR/CALLER2")}, record(0)).err.find("there is no line 0"),
+            std::string::npos);
   const Shown beyond = show({drive.path("PRODOOR/CALLER2")}, record(3));
   EXPECT_EQ(beyond.code, 2);
   EXPECT_NE(beyond.err.find("CALLER2: there is no line 3; the file holds 2 lines"),
@@ -368,6 +372,9 @@ TEST(ShowUsernetTest, EachNodeOfTheNewLayout) {
   EXPECT_NE(second.out.find("node 2\n  Status       \" \"\n  State        \"no caller\"\n"),
             std::string::npos)
       << second.out;
+  EXPECT_EQ(show({path}, record(1)).code, 0);
+  EXPECT_EQ(show({path}, record(3)).code, 0);
+  EXPECT_NE(show({path}, record(0)).err.find("there is no node 0"), std::string::npos);
   const Shown beyond = show({path}, record(4));
   EXPECT_EQ(beyond.code, 2);
   EXPECT_NE(beyond.err.find("there is no node 4; the file holds the entries of 3 nodes"),
