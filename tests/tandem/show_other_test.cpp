@@ -398,6 +398,14 @@ TEST(ShowUsernetTest, TheOldLayoutAndAFileOfNeither) {
             std::string::npos)
       << table.out;
 
+  // Columns as wide as their headings where no value is wider.
+  drive.write("USERNET.DAT", encodeUsernetNode(UsernetLayout::Prodoor31, UsernetNode{}));
+  EXPECT_EQ(show({drive.path("USERNET.DAT")}).out,
+            drive.path("USERNET.DAT") +
+                ": USERNET.DAT, ProDoor 3.1's layout, 1 node of 53 bytes\n"
+                "#  State        Name  City\n"
+                "1  \"no caller\"  \"\"    \"\"\n");
+
   drive.write("USERNET.DAT", Bytes(54, 0));
   const Shown neither = show({drive.path("USERNET.DAT")});
   EXPECT_EQ(neither.code, 2);
