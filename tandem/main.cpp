@@ -1,7 +1,9 @@
 // tandem: the sysop's toolbox for the PCBoard files of a TANDEM board.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,16 +23,17 @@ using namespace tandem;
 constexpr const char* Settings =
     "Settings:\n"
     "  TANDEM_DRIVE         the host folder that stands for the root of the DOS drive\n"
-    "                       (check and reindex work on its \\PRODOOR); required by them\n"
+    "                       (check and reindex work on its \\PRODOOR); required by them,\n"
+    "                       and by show for a FILE given as a DOS path\n"
     "  TANDEM_LOCK_TIMEOUT  seconds check and reindex wait for the board lock while a door\n"
     "                       call or another run holds it (default 30)\n"
     "  TANDEM_PCBOARD_SYS   the DOS path of a node's PCBOARD.SYS: check takes its folder for\n"
     "                       a node folder when no FOLDER is given and it starts with \\\n"
     "\n"
     "Exit codes: 0 done and nothing wrong; 1 problems found; 2 a file could not be read or\n"
-    "the command line is wrong; 33 the board lock could not be had in time; 78 check or\n"
-    "reindex without TANDEM_DRIVE, or with one that is no folder; 255 Ctrl-C;\n"
-    "after a failed write, the run-time error report and its number.";
+    "the command line is wrong; 33 the board lock could not be had in time; 78 check,\n"
+    "reindex or show of a DOS path without TANDEM_DRIVE, or with one that is no folder;\n"
+    "255 Ctrl-C; after a failed write, the run-time error report and its number.";
 
 }  // namespace
 
@@ -51,15 +54,21 @@ int main(int argc, char** argv) try {
   std::int64_t record = 0;
   CLI::App* show = app.add_subcommand(
       "show",
-      "Decode EXITINFO.BBS, CONFIG.RA, PCBOARD.SYS, USERS, PCBNDX.A-Z, DIR.LST or BLT.LST and "
-      "print its fields. Never writes.");
-  show->add_option("FILE", showPaths, "the files to show; the name says the kind")
+      "Decode EXITINFO.BBS, CONFIG.RA, PCBOARD.SYS, USERS, PCBNDX.A-Z, DIR.LST, BLT.LST or "
+      "USERNET.DAT and print its fields, or show PCBOARD.DAT, CNAMES or a CALLER log line by "
+      "line. Never writes.");
+  show->add_option("FILE", showPaths,
+                   "the files to show; the name says the kind. A DOS path (\\PRODOOR\\USERS) is "
+                   "read on the drive at TANDEM_DRIVE")
       ->required()
       ->type_name("");
-  show->add_option("--as", as,
-                   "the kind of every FILE, named as such a file is named: " + tool::kindNames())
+  show->add_option(
+          "--as", as,
+          "the kind of every FILE, named as such a file is named: " + tool::shownKindNames())
       ->type_name("KIND");
-  show->add_option("--record", record, "show only record N of a file of records, from 1")
+  show->add_option("--record", record,
+                   "show only record N of a file of records, line N of a text file or node N of "
+                   "USERNET.DAT, from 1")
       ->check(CLI::Validator(
           [](const std::string& value) -> std::string {
             if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos &&
@@ -68,7 +77,8 @@ int main(int argc, char** argv) try {
             }
             return "records are numbered from 1: " + value + " is no record number";
           },
-          "N", "a record number"))
+          // No description: CLI11 would show it after the type, as "N:N".
+          "", "a record number"))
       ->type_name("N");
   show->add_flag("--json", showOptions.json,
                  "print JSON, an object per record, for scripts; a USERS total is an object of "
@@ -122,11 +132,20 @@ int main(int argc, char** argv) try {
     showOptions.record = record;
   }
 
-  // check and reindex work on the board of the drive; show only on the files it is given.
-  if (check->parsed() || reindex->parsed()) {
+  // check and reindex work on the board of the drive; show only on the files it is given, and
+  // on the drive for those it is given as DOS paths.
+  const bool onDrive =
+      show->parsed() && std::any_of(showPaths.begin(), showPaths.end(),
+                                    [](const std::string& path) { return tool::isDosPath(path); });
+  if (check->parsed() || reindex->parsed() || onDrive) {
     if (const auto refused = dos::refuseUnusableDrive("tandem")) {
       return *refused;
     }
+  }
+  std::optional<dos::HostFileSystem> drive;
+  if (onDrive) {
+    drive.emplace(dos::HostFileSystem::fromEnvironment());
+    showOptions.drive = &*drive;
   }
 
   dos::HostMachine host;

@@ -140,7 +140,9 @@ Fields pcbSysFields(std::span<const std::uint8_t> record) {
   f["LanguageExtension"] = shown(p.LanguageExtension);
   f["FullName"] = shown(p.FullName);
   f["MinutesUsedToday"] = p.MinutesUsedToday;
-  f["NodeNumber"] = shown(p.NodeNumber);
+  // A number: HANDOFF writes the node of a board with a network as a binary byte, as the later
+  // writers of PCBoard-format files do, and the character 1 (49) without one.
+  f["NodeNumber"] = static_cast<unsigned char>(p.NodeNumber);
   f["EventTime"] = shown(p.EventTime);
   f["EventActive"] = p.EventActive;
   f["SlideEvent"] = p.SlideEvent;
@@ -310,8 +312,8 @@ std::vector<std::uint8_t> filled(const RecordKind& kind, std::span<const std::ui
 }  // namespace
 
 const RecordKind* kindForName(std::string_view name) {
-  if (const auto slash = name.find_last_of('/'); slash != std::string_view::npos) {
-    name.remove_prefix(slash + 1);
+  if (const auto separator = name.find_last_of("/\\"); separator != std::string_view::npos) {
+    name.remove_prefix(separator + 1);
   }
   for (const RecordKind& kind : kinds()) {
     if (sameIgnoringCase(name, kind.name)) {

@@ -34,7 +34,7 @@ struct RecordKind {
 
 // The kind a file's name says, the name compared without regard to case: EXITINFO.BBS,
 // CONFIG.RA, PCBOARD.SYS, USERS, PCBNDX.A to PCBNDX.Z (or PCBNDX alone, for --as), DIR.LST and
-// BLT.LST. Only the last component of a path counts.
+// BLT.LST. Only the last component of a path (after a slash or a backslash) counts.
 const RecordKind* kindForName(std::string_view name);
 
 // The names kindForName knows, for messages and the help.

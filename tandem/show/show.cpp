@@ -8,7 +8,9 @@
 #include "common/dos/files/host_file_system.h"
 #include "common/dos/screen/cp437.h"
 #include "tandem/board/board.h"
+#include "tandem/board/node_folders.h"
 #include "tandem/exit_codes.h"
+#include "tandem/show/other_kinds.h"
 
 namespace tandem::tool {
 
@@ -107,10 +109,12 @@ class ShownFile {
  public:
   using Block = std::function<void(std::span<const std::uint8_t>)>;
 
-  dos::Status open(const std::string& path) {
+  // A file of the drive is read as the drive reads its files: plain files only.
+  dos::Status open(const std::string& path, bool driveFile) {
     path_ = path;
+    driveFile_ = driveFile;
     reader_.emplace();
-    if (const dos::Status opened = reader_->open(path); !opened.ok()) {
+    if (const dos::Status opened = reader_->open(path, driveFile_); !opened.ok()) {
       return opened;
     }
     pipe_ = !reader_->rewind().ok();
@@ -124,7 +128,7 @@ class ShownFile {
     }
     if (!reader_) {
       reader_.emplace();
-      if (const dos::Status opened = reader_->open(path_); !opened.ok()) {
+      if (const dos::Status opened = reader_->open(path_, driveFile_); !opened.ok()) {
         return opened;
       }
     } else if (!pipe_) {
@@ -161,6 +165,7 @@ class ShownFile {
 
  private:
   std::string path_;
+  bool driveFile_ = false;
   std::optional<dos::HostFileReader> reader_;
   bool pipe_ = false;
   bool readOnce_ = false;
@@ -361,6 +366,235 @@ dos::Status printJson(ShownFile& file, const std::string& name, const RecordKind
   return read;
 }
 
+// A text file's line as a row shows it: its number right-aligned in width, then the text in
+// quotes, and what is left of a line longer than a DOS program reads.
+std::string lineRow(const TextLine& line, std::size_t width) {
+  const std::string number = std::to_string(line.number);
+  std::string row = std::string(width - std::min(width, number.size()), ' ') + number + "  \"" +
+                    dos::cp437ToUtf8(line.text) + "\"";
+  if (line.more > 0) {
+    row += " and " + plural(line.more, "character") + " more";
+  }
+  return row + "\n";
+}
+
+// What is wrong with a text file once it is read, and what is worth a word that is not wrong: a
+// Ctrl-Z that ends the text before the file ends.
+std::optional<Problem> textProblem(const LineWalker& walker) {
+  if (const auto lineFeed = walker.lineFeedsAlone()) {
+    return Problem{*lineFeed,
+                   "its lines end with LF alone, where DOS needs CR LF: a DOS program reads the "
+                   "whole file as one line"};
+  }
+  return std::nullopt;
+}
+std::optional<std::string> textNote(const LineWalker& walker) {
+  if (!walker.end() || walker.bytesAfterEnd() == 0) {
+    return std::nullopt;
+  }
+  return "the text ends at the Ctrl-Z at offset " + std::to_string(*walker.end()) +
+         ", and what follows it (" + plural(walker.bytesAfterEnd(), "byte") + ") is never read";
+}
+
+dos::Status outlineText(ShownFile& file, Outline& result) {
+  LineWalker walker([](const TextLine&) {});
+  if (const dos::Status read = file.read([&](auto bytes) {
+        result.size += bytes.size();
+        walker.feed(bytes);
+      });
+      !read.ok()) {
+    return read;
+  }
+  walker.finish();
+  result.records = result.wholeRecords = walker.lines();
+  result.widths = {std::to_string(walker.lines()).size()};
+  return {};
+}
+
+dos::Status printTextTable(ShownFile& file, const std::string& name, const OtherKind& kind,
+                           const Outline& outline, const ShowOptions& options, Printer& out,
+                           bool& problem) {
+  out.write(name + ": " + std::string(kind.name) + ", text of " + plural(outline.records, "line") +
+            "\n");
+  LineWalker walker([&](const TextLine& line) {
+    if (!options.record || static_cast<std::int64_t>(line.number) == *options.record) {
+      out.write(lineRow(line, outline.widths.at(0) + 2));
+    }
+  });
+  const dos::Status read = file.read([&](auto bytes) { walker.feed(bytes); }, outline.size);
+  if (!read.ok()) {
+    return read;
+  }
+  walker.finish();
+  if (const auto wrong = textProblem(walker)) {
+    out.write(name + ": " + wrong->text + "\n");
+    problem = true;
+  }
+  if (const auto note = textNote(walker)) {
+    out.write(name + ": " + *note + "\n");
+  }
+  return {};
+}
+
+dos::Status printTextJson(ShownFile& file, const std::string& name, const OtherKind& kind,
+                          const Outline& outline, const ShowOptions& options, std::size_t depth,
+                          Printer& out, bool& problem) {
+  const std::string pad(depth, ' ');
+  const std::string inner(depth + 2, ' ');
+  const std::string item(depth + 4, ' ');
+  out.write(pad + "{\n" + inner + "\"file\": " + jsonText(name) + ",\n" + inner + "\"kind\": " +
+            nlohmann::ordered_json(kind.name).dump() + ",\n" + inner + "\"lines\": [");
+  bool any = false;
+  LineWalker walker([&](const TextLine& line) {
+    if (options.record && static_cast<std::int64_t>(line.number) != *options.record) {
+      return;
+    }
+    nlohmann::ordered_json shown = {{"line", line.number}, {"text", dos::cp437ToUtf8(line.text)}};
+    if (line.more > 0) {
+      shown["more"] = line.more;
+    }
+    out.write((any ? ",\n" : "\n") + item + nested(shown, depth + 4));
+    any = true;
+  });
+  const dos::Status read = file.read([&](auto bytes) { walker.feed(bytes); }, outline.size);
+  if (read.ok()) {
+    walker.finish();
+  }
+  out.write(any ? "\n" + inner + "]" : std::string("]"));
+  if (read.ok()) {
+    if (const auto wrong = textProblem(walker)) {
+      const nlohmann::ordered_json where = {{"offset", wrong->offset}, {"text", wrong->text}};
+      out.write(",\n" + inner + "\"problem\": " + nested(where, depth + 2));
+      problem = true;
+    }
+    if (const auto note = textNote(walker)) {
+      const nlohmann::ordered_json where = {{"offset", *walker.end()}, {"text", *note}};
+      out.write(",\n" + inner + "\"end\": " + nested(where, depth + 2));
+    }
+  }
+  out.write("\n" + pad + "}");
+  return read;
+}
+
+// A who-is-online file of a board of up to 65535 nodes, the most its header can count, is no
+// larger than this; a larger file is none, and is not read whole to find that out.
+std::size_t usernetMostBytes() {
+  return usernetSize(65535);
+}
+
+// A who-is-online file is a few kilobytes, read whole: its layout is told by its header or its
+// size, and the header says how many nodes it holds.
+struct UsernetShown {
+  std::optional<Usernet> file;
+  std::optional<Problem> problem;
+};
+
+dos::Status loadUsernet(ShownFile& file, Outline& outline, UsernetShown& result) {
+  std::vector<std::uint8_t> bytes;
+  const dos::Status read =
+      file.read([&](auto block) { bytes.insert(bytes.end(), block.begin(), block.end()); },
+                usernetMostBytes() + 1);
+  if (!read.ok()) {
+    return read;
+  }
+  outline.size = bytes.size();
+  if (bytes.size() > usernetMostBytes()) {
+    result.problem =
+        Problem{usernetMostBytes(), "holds more than the " + plural(usernetMostBytes(), "byte") +
+                                        " of a who-is-online file of 65535 nodes"};
+    return {};
+  }
+  std::string why;
+  result.file = decodeUsernet(bytes, &why);
+  if (!result.file) {
+    result.problem = Problem{0, "holds " + why};
+    return {};
+  }
+  outline.records = outline.wholeRecords = result.file->Nodes.size();
+  return {};
+}
+
+std::string usernetHead(const std::string& name, const OtherKind& kind, const UsernetShown& shown,
+                        const Outline& outline) {
+  std::string head = name + ": " + std::string(kind.name) + ", ";
+  if (!shown.file) {
+    return head + plural(outline.size, "byte") + "\n";
+  }
+  return head + usernetLayoutName(*shown.file) + ", " + plural(shown.file->Nodes.size(), "node") +
+         " of " + std::to_string(usernetRecordSizeOf(shown.file->layout)) + " bytes\n";
+}
+
+void printUsernetTable(const std::string& name, const OtherKind& kind, const UsernetShown& shown,
+                       const Outline& outline, const ShowOptions& options, Printer& out,
+                       bool& problem) {
+  out.write(usernetHead(name, kind, shown, outline));
+  if (shown.file) {
+    const Usernet& file = *shown.file;
+    const std::vector<std::string_view> columns = usernetColumns(file.layout);
+    auto row = [&](std::size_t node) {
+      const Fields fields = usernetFields(file, node);
+      std::vector<std::string> cells{std::to_string(node)};
+      for (const std::string_view column : columns) {
+        cells.push_back(cell(fields[std::string(column)]));
+      }
+      return cells;
+    };
+    if (options.record) {
+      const auto node = static_cast<std::size_t>(*options.record);
+      out.write("node " + std::to_string(node) + "\n" + fieldTable(usernetFields(file, node)));
+    } else if (!file.Nodes.empty()) {
+      std::vector<std::string> header{"#"};
+      header.insert(header.end(), columns.begin(), columns.end());
+      std::vector<std::size_t> widths;
+      widen(widths, header);
+      for (std::size_t node = 1; node <= file.Nodes.size(); ++node) {
+        widen(widths, row(node));
+      }
+      out.write(aligned(header, widths));
+      for (std::size_t node = 1; node <= file.Nodes.size(); ++node) {
+        out.write(aligned(row(node), widths));
+      }
+    }
+  }
+  if (shown.problem) {
+    out.write(name + ": " + shown.problem->text + "\n");
+    problem = true;
+  }
+}
+
+void printUsernetJson(const std::string& name, const OtherKind& kind, const UsernetShown& shown,
+                      const ShowOptions& options, std::size_t depth, Printer& out, bool& problem) {
+  const std::string pad(depth, ' ');
+  const std::string inner(depth + 2, ' ');
+  const std::string item(depth + 4, ' ');
+  out.write(pad + "{\n" + inner + "\"file\": " + jsonText(name) + ",\n" + inner +
+            "\"kind\": " + nlohmann::ordered_json(kind.name).dump() + ",\n");
+  if (shown.file) {
+    out.write(inner + "\"layout\": " +
+              nlohmann::ordered_json(usernetLayoutName(*shown.file)).dump() + ",\n");
+  }
+  out.write(inner + "\"records\": [");
+  bool any = false;
+  const std::size_t nodes = shown.file ? shown.file->Nodes.size() : 0;
+  for (std::size_t node = 1; node <= nodes; ++node) {
+    if (options.record && static_cast<std::int64_t>(node) != *options.record) {
+      continue;
+    }
+    nlohmann::ordered_json entry = {{"node", node}};
+    entry.update(usernetFields(*shown.file, node));
+    out.write((any ? ",\n" : "\n") + item + nested(entry, depth + 4));
+    any = true;
+  }
+  out.write(any ? "\n" + inner + "]" : std::string("]"));
+  if (shown.problem) {
+    const nlohmann::ordered_json where = {{"offset", shown.problem->offset},
+                                          {"text", shown.problem->text}};
+    out.write(",\n" + inner + "\"problem\": " + nested(where, depth + 2));
+    problem = true;
+  }
+  out.write("\n" + pad + "}");
+}
+
 }  // namespace
 
 Fields fieldsOf(const RecordKind& kind, const StoredRecord& record) {
@@ -430,13 +664,29 @@ void RecordWalker::finish() {
   pending_.clear();
 }
 
+bool isDosPath(std::string_view path) {
+  if (!path.empty() && path[0] == '\\') {
+    return true;
+  }
+  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (path.size() >= 2 && letter(path[0]) && path[1] == ':') {
+    return true;
+  }
+  return path.find('\\') != std::string_view::npos && path.find('/') == std::string_view::npos;
+}
+
+std::string shownKindNames() {
+  return kindNames() + ", " + otherKindNames();
+}
+
 int showFiles(const std::vector<std::string>& paths, const ShowOptions& options, dos::Console& out,
               dos::Console& err) {
   int code = Clean;
   const RecordKind* asKind = options.as ? kindForName(*options.as) : nullptr;
-  if (options.as && asKind == nullptr) {
+  const OtherKind* asOther = options.as ? otherKindForName(*options.as) : nullptr;
+  if (options.as && asKind == nullptr && asOther == nullptr) {
     err.write("tandem show: " + *options.as +
-              " is no kind of file this tool knows; the kinds are " + kindNames() + "\n");
+              " is no kind of file this tool knows; the kinds are " + shownKindNames() + "\n");
     return CouldNotRead;
   }
   Printer printer(out);
@@ -446,31 +696,97 @@ int showFiles(const std::vector<std::string>& paths, const ShowOptions& options,
     code = CouldNotRead;
   };
 
-  // A file that is shown: its kind and what its first reading told.
+  // A file that is shown: its kind and what its first reading told. A DOS path is read at the host
+  // path it stands for on the drive, which its messages name.
   struct Shown {
     const std::string* path;
-    const RecordKind* kind;
+    std::string label;
+    const RecordKind* kind = nullptr;
+    const OtherKind* other = nullptr;
     Outline outline;
     ShownFile file;
+    UsernetShown usernet;
+  };
+  auto hostPathOf = [&](const std::string& path, Shown& shown, std::string& host) {
+    if (!isDosPath(path)) {
+      host = path;
+      return true;
+    }
+    const std::optional<std::string> onDrive = drivePath(path, "");
+    if (!onDrive || options.drive == nullptr) {
+      // Which folder of the drive the current directory is, show does not know: a path from it
+      // cannot climb out of it.
+      const std::string_view afterLetter =
+          path.size() >= 2 && path[1] == ':' ? std::string_view(path).substr(2) : path;
+      const bool rooted = !afterLetter.empty() && afterLetter.front() == '\\';
+      report(path + ": names no file on the drive: the path climbs above " +
+             (rooted ? "the drive's root" : "the current directory") +
+             " or holds a name DOS cannot hold; give it from the drive's root, as "
+             "\\PRODOOR\\USERS");
+      return false;
+    }
+    const dos::Status found = options.drive->resolve(*onDrive, true, host);
+    shown.label = path + " is " + host;
+    if (!found.ok()) {
+      report(shown.label + ": cannot be read (" + describe(found) + ")");
+      return false;
+    }
+    return true;
+  };
+  auto missing = [&](const Shown& shown) -> std::optional<std::string> {
+    if (shown.other == nullptr) {
+      return missingRecord(*shown.path, shown.outline, options);
+    }
+    if (!options.record || (*options.record >= 1 &&
+                            static_cast<std::size_t>(*options.record) <= shown.outline.records)) {
+      return std::nullopt;
+    }
+    const std::string wanted = std::to_string(*options.record);
+    if (shown.other->form == OtherForm::Text) {
+      return *shown.path + ": there is no line " + wanted + "; the file holds " +
+             plural(shown.outline.records, "line");
+    }
+    if (!shown.usernet.file) {
+      return std::nullopt;  // the file's problem says what it holds
+    }
+    return *shown.path + ": there is no node " + wanted + "; the file holds the entries of " +
+           plural(shown.outline.records, "node");
   };
   auto first = [&](const std::string& path, Shown& shown) {
     shown.path = &path;
-    shown.kind = asKind != nullptr ? asKind : kindForName(path);
-    if (shown.kind == nullptr) {
+    shown.label = path;
+    if (asKind != nullptr || asOther != nullptr) {
+      shown.kind = asKind;
+      shown.other = asOther;
+    } else {
+      shown.kind = kindForName(path);
+      shown.other = otherKindForName(path);
+    }
+    if (shown.kind == nullptr && shown.other == nullptr) {
       report(path + ": the name does not say what the file holds; give --as KIND, one of " +
-             kindNames());
+             shownKindNames());
       return false;
     }
-    dos::Status read = shown.file.open(path);
+    std::string host;
+    if (!hostPathOf(path, shown, host)) {
+      return false;
+    }
+    dos::Status read = shown.file.open(host, isDosPath(path));
     if (read.ok()) {
-      read = outline(shown.file, *shown.kind, options, shown.outline);
+      if (shown.kind != nullptr) {
+        read = outline(shown.file, *shown.kind, options, shown.outline);
+      } else if (shown.other->form == OtherForm::Text) {
+        read = outlineText(shown.file, shown.outline);
+      } else {
+        read = loadUsernet(shown.file, shown.outline, shown.usernet);
+      }
     }
     if (!read.ok()) {
-      report(path + ": cannot be read (" + describe(read) + ")");
+      report(shown.label + ": cannot be read (" + describe(read) + ")");
       return false;
     }
-    if (const auto missing = missingRecord(path, shown.outline, options)) {
-      report(*missing);
+    if (const auto absent = missing(shown)) {
+      report(*absent);
     }
     return true;
   };
@@ -478,17 +794,25 @@ int showFiles(const std::vector<std::string>& paths, const ShowOptions& options,
   if (!options.json) {
     for (const std::string& path : paths) {
       Shown shown;
-      if (!first(path, shown) || missingRecord(path, shown.outline, options)) {
+      if (!first(path, shown) || missing(shown)) {
         continue;
       }
       bool problem = false;
-      const dos::Status read =
-          printTable(shown.file, path, *shown.kind, shown.outline, options, printer, problem);
+      dos::Status read;
+      if (shown.kind != nullptr) {
+        read = printTable(shown.file, path, *shown.kind, shown.outline, options, printer, problem);
+      } else if (shown.other->form == OtherForm::Text) {
+        read = printTextTable(shown.file, path, *shown.other, shown.outline, options, printer,
+                              problem);
+      } else {
+        printUsernetTable(path, *shown.other, shown.usernet, shown.outline, options, printer,
+                          problem);
+      }
       if (problem) {
         code = CouldNotRead;
       }
       if (!read.ok()) {
-        report(path + ": cannot be read (" + describe(read) + ")");
+        report(shown.label + ": cannot be read (" + describe(read) + ")");
       }
     }
     printer.flush();
@@ -520,14 +844,23 @@ int showFiles(const std::vector<std::string>& paths, const ShowOptions& options,
       printer.write(",\n");
     }
     bool problem = false;
-    const dos::Status read = printJson(shown.file, *shown.path, *shown.kind, shown.outline, options,
-                                       several ? 2 : 0, printer, problem);
+    const std::size_t depth = several ? 2 : 0;
+    dos::Status read;
+    if (shown.kind != nullptr) {
+      read = printJson(shown.file, *shown.path, *shown.kind, shown.outline, options, depth, printer,
+                       problem);
+    } else if (shown.other->form == OtherForm::Text) {
+      read = printTextJson(shown.file, *shown.path, *shown.other, shown.outline, options, depth,
+                           printer, problem);
+    } else {
+      printUsernetJson(*shown.path, *shown.other, shown.usernet, options, depth, printer, problem);
+    }
     shown.file.close();
     if (problem) {
       code = CouldNotRead;
     }
     if (!read.ok()) {
-      report(*shown.path + ": cannot be read (" + describe(read) + ")");
+      report(shown.label + ": cannot be read (" + describe(read) + ")");
     }
   }
   printer.write(several ? "\n]\n" : "\n");

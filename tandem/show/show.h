@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dos/files/host_file_system.h"
 #include "common/dos/screen/console.h"
 #include "tandem/board/record_kinds.h"
 
@@ -63,14 +64,26 @@ class RecordWalker {
 
 struct ShowOptions {
   std::optional<std::string> as;       // the kind, when the name does not say it
-  std::optional<std::int64_t> record;  // one record, from 1
+  std::optional<std::int64_t> record;  // one record (a line of a text file, a node), from 1
   bool json = false;
+  // The board's drive, where a DOS path is read; none when no path given is one.
+  const dos::HostFileSystem* drive = nullptr;
 };
 
-// tandem show: each file named by a host path, decoded by the kind its name (or options.as) says,
-// on out, as a table or (options.json) as JSON; a file that cannot be read or whose kind is
-// unknown is reported on err. The files are read a block at a time and each record is printed as
-// it is decoded. Gives 0 when every file was whole, 2 otherwise.
+// Whether a path given to show is a DOS path, to be read on the board's drive: one that starts
+// at the drive's root (\PRODOOR\USERS) or with a drive letter (C:\PRODOOR\USERS), or one that
+// holds a backslash and no slash (PRODOOR\USERS, from the current directory).
+bool isDosPath(std::string_view path);
+
+// Every kind show reads, for messages and the help: the record kinds, then the text files and
+// the who-is-online file.
+std::string shownKindNames();
+
+// tandem show: each file, named by a host path or by a DOS path on options.drive, decoded by the
+// kind its name (or options.as) says, on out, as a table or (options.json) as JSON; a file that
+// cannot be read or whose kind is unknown is reported on err, a DOS path with the host path it
+// stands for. The files are read a block at a time and each record or line is printed as it is
+// decoded. Gives 0 when every file was whole, 2 otherwise.
 int showFiles(const std::vector<std::string>& paths, const ShowOptions& options, dos::Console& out,
               dos::Console& err);
 

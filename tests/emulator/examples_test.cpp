@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <sstream>
 
 #include "dosbox.h"
 #include "support/ra_records.h"
@@ -250,38 +251,145 @@ class InstalledExamplesTest : public ::testing::Test {
     ASSERT_EQ(result.exitCode, 0) << result.output;
   }
   [[nodiscard]] std::string prefix() const { return root.path() + "/opt"; }
-  [[nodiscard]] std::string examples() const { return prefix() + "/share/doc/tandem/examples"; }
+  [[nodiscard]] std::string doc() const { return prefix() + "/share/doc/tandem"; }
+  [[nodiscard]] std::string examples() const { return doc() + "/examples"; }
+  [[nodiscard]] std::string units() const { return prefix() + "/lib/systemd/system"; }
+  [[nodiscard]] std::string settings() const { return prefix() + "/etc/tandem/tandem.env"; }
 
   TempFolder root;
 };
 
-// The daily event's files and the README name the programs and examples where this install put
-// them, and systemd finds nothing to complain of in the installed units as they are.
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// The source README without the parts that only a checkout of the sources can use.
+std::string withoutSourcesParts(std::string text) {
+  const std::string opening = "<!-- from the sources";
+  const std::string closing = "<!-- /from the sources -->\n\n";
+  for (auto at = text.find(opening); at != std::string::npos; at = text.find(opening, at)) {
+    const auto end = text.find(closing, at);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "a part from the sources is not closed";
+      break;
+    }
+    text.erase(at, end + closing.size() - at);
+  }
+  return text;
+}
+
+// The daily event's files and the README name the programs, the examples and the settings file
+// where this install put them; the units go where systemd looks below the prefix, and the
+// settings file below the prefix's own etc, never the host's /etc.
 TEST_F(InstalledExamplesTest, NameTheInstallPrefix) {
-  const std::string service = readFile(examples() + "/daily-event/tandem-midnite.service");
+  const std::string service = readFile(units() + "/tandem-midnite.service");
   EXPECT_NE(service.find("\nExecStart=" + prefix() + "/bin/midnite\n"), std::string::npos)
       << service;
+  EXPECT_NE(service.find("\nEnvironmentFile=" + settings() + "\n"), std::string::npos) << service;
+  EXPECT_NE(service.find("\nConditionPathExists=" + settings() + "\n"), std::string::npos)
+      << service;
+  const std::string timer = readFile(units() + "/tandem-midnite.timer");
+  const std::string env = readFile(settings());
+  for (const std::string setting : {"\nTANDEM_DRIVE=/bbs\n", "\nTANDEM_LOCK_TIMEOUT=30\n"}) {
+    EXPECT_NE(env.find(setting), std::string::npos) << setting;
+  }
   const std::string cron = readFile(examples() + "/daily-event/tandem-midnite.cron");
   EXPECT_NE(cron.find("\n0 0 * * * bbs " + prefix() + "/bin/midnite\n"), std::string::npos) << cron;
-  const std::string readme = readFile(prefix() + "/share/doc/tandem/README.md");
+  const std::string readme = readFile(doc() + "/README.md");
   EXPECT_NE(readme.find("\nex=" + examples() + "/dosbox\n"), std::string::npos);
   EXPECT_TRUE(fs::exists(examples() + "/dosbox/door-call.sh"));
-  for (const std::string& text : {service, cron, readme}) {
+  for (const std::string& text : {service, timer, cron, readme}) {
     EXPECT_EQ(text.find("/usr/local/bin/midnite"), std::string::npos);
     EXPECT_EQ(text.find("/usr/local/share/doc/tandem"), std::string::npos);
+    EXPECT_EQ(text.find(" /etc/tandem/"), std::string::npos);
+    EXPECT_EQ(text.find("=/etc/tandem/"), std::string::npos);
   }
   // The rest of the README is the source's, word for word.
-  std::string source = readFile(std::string(TANDEM_SOURCE_DIR) + "/README.md");
-  for (const std::string& from : {std::string("/usr/local/bin/midnite"),
-                                  std::string("/usr/local/share/doc/tandem/examples")}) {
-    const std::string to =
-        from.find("midnite") != std::string::npos ? prefix() + "/bin/midnite" : examples();
-    for (auto at = source.find(from); at != std::string::npos; at = source.find(from, at)) {
-      source.replace(at, from.size(), to);
-      at += to.size();
-    }
-  }
+  std::string source = withoutSourcesParts(readFile(std::string(TANDEM_SOURCE_DIR) + "/README.md"));
+  replaceAll(source, "/usr/local/bin/midnite", prefix() + "/bin/midnite");
+  replaceAll(source, "/usr/local/share/doc/tandem/", doc() + "/");
+  replaceAll(source, "/etc/tandem/", prefix() + "/etc/tandem/");
   EXPECT_EQ(readme, source);
+}
+
+// The installed README is the sysop's: it keeps what running a board needs and tells of none of
+// the commands or folders that only a checkout of the sources has.
+TEST_F(InstalledExamplesTest, ReadmeHoldsNoDevelopersCommand) {
+  const std::string readme = readFile(doc() + "/README.md");
+  for (const std::string word :
+       {"tools/install-deps", "tools/mutate", "cmake", "ctest", "--preset", "sample/drive",
+        "build/", "build-release", ".ci/", "fuzz/run", "tandem-bench", "DEVELOPING.md", "<!--"}) {
+    EXPECT_EQ(readme.find(word), std::string::npos) << word;
+  }
+  for (const std::string heading :
+       {"\n## The programs\n", "\n## Installing\n", "\n## Running them on a board\n",
+        "\n### A trial door call\n", "\n## A board of several nodes\n",
+        "\n## A board across hosts\n", "\n## The daily event\n", "\n## Under DOSBox\n",
+        "\n## Under dosemu2\n", "\n## The sysop's toolbox: `tandem`\n", "\n## Licence\n"}) {
+    EXPECT_NE(readme.find(heading), std::string::npos) << heading;
+  }
+}
+
+// CI runs the two commands that open the source README's first fenced block, one a line.
+TEST(ReadmeTest, FirstBlockOpensWithTheCommandsCiRuns) {
+  const std::string readme = readFile(std::string(TANDEM_SOURCE_DIR) + "/README.md");
+  const auto block = readme.find("\n```\n");
+  ASSERT_NE(block, std::string::npos);
+  EXPECT_EQ(
+      readme.substr(block + 5).rfind("tools/install-deps && cmake --workflow --preset sample\n"
+                                     "tools/install-deps && cmake --workflow --preset default\n",
+                                     0),
+      0U)
+      << readme.substr(block, 200);
+  const std::string ci = readFile(std::string(TANDEM_SOURCE_DIR) + "/.ci/run");
+  for (const std::string command :
+       {"\ncmake --workflow --preset sample\n", "\ncmake --workflow --preset default\n"}) {
+    EXPECT_NE(ci.find(command), std::string::npos) << command;
+  }
+}
+
+// The README's trial door call, run as a sysop would paste it, on a trial drive of its own: the
+// door call goes through and the check of the board finds nothing wrong.
+TEST_F(InstalledExamplesTest, ReadmeTrialDoorCallGoesThrough) {
+  const std::string readme = readFile(doc() + "/README.md");
+  const auto start = readme.find("```\ntrial=");
+  ASSERT_NE(start, std::string::npos);
+  const auto end = readme.find("```\n", start + 4);
+  ASSERT_NE(end, std::string::npos);
+  std::string commands = readme.substr(start + 4, end - start - 4);
+  const TempFolder trial;
+  replaceAll(commands, "/tmp/tandem-trial", trial.path() + "/drive");
+  EXPECT_EQ(commands.find("/tmp/tandem-trial"), std::string::npos) << commands;
+  const char* path = std::getenv("PATH");
+  const HostRun result = runWithDeadline(
+      {"sh", "-e", "-c", commands}, trial.path(),
+      {{"PATH", prefix() + "/bin:" + (path != nullptr ? path : "/usr/bin:/bin")}}, 60);
+  EXPECT_EQ(result.exitCode, 0) << commands << "\n" << result.output;
+  EXPECT_NE(result.output.find("PCBOARD.SYS, one record of 128 bytes"), std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("1 USERS records, 1 index entries, 1 node: no problems found"),
+            std::string::npos)
+      << result.output;
+}
+
+// The copyright file beside the README gives the MIT licence in the words of LICENSE.
+TEST_F(InstalledExamplesTest, CopyrightCarriesTheLicence) {
+  const std::string copyright = readFile(doc() + "/copyright");
+  EXPECT_NE(copyright.find("\nLicense: MIT\n"), std::string::npos) << copyright;
+  EXPECT_NE(copyright.find("\nCopyright: 2026 the TANDEM authors\n"), std::string::npos);
+  const std::string licence = readFile(std::string(TANDEM_SOURCE_DIR) + "/LICENSE");
+  EXPECT_NE(licence.find("Copyright (c) 2026 the TANDEM authors\n"), std::string::npos);
+  // The copyright file's form of a text: each line one space in, an empty line a lone full stop.
+  std::string indented;
+  const auto body = licence.find("Permission");
+  ASSERT_NE(body, std::string::npos);
+  std::istringstream lines(licence.substr(body));
+  for (std::string line; std::getline(lines, line);) {
+    indented += line.empty() ? " .\n" : " " + line + "\n";
+  }
+  EXPECT_NE(copyright.find("\nLicense: MIT\n" + indented), std::string::npos) << indented;
 }
 
 TEST_F(InstalledExamplesTest, SystemdUnitsVerifyClean) {
@@ -291,9 +399,13 @@ TEST_F(InstalledExamplesTest, SystemdUnitsVerifyClean) {
   }
   const HostRun result = runWithDeadline(
       {analyze, "verify", "--man=no", "./tandem-midnite.service", "./tandem-midnite.timer"},
-      examples() + "/daily-event", {}, 60);
+      units(), {}, 60);
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(result.output, "");
+  // Nothing is enabled by the install: the sysop enables the timer once the settings name the
+  // board.
+  EXPECT_FALSE(fs::exists(prefix() + "/lib/systemd/system/timers.target.wants"));
+  EXPECT_FALSE(fs::exists(prefix() + "/etc/systemd"));
 }
 
 // The cron line does what the timer does: the same program, the same drive as the environment

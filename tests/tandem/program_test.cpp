@@ -41,9 +41,11 @@ TEST(TandemProgramTest, HelpVersionAndTheCommandLine) {
   }
   const ProgramResult showHelp = tandem(drive, {"show", "--help"});
   EXPECT_EQ(showHelp.exitCode, 0);
-  for (const char* word : {"--as", "--record", "--json", "FILE"}) {
+  for (const char* word : {"--as KIND ", "--record N ", "--json", "FILE"}) {
     EXPECT_NE(showHelp.output.find(word), std::string::npos) << word;
   }
+  // The option's value is one number, as the manual shows it, and no range of numbers.
+  EXPECT_EQ(showHelp.output.find("N:N"), std::string::npos) << showHelp.output;
   for (const char* command : {"check", "reindex"}) {
     EXPECT_EQ(tandem(drive, {command, "--help"}).exitCode, 0) << command;
   }
@@ -265,6 +267,31 @@ TEST(TandemProgramTest, ShowAndCheckNameAMissingFileAlike) {
   EXPECT_EQ(tandem(drive, {"check"}).output, "\\PRODOOR\\USERS: cannot be read (file not found)\n");
   EXPECT_EQ(tandem(drive, {"show", drive.path("PRODOOR/USERS")}).output,
             "tandem show: " + drive.path("PRODOOR/USERS") + ": cannot be read (file not found)\n");
+}
+
+// A DOS path is read on the board's drive, which TANDEM_DRIVE must name as it must for check;
+// a host path needs no drive.
+TEST(TandemProgramTest, ShowReadsADosPathOnTheDrive) {
+  TempDrive drive;
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/USERS", testing::Bytes(400, ' '));
+  const ProgramResult onDrive = tandem(drive, {"show", "\\prodoor\\users"});
+  EXPECT_EQ(onDrive.exitCode, 0) << onDrive.output;
+  EXPECT_EQ(onDrive.output.rfind("\\prodoor\\users: USERS, 1 record of 400 bytes\n", 0), 0U)
+      << onDrive.output;
+
+  testing::ProgramOptions options;
+  options.workingDirectory = drive.root();
+  options.unset = {"TANDEM_DRIVE"};
+  options.separateErrors = true;
+  options.arguments = {"show", drive.path("PRODOOR/USERS"), "C:\\PRODOOR\\USERS"};
+  const ProgramResult noDrive = testing::runProgramBinary(testing::programPath("tandem"), options);
+  EXPECT_EQ(noDrive.exitCode, 78);
+  EXPECT_EQ(noDrive.output, "");
+  EXPECT_NE(noDrive.errors.find("tandem: TANDEM_DRIVE is not set"), std::string::npos)
+      << noDrive.errors;
+  options.arguments = {"show", drive.path("PRODOOR/USERS")};
+  EXPECT_EQ(testing::runProgramBinary(testing::programPath("tandem"), options).exitCode, 0);
 }
 
 // A board of two nodes set up as the README sets one up, by the real programs: SEEDCONF once per

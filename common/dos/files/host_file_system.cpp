@@ -685,19 +685,19 @@ HostFileReader::~HostFileReader() {
   }
 }
 
-Status HostFileReader::open(const std::string& hostPath) {
+Status HostFileReader::open(const std::string& hostPath, bool driveFile) {
   if (fd_ >= 0) {
     (void)::close(fd_);
     fd_ = -1;
   }
-  // A file the sysop names may be a pipe: show reads it as it comes.
-  if (const Status allowed =
-          checkAttributes(hostPath, false, "opened for reading", nullptr, Kind::AnyReadable);
+  if (const Status allowed = checkAttributes(hostPath, false, "opened for reading", nullptr,
+                                             driveFile ? Kind::DriveFile : Kind::AnyReadable);
       !allowed.ok()) {
     return allowed;
   }
-  const int fd =
-      retryInterrupted([&] { return ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+  const int fd = driveFile ? openDriveFile(hostPath, flags)
+                           : retryInterrupted([&] { return ::open(hostPath.c_str(), flags); });
   if (fd < 0) {
     // As on the drive: a missing folder on the way is a path not found, a missing file in a
     // folder that is there a file not found.
@@ -729,7 +729,7 @@ Status HostFileReader::rewind() {
 Status readHostFile(const std::string& hostPath, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   HostFileReader reader;
-  if (const Status opened = reader.open(hostPath); !opened.ok()) {
+  if (const Status opened = reader.open(hostPath, false); !opened.ok()) {
     return opened;
   }
   std::uint8_t buffer[16384];

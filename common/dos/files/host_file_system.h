@@ -22,7 +22,10 @@ class HostFileReader {
   HostFileReader& operator=(const HostFileReader&) = delete;
   ~HostFileReader();
 
-  Status open(const std::string& hostPath);
+  // A file the sysop names may be a pipe, read as it comes. A file of the drive (driveFile, the
+  // host path of a DOS path) is one only when it is a plain file, as the drive opens it: a pipe,
+  // a socket or a device there is access denied, and no open waits on a FIFO.
+  Status open(const std::string& hostPath, bool driveFile);
   // Up to bytes.size() bytes from where the last read ended; fewer (got) only at the end.
   Status read(std::span<std::uint8_t> bytes, std::size_t& got);
   // Back to the start, to read the file again. A pipe or a terminal cannot go back.

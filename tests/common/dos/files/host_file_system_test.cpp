@@ -205,7 +205,7 @@ TEST_F(HostFileSystemTest, HostFileIsReadInBlocksAndAgainFromItsStart) {
   drive.write("LIST", "abcdefg");
   drive.setReadOnly("LIST");
   HostFileReader reader;
-  ASSERT_TRUE(reader.open(drive.path("LIST")).ok());
+  ASSERT_TRUE(reader.open(drive.path("LIST"), false).ok());
   std::string text;
   for (int pass = 0; pass < 2; ++pass) {
     std::array<std::uint8_t, 3> block{};
@@ -217,6 +217,19 @@ TEST_F(HostFileSystemTest, HostFileIsReadInBlocksAndAgainFromItsStart) {
     ASSERT_TRUE(reader.rewind().ok());
   }
   EXPECT_EQ(text, "abcdefgabcdefg");
+}
+
+// A file the sysop names may be a device or a pipe; a file of the drive is a plain file only.
+TEST_F(HostFileSystemTest, HostFileMayBeADeviceButAFileOfTheDriveMayNot) {
+  std::vector<std::uint8_t> bytes{1};
+  ASSERT_TRUE(readHostFile("/dev/null", bytes).ok());
+  EXPECT_TRUE(bytes.empty());
+  HostFileReader reader;
+  EXPECT_TRUE(reader.open("/dev/null", false).ok());
+  EXPECT_EQ(reader.open("/dev/null", true).error(), DosError::AccessDenied);
+  drive.write("LIST", "abc");
+  EXPECT_TRUE(reader.open(drive.path("LIST"), true).ok());
+  EXPECT_EQ(reader.open(drive.path("RA"), true).error(), DosError::AccessDenied);
 }
 
 TEST_F(HostFileSystemTest, MissingFileIsTwoAndMissingPathIsThree) {
