@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/dos/files/dos_names.h"
+
 namespace tandem {
 
 // Where ProDoor's user files stand: under \PRODOOR at the root of the current drive.
@@ -20,5 +22,21 @@ inline std::string indexFilePath(char letter) {
 inline std::string newIndexFilePath(char letter) {
   return std::string(IndexDirectory) + "NEWNDX." + letter;
 }
+
+// The names in \PRODOOR of the board's own files, which a file written under another name must
+// never be: USERS, the index files, CNAMES, PCBOARD.DAT and the caller logs (CALLER, and CALLER2
+// and so on of the nodes).
+inline bool isBoardFileName(std::string_view name) {
+  const auto is = [&](std::string_view board) { return dos::sameNameIgnoringCase(name, board); };
+  const bool indexFile = name.size() == IndexStem.size() + 1 &&
+                         dos::sameNameIgnoringCase(name.substr(0, IndexStem.size()), IndexStem);
+  const bool callerLog = name.size() >= 6 && dos::sameNameIgnoringCase(name.substr(0, 6), "CALLER");
+  return is("USERS") || is("CNAMES") || is("PCBOARD.DAT") || indexFile || callerLog;
+}
+
+// The logs and the configuration outside \PRODOOR that no other name may stand for: RA.LOG in the
+// current directory and a node's PCBOARD.DAT in the folder of the file written.
+inline constexpr std::string_view RaLogName = "RA.LOG";
+inline constexpr std::string_view PcboardDatName = "PCBOARD.DAT";
 
 }  // namespace tandem

@@ -212,7 +212,7 @@ TEST(ReplacedUsersTest, RunWhoseLockedUsersWasReplacedHandsOutNothing) {
   const Case cases[] = {
       {"at the USERS check", Op::Open, "\\PRODOOR\\USERS", true},
       {"at the index search", Op::Open, "\\PRODOOR\\PCBNDX.A", true},
-      {"while the index file is written afresh", Op::Create, "\\PRODOOR\\NEWNDX.A", false},
+      {"while the index file is written afresh", Op::CreateNew, "\\PRODOOR\\NEWNDX.A", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
