@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -72,8 +73,8 @@ TEST_F(MidniteTest, ResetsEveryRecordInPlace) {
   }
 }
 
-// Missing, read-only by the attribute, a directory, or no \PRODOOR at all: the run ends with 50
-// straight after the verify step, and nothing is created or written.
+// Missing, read-only by the attribute, a directory, a link to nothing or no \PRODOOR at all: the
+// run ends with 50 straight after the verify step, and nothing is created or written.
 TEST_F(MidniteTest, UsersFileThatCannotBeOpenedForWritingEndsWithFifty) {
   const Bytes users = usersFile(4);
   struct Case {
@@ -93,6 +94,16 @@ TEST_F(MidniteTest, UsersFileThatCannotBeOpenedForWritingEndsWithFifty) {
        [&] { EXPECT_TRUE(drive.list("PRODOOR/USERS").empty()); }},
       {"no PRODOOR", [&] { drive.remove("PRODOOR"); },
        [&] { EXPECT_FALSE(drive.exists("PRODOOR")); }},
+      // Its file system not mounted, say: nothing is made at the link's target.
+      {"a link to nothing",
+       [&] {
+         ASSERT_EQ(::symlink(drive.path("MNT/USERS").c_str(), drive.path("PRODOOR/USERS").c_str()),
+                   0);
+       },
+       [&] {
+         EXPECT_TRUE(std::filesystem::is_symlink(drive.path("PRODOOR/USERS")));
+         EXPECT_FALSE(drive.exists("MNT"));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
