@@ -71,7 +71,9 @@ std::vector<Finding> leftoverNewIndexFiles(dos::FileSystem& files) {
   std::vector<Finding> found;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string path = newIndexFilePath(letter);
-    if (infoOf(files, path)) {
+    // A link to nothing is there too, and the rebuild removes it as well.
+    dos::Status status;
+    if (infoOf(files, path, &status) || status.error() == dos::DosError::AccessDenied) {
       found.push_back(findingAt(path, "index-new-left", "",
                                 "a new index file that a rebuild left unfinished: run tandem "
                                 "reindex, which removes it and writes every index file afresh"));

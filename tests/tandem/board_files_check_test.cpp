@@ -45,11 +45,13 @@ TEST(BoardFilesCheckTest, LeftoverNewIndexFilesAreNamedWithTheRebuildThatRemoves
   EXPECT_EQ(linesOf(drive, {"index-new-left"}), std::vector<std::string>{});
   drive.write("PRODOOR/NEWNDX.C", testing::Bytes{});
   drive.write("PRODOOR/newndx.z", testing::Bytes(27, 'x'));
+  ASSERT_EQ(::symlink("/nowhere", drive.path("PRODOOR/NEWNDX.Q").c_str()), 0);
   const std::string what =
       ": a new index file that a rebuild left unfinished: run tandem reindex, which removes it "
       "and writes every index file afresh";
   EXPECT_EQ(linesOf(drive, {"index-new-left"}),
-            (std::vector<std::string>{"\\PRODOOR\\NEWNDX.C" + what, "\\PRODOOR\\NEWNDX.Z" + what}));
+            (std::vector<std::string>{"\\PRODOOR\\NEWNDX.C" + what, "\\PRODOOR\\NEWNDX.Q" + what,
+                                      "\\PRODOOR\\NEWNDX.Z" + what}));
 }
 
 // A node's PCBOARD.SYS that is USERS, an index file or the node's PCBOARD.DAT, by a link or a

@@ -438,10 +438,25 @@ std::string HostFileSystem::boardFileOf(std::string_view path, const std::string
   return {};
 }
 
-// A file written under one name that is another board file (PCBOARD.SYS made a link to USERS)
-// would have the write meant for the one cut the other short.
-Status HostFileSystem::mustBeNoOtherBoardFile(std::string_view path, const std::string& hostPath,
-                                              int fd) const {
+// Two ways a write under one name would land in a file that name does not stand for. A link
+// that someone made to a file of another user's (a board user's link in \PRODOOR to a file of
+// root's) would have a run as root write whatever file that someone chose: a link is followed
+// for writing only when the file's own owner, or root, made it, as a sysop's own links are. And a
+// file that is another board file (PCBOARD.SYS made a link to USERS) would have the write meant
+// for the one cut the other short.
+Status HostFileSystem::mayBeWritten(std::string_view path, const std::string& hostPath,
+                                    int fd) const {
+  struct stat link {};
+  struct stat target {};
+  if (::lstat(hostPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && ::fstat(fd, &target) == 0 &&
+      link.st_uid != 0 && link.st_uid != target.st_uid) {
+    ::close(fd);
+    return failed(DosError::AccessDenied, path, hostPath,
+                  "written: it is a link of user " + std::to_string(link.st_uid) +
+                      "'s to a file of user " + std::to_string(target.st_uid) +
+                      "'s, and a link is written through only when the file's owner or root "
+                      "made it");
+  }
   const std::string other = boardFileOf(path, hostPath, fd);
   if (other.empty()) {
     return {};
@@ -474,7 +489,7 @@ Status HostFileSystem::open(std::string_view path, OpenMode mode, Handle& handle
     return locked;
   }
   if (writing) {
-    if (const Status own = mustBeNoOtherBoardFile(path, hostPath, fd); !own.ok()) {
+    if (const Status own = mayBeWritten(path, hostPath, fd); !own.ok()) {
       return own;
     }
   }
@@ -505,7 +520,7 @@ Status HostFileSystem::create(std::string_view path, Handle& handle) {
       if (const Status proven = mustBeLockedFile(path, hostPath, fd); !proven.ok()) {
         return proven;
       }
-      if (const Status own = mustBeNoOtherBoardFile(path, hostPath, fd); !own.ok()) {
+      if (const Status own = mayBeWritten(path, hostPath, fd); !own.ok()) {
         return own;
       }
       if (retryInterrupted([&] { return ::ftruncate(fd, 0); }) != 0) {

@@ -121,8 +121,9 @@ class HostFileSystem final : public FileSystem {
   // The DOS path of a board file of another name that the open file fd at path is; empty if none.
   [[nodiscard]] std::string boardFileOf(std::string_view path, const std::string& hostPath,
                                         int fd) const;
-  // Refuses writing through fd, just opened at path, when it is another board file: closes fd.
-  Status mustBeNoOtherBoardFile(std::string_view path, const std::string& hostPath, int fd) const;
+  // Refuses writing through fd, just opened at path, when the name does not stand for the file:
+  // a link made by someone but the file's owner, or another board file. Closes fd then.
+  Status mayBeWritten(std::string_view path, const std::string& hostPath, int fd) const;
 
   std::string driveRoot_;
   std::string currentDirectory_;

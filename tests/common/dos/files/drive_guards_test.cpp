@@ -239,6 +239,32 @@ TEST_F(DriveGuardsTest, MadeAndRenamedFilesKeepTheBoardsOwner) {
   EXPECT_EQ(drive.readText("PRODOOR/PCBOARD.SYS"), "again");
 }
 
+// A link that a board user made in \PRODOOR to a file of root's: a run as root would write
+// whatever file that user chose. A link is written through only when the file's owner or root
+// made it, as a sysop's own links are; read, it is that file as ever.
+TEST_F(DriveGuardsTest, LinkToAnotherUsersFileIsNotWrittenThrough) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "links and files of other users are made by root";
+  }
+  outside.write("shadow", "root's file");
+  const std::string link = drive.path("PRODOOR/CALLER");
+  ASSERT_EQ(::symlink(outside.path("shadow").c_str(), link.c_str()), 0);
+  ASSERT_EQ(::lchown(link.c_str(), BoardUser, BoardGroup), 0);
+  EXPECT_EQ(openFile("\\PRODOOR\\CALLER", OpenMode::ReadWrite).error(), DosError::AccessDenied);
+  EXPECT_EQ(writeFile("\\PRODOOR\\CALLER", "lost", false).error(), DosError::AccessDenied);
+  ASSERT_TRUE(host_failure::latest().has_value());
+  EXPECT_NE(host_failure::latest()->reason.find("a link of user 4242's to a file of user 0's"),
+            std::string::npos)
+      << host_failure::latest()->reason;
+  EXPECT_TRUE(openFile("\\PRODOOR\\CALLER", OpenMode::Read).ok());
+  EXPECT_EQ(outside.readText("shadow"), "root's file");
+
+  // The same link to a file of that user's own is that file.
+  ASSERT_EQ(::chown(outside.path("shadow").c_str(), BoardUser, BoardGroup), 0);
+  EXPECT_TRUE(writeFile("\\PRODOOR\\CALLER", "the user's log", false).ok());
+  EXPECT_EQ(outside.readText("shadow"), "the user's log");
+}
+
 // Whether the board's owner can write a file or folder, as the host decides for that user.
 TEST_F(DriveGuardsTest, WritableByTellsWhatTheOwnerCanWrite) {
   if (::geteuid() != 0) {
