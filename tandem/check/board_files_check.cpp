@@ -131,11 +131,12 @@ std::vector<Finding> checkBoardFiles(dos::FileSystem& files,
     }
     const std::string command = owners ? "chmod u+rwx " + shellQuoted(hostPath)
                                        : "chown " + chownOwner(owner) + " " + shellQuoted(hostPath);
-    found.push_back(findingAt(file.path, "owner-cannot-write", "",
-                              "the board's owner " + owner.userName + " (who owns " + ownedBy +
-                                  ") cannot " + (file.folder ? "make files in it" : "write it") +
-                                  ", so the runs as " + owner.userName +
-                                  " that write it fail: run " + command));
+    std::string what = "the board's owner " + owner.userName;
+    what += " (who owns " + ownedBy + ") cannot ";
+    what += file.folder ? "make files in it" : "write it";
+    what += ", so the runs as " + owner.userName + " that write it fail: run ";
+    what += command;
+    found.push_back(findingAt(file.path, "owner-cannot-write", "", what));
   }
   return found;
 }

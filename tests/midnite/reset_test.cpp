@@ -279,8 +279,11 @@ TEST_F(MidniteTest, UsersReplacedAtAnyStepKeepsEveryByteOfTheNewFile) {
   const std::size_t unlocked = testing::firstCall(clean, Op::Unlock, "\\PRODOOR\\USERS");
   ASSERT_LT(locked, unlocked);
   ASSERT_LT(unlocked, clean.size());
-  for (const auto& [name, replacement] :
+  // Named apart, not bound: Clang 14 cannot capture a structured binding in a lambda.
+  for (const auto& kind :
        {std::pair{"the same records", users}, {"fewer", usersFile(2)}, {"more", usersFile(9)}}) {
+    const char* name = kind.first;
+    const Bytes& replacement = kind.second;
     for (std::size_t number = 0; number < clean.size(); ++number) {
       SCOPED_TRACE(std::string(name) + ", before call " + std::to_string(number));
       drive.write("PRODOOR/USERS", users);
