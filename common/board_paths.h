@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -24,13 +25,18 @@ inline std::string newIndexFilePath(char letter) {
 }
 
 // The names in \PRODOOR of the board's own files, which a file written under another name must
-// never be: USERS, the index files, CNAMES, PCBOARD.DAT and the caller logs (CALLER, and CALLER2
-// and so on of the nodes).
+// never be: USERS, the index files, CNAMES, PCBOARD.DAT and the caller logs: CALLER, and CALLER2
+// and so on of the nodes, whose numbers DOS cuts to two digits (CALLER12 for node 125). A sysop's
+// CALLER.OLD or USERS.BAK is none of them.
 inline bool isBoardFileName(std::string_view name) {
+  constexpr std::string_view CallerStem = "CALLER";
   const auto is = [&](std::string_view board) { return dos::sameNameIgnoringCase(name, board); };
   const bool indexFile = name.size() == IndexStem.size() + 1 &&
                          dos::sameNameIgnoringCase(name.substr(0, IndexStem.size()), IndexStem);
-  const bool callerLog = name.size() >= 6 && dos::sameNameIgnoringCase(name.substr(0, 6), "CALLER");
+  const std::string_view number = name.substr(std::min(name.size(), CallerStem.size()));
+  const bool callerLog = dos::sameNameIgnoringCase(name.substr(0, CallerStem.size()), CallerStem) &&
+                         number.size() <= 2 &&
+                         number.find_first_not_of("0123456789") == std::string_view::npos;
   return is("USERS") || is("CNAMES") || is("PCBOARD.DAT") || indexFile || callerLog;
 }
 

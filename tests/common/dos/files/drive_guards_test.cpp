@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/board_paths.h"
 #include "common/dos/files/host_failure.h"
 #include "common/dos/files/host_file_system.h"
 #include "support/temp_drive.h"
@@ -195,6 +196,32 @@ TEST_F(DriveGuardsTest, FileThatIsAnotherBoardFileIsNotWritten) {
   }
   EXPECT_TRUE(writeFile("\\PRODOOR\\CNAMES", "MAIN", false).ok());
   EXPECT_EQ(drive.readText("ELSEWHERE"), "MAIN");
+}
+
+// The names in \PRODOOR that no file written may be another name of, and the sysop's own names
+// beside them, which a hard-linked backup (USERS.BAK) may well be.
+TEST(BoardFileNameTest, OnlyTheBoardsOwnNamesAreBoardFiles) {
+  for (const char* name : {"USERS", "users", "CNAMES", "PCBOARD.DAT", "PCBNDX.A", "pcbndx.z",
+                           "CALLER", "CALLER2", "caller12", "PCBNDX.?"}) {
+    EXPECT_TRUE(isBoardFileName(name)) << name;
+  }
+  for (const char* name : {"USERS.BAK", "USER", "CALLER.OLD", "CALLER123", "CALLERS", "CALL",
+                           "PCBNDX.", "PCBNDX.AB", "PCBOARD.SYS", "NEWNDX.A", "CNAMES.BAK", ""}) {
+    EXPECT_FALSE(isBoardFileName(name)) << name;
+  }
+}
+
+TEST_F(DriveGuardsTest, BoardFileWithABackupUnderASecondNameIsWrittenAsEver) {
+  drive.write("PRODOOR/USERS", "users");
+  drive.write("PRODOOR/CALLER", "log");
+  ASSERT_EQ(::link(drive.path("PRODOOR/USERS").c_str(), drive.path("PRODOOR/USERS.BAK").c_str()),
+            0);
+  ASSERT_EQ(::link(drive.path("PRODOOR/CALLER").c_str(), drive.path("PRODOOR/CALLER.OLD").c_str()),
+            0);
+  EXPECT_TRUE(openFile("\\PRODOOR\\USERS", OpenMode::ReadWrite).ok());
+  EXPECT_TRUE(openFile("\\PRODOOR\\CALLER", OpenMode::ReadWrite).ok());
+  EXPECT_TRUE(writeFile("\\PRODOOR\\USERS", "written", false).ok());
+  EXPECT_EQ(drive.readText("PRODOOR/USERS.BAK"), "written");
 }
 
 // Run as root on a board of another user's, a file or folder made takes the owner and group of
