@@ -122,20 +122,19 @@ int makeNewFile(const std::string& hostPath) {
   });
 }
 
+// Gives a file (fd) the owner and group of another file or folder. A run as root would otherwise
+// leave files of root's on a board that another user runs, files that user can no longer write.
+// A run that may not give a file away (every user but root) keeps it as the host made it.
+void takeOwner(int fd, const struct stat& owner) {
+  (void)::fchown(fd, owner.st_uid, owner.st_gid);
+}
+
 // Gives a file or folder just made on the drive (fd) the owner and group of the folder it was
-// made in. A run as root would otherwise leave files of root's on a board that another user
-// runs, files that user can no longer write. A run that may not give a file away (every user
-// but root) keeps it, and gives it the folder's group where it may.
+// made in.
 void takeFolderOwner(int fd, const std::string& hostPath) {
   struct stat folder {};
-  struct stat made {};
-  if (::stat(folderOf(hostPath).c_str(), &folder) != 0 || ::fstat(fd, &made) != 0) {
-    return;
-  }
-  if (made.st_uid != folder.st_uid || made.st_gid != folder.st_gid) {
-    if (::fchown(fd, folder.st_uid, folder.st_gid) != 0 && made.st_gid != folder.st_gid) {
-      (void)::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
-    }
+  if (::stat(folderOf(hostPath).c_str(), &folder) == 0) {
+    takeOwner(fd, folder);
   }
 }
 
@@ -143,19 +142,8 @@ void takeFolderOwner(int fd, const std::string& hostPath) {
 // that one, as a file rewritten on its owner's behalf keeps them. Set-user and set-group bits
 // stay off: a board file is never a program.
 void takeOwnerAndMode(int fd, const struct stat& replaced) {
-  struct stat made {};
-  if (::fstat(fd, &made) != 0) {
-    return;
-  }
-  if (made.st_uid != replaced.st_uid || made.st_gid != replaced.st_gid) {
-    if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0 && made.st_gid != replaced.st_gid) {
-      (void)::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
-    }
-  }
-  const mode_t mode = replaced.st_mode & 0777;
-  if ((made.st_mode & 07777) != mode) {
-    (void)::fchmod(fd, mode);
-  }
+  takeOwner(fd, replaced);
+  (void)::fchmod(fd, replaced.st_mode & 0777);
 }
 
 // What a link points at, for the sysop who has to mend it.

@@ -248,12 +248,13 @@ TEST_F(DriveGuardsTest, MadeAndRenamedFilesKeepTheBoardsOwner) {
   // Renamed over a file of the board's: that file's owner, group and mode.
   drive.write("PRODOOR/PCBNDX.A", "old index");
   ASSERT_EQ(::chown(drive.path("PRODOOR/PCBNDX.A").c_str(), BoardUser + 1, BoardGroup + 1), 0);
-  ASSERT_EQ(::chmod(drive.path("PRODOOR/PCBNDX.A").c_str(), 0640), 0);
+  // Every permission bit is the old file's, however odd the sysop made them.
+  ASSERT_EQ(::chmod(drive.path("PRODOOR/PCBNDX.A").c_str(), 0751), 0);
   ASSERT_TRUE(files.rename("\\PRODOOR\\NEWNDX.A", "\\PRODOOR\\PCBNDX.A").ok());
   const struct stat renamed = statOf("PRODOOR/PCBNDX.A");
   EXPECT_EQ(renamed.st_uid, BoardUser + 1);
   EXPECT_EQ(renamed.st_gid, BoardGroup + 1);
-  EXPECT_EQ(renamed.st_mode & 07777, 0640U);
+  EXPECT_EQ(renamed.st_mode & 07777, 0751U);
   EXPECT_EQ(drive.readText("PRODOOR/PCBNDX.A"), "made new");
 
   // Created over an existing file: the same file, cut, with its owner and mode as they were.
@@ -290,6 +291,47 @@ TEST_F(DriveGuardsTest, LinkToAnotherUsersFileIsNotWrittenThrough) {
   ASSERT_EQ(::chown(outside.path("shadow").c_str(), BoardUser, BoardGroup), 0);
   EXPECT_TRUE(writeFile("\\PRODOOR\\CALLER", "the user's log", false).ok());
   EXPECT_EQ(outside.readText("shadow"), "the user's log");
+}
+
+// A file made anew may be read and written by everyone the umask lets, as any file a program
+// makes: the board's other users (ProDoor's emulator run as another user of the group) keep
+// their access.
+TEST_F(DriveGuardsTest, MadeFilesHaveTheModeTheUmaskLeaves) {
+  const mode_t before = ::umask(0002);
+  EXPECT_TRUE(writeFile("\\PRODOOR\\PCBOARD.SYS", "made", false).ok());
+  EXPECT_TRUE(writeFile("\\PRODOOR\\NEWNDX.A", "made", true).ok());
+  Handle lock = -1;
+  LockState state = LockState::Busy;
+  EXPECT_TRUE(files.tryLock("\\PRODOOR\\USERS", true, lock, state).ok());
+  EXPECT_TRUE(files.unlock(lock).ok());
+  EXPECT_TRUE(files.makeDirectory("\\PRODOOR\\MAIN").ok());
+  ::umask(before);
+  for (const char* made : {"PRODOOR/PCBOARD.SYS", "PRODOOR/NEWNDX.A", "PRODOOR/USERS"}) {
+    EXPECT_EQ(statOf(made).st_mode & 07777, 0664U) << made;
+  }
+  EXPECT_EQ(statOf("PRODOOR/MAIN").st_mode & 07777, 0775U);
+}
+
+// The file written is told from a board file of another name by its folder and name, however
+// the way to it is spelled: here the current directory is \PRODOOR by a path of its own, and
+// PCBOARD.DAT (a second name of it kept as a backup off the drive) is written by its own name.
+TEST_F(DriveGuardsTest, BoardFileReachedByAnotherWayIsStillItself) {
+  drive.write("PRODOOR/PCBOARD.DAT", "set-up");
+  ASSERT_EQ(::link(drive.path("PRODOOR/PCBOARD.DAT").c_str(), outside.path("backup").c_str()), 0);
+  HostFileSystem inProdoor(drive.root(), drive.path("RA/../PRODOOR"));
+  Handle handle = -1;
+  ASSERT_TRUE(inProdoor.open("PCBOARD.DAT", OpenMode::ReadWrite, handle).ok());
+  EXPECT_TRUE(inProdoor.close(handle).ok());
+  std::string other = "?";
+  EXPECT_TRUE(inProdoor.otherBoardName("PCBOARD.DAT", other).ok());
+  EXPECT_EQ(other, "");
+  // Under another name of that folder it is the board's PCBOARD.DAT.
+  ASSERT_EQ(
+      ::link(drive.path("PRODOOR/PCBOARD.DAT").c_str(), drive.path("PRODOOR/DOOR.SYS").c_str()), 0);
+  EXPECT_EQ(inProdoor.open("DOOR.SYS", OpenMode::ReadWrite, handle).error(),
+            DosError::AccessDenied);
+  EXPECT_TRUE(inProdoor.otherBoardName("DOOR.SYS", other).ok());
+  EXPECT_EQ(other, "PCBOARD.DAT");
 }
 
 // Whether the board's owner can write a file or folder, as the host decides for that user.
