@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -148,9 +149,9 @@ void takeOwnerAndMode(int fd, const struct stat& replaced) {
 
 // What a link points at, for the sysop who has to mend it.
 std::string linkTarget(const std::string& hostPath) {
-  char target[4096];
-  const ssize_t length = ::readlink(hostPath.c_str(), target, sizeof target - 1);
-  return length < 0 ? std::string("?") : std::string(target, static_cast<std::size_t>(length));
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::read_symlink(hostPath, error);
+  return error ? std::string("?") : target.string();
 }
 
 // The DOS path of the folder a DOS path stands in, ending in a backslash; empty for a name in

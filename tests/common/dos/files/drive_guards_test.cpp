@@ -109,7 +109,10 @@ TEST_F(DriveGuardsTest, NewFilesAreNeverMadeThroughALink) {
   EXPECT_EQ(writeFile("\\PRODOOR\\USERS", "lost", false).error(), DosError::AccessDenied);
   EXPECT_EQ(openFile("\\PRODOOR\\USERS", OpenMode::Read).error(), DosError::AccessDenied);
   ASSERT_TRUE(host_failure::latest().has_value());
-  EXPECT_NE(host_failure::latest()->reason.find("which is not there"), std::string::npos);
+  EXPECT_NE(host_failure::latest()->reason.find("it is a link to " + outside.path("mnt/USERS") +
+                                                ", which is not there"),
+            std::string::npos)
+      << host_failure::latest()->reason;
   Handle lock = -1;
   LockState state = LockState::Busy;
   EXPECT_EQ(files.tryLock("\\PRODOOR\\USERS", true, lock, state).error(), DosError::AccessDenied);
