@@ -26,9 +26,19 @@ namespace fs = std::filesystem;
 constexpr uid_t BoardUser = 4242;
 constexpr gid_t BoardGroup = 4243;
 
+// How many files this process holds open: a refusal must give back what it opened to find out.
+std::size_t openDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
 class DriveGuardsTest : public ::testing::Test {
  protected:
   void SetUp() override { drive.makeDirectory("PRODOOR"); }
+  void TearDown() override { EXPECT_EQ(openDescriptors(), descriptors); }
 
   Status writeFile(std::string_view path, std::string_view text, bool fresh) {
     Handle handle = -1;
@@ -57,6 +67,7 @@ class DriveGuardsTest : public ::testing::Test {
   TempDrive drive;
   TempDrive outside;  // the rest of the host, off the drive
   HostFileSystem files = drive.fileSystem();
+  std::size_t descriptors = openDescriptors();
 };
 
 // USERS renamed over while this run holds its lock: by that name the run reaches the file it
