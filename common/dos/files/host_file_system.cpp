@@ -393,7 +393,7 @@ Status HostFileSystem::mustBeLockedFile(std::string_view path, const std::string
 std::string HostFileSystem::boardFileOf(std::string_view path, const std::string& hostPath,
                                         int fd) const {
   struct stat file {};
-  if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
+  if (::fstat(fd, &file) != 0) {
     return {};
   }
   // Only a file of more than one name, or reached through a link, can be another: the usual
