@@ -61,6 +61,8 @@ void Handoff::writeCallerLog() {
   const dos::Time time = machine_.clock.time();
   logStamp = LogStamp{date.year, date.month, date.day, time.hour, time.minute};
   machine_.console.write("Updating Logs: CALLER... ");
+  // No entry is made for a call whose USERS was replaced under it: the run ends here instead.
+  boardLock_.mustStillHold();
   dos::TextFile log(machine_.files);
   openLogForAppend(callerLogPath(node), log);
   must(log.writeLine(std::string(62, '*')));

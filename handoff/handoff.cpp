@@ -39,6 +39,10 @@ void Handoff::run() {
   }
   writeCallerLog();
   writeRaLog();
+  // Every read and write of USERS went to the file locked. One renamed over it before this point
+  // is another run's, which may have given this caller's record number to its own caller: this
+  // run then ends with a lock violation, so that the batch file starts no ProDoor on it.
+  boardLock_.mustStillHold();
   unlockBoard();
   showDone();
 }

@@ -248,8 +248,11 @@ void Handoff::rebuildIndexFile(char letter, const std::string& key, dos::RecordF
                                dos::Flush::Unflushed);
   dos::RecordFile users(machine_.files, UsersRecordSize);
   must(users.open(UsersPath));
+  // What a killed run left under the new file's name goes first: the new file is made where no
+  // name stands, never written through one that is there (a link to a file off the drive).
+  must(replacement.removeLeftover());
   dos::RecordFile fresh(machine_.files, IndexRecordSize);
-  must(fresh.create(replacement.newPath()));
+  must(fresh.createNew(replacement.newPath()));
   std::span<const std::uint8_t> record;
   std::optional<std::int16_t> found;
   const std::int64_t records = numberedUsersRecords();

@@ -89,6 +89,9 @@ void Midnite::run() {
   // would reset a file no path names, beside a door call that locked the new one.
   boardLock_.mustStillHold();
   resetDailyDownloads();
+  // Every total was written to the file locked, whatever its name became. One renamed over it
+  // meanwhile was left as it was, so this run did not reset the board's USERS.
+  boardLock_.mustStillHold();
   boardLock_.release();
   showDone();
 }
@@ -115,10 +118,13 @@ void Midnite::verifyUsersFile() {
   // A file that cannot be opened for writing (read-only, a directory, held elsewhere) is as good
   // as missing: the reset could not write it back.
   dos::RecordFile users(machine_.files, UsersRecordSize);
-  usersPresent = users.open(UsersPath).ok();
-  if (usersPresent) {
+  const dos::Status opened = users.open(UsersPath);
+  if (opened.ok()) {
     must(users.close());
   }
+  // A USERS put in the place of the locked one is there all the same; the check of the lock that
+  // follows ends the run for it.
+  usersPresent = opened.ok() || opened.error() == dos::DosError::LockViolation;
   console.writeLine();
 }
 

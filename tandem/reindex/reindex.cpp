@@ -46,7 +46,8 @@ int reindexBoard(dos::FileSystem& files, dos::Console& out) {
   }
   const UsersNames users = usersNamesOf(bytes);
   bytes.clear();
-  // A run that died half-way may have left new files; they go first. Then every old file must be
+  // A run that died half-way may have left new files; they go first, a link among them as a name
+  // whatever it points at, never followed. Then every old file must be
   // one that a rename can replace (not read-only, not a directory), or none is replaced: a rebuild
   // that stopped at PCBNDX.Q would leave A to P matching one USERS and the rest another.
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -73,8 +74,10 @@ int reindexBoard(dos::FileSystem& files, dos::Console& out) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     replacements.push_back(std::make_unique<dos::Replacement>(
         files, newIndexFilePath(letter), indexFilePath(letter), dos::Flush::ToDisk));
+    // Made where no name stands: one put there since the leftovers went is refused, never
+    // written through.
     dos::RecordFile index(files, IndexRecordSize);
-    must(index.create(replacements.back()->newPath()));
+    must(index.createNew(replacements.back()->newPath()));
     for (const IndexEntry& entry : entriesFor(users, letter)) {
       RecordBytes<IndexRecordSize> record{};
       encodeIndexRecord(IndexRecord{entry.number, entry.name}, record);
@@ -89,6 +92,9 @@ int reindexBoard(dos::FileSystem& files, dos::Console& out) {
   for (const auto& replacement : replacements) {
     must(replacement->putInPlace());
   }
+  // A USERS renamed over the locked one while the files went into place is one they were not
+  // made from: the run says so, and the next rebuild makes them from it.
+  lock.mustStillHold();
   lock.release();
   out.write("Rebuilt " + indexFilePath('A') + " to " + std::string(IndexStem) + "Z from " +
             std::to_string(users.names.size()) + " USERS records: " + std::to_string(written) +

@@ -139,7 +139,8 @@ bool isLog(const std::string& path) {
 // The exit codes a run may end with when this call failed with error. A failure that the run
 // answers itself lets it go on to the end: a board lock that cannot be had over a missing or
 // unusable USERS (the steps after it meet that themselves), a lock that cannot be given back, an
-// index file that is not there (written afresh from USERS). A log that the file system says is
+// index file that is not there (written afresh from USERS), a leftover new index file found gone.
+// A log that the file system says is
 // missing while it is opened for appending is created only where none stands, so an existing one
 // refuses with 5 and is kept.
 std::vector<int> allowedCodes(const FaultyFileSystem::Call& failed, dos::DosError error) {
@@ -162,6 +163,12 @@ std::vector<int> allowedCodes(const FaultyFileSystem::Call& failed, dos::DosErro
   if (failed.op == Op::Open && error == dos::DosError::FileNotFound &&
       failed.path.starts_with("\\PRODOOR\\PCBNDX.")) {
     return {0, code};
+  }
+  // What a killed run left under a new index file's name is removed first; finding nothing there
+  // is the usual case.
+  if (failed.op == Op::Remove && error == dos::DosError::FileNotFound &&
+      failed.path.starts_with("\\PRODOOR\\NEWNDX.")) {
+    return {0};
   }
   if (error == dos::DosError::FileNotFound && isLog(failed.path)) {
     return {0, code, 5};

@@ -212,7 +212,7 @@ TEST(ReplacedUsersTest, RunWhoseLockedUsersWasReplacedHandsOutNothing) {
   const Case cases[] = {
       {"at the USERS check", Op::Open, "\\PRODOOR\\USERS", true},
       {"at the index search", Op::Open, "\\PRODOOR\\PCBNDX.A", true},
-      {"while the index file is written afresh", Op::Create, "\\PRODOOR\\NEWNDX.A", false},
+      {"while the index file is written afresh", Op::CreateNew, "\\PRODOOR\\NEWNDX.A", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,6 +331,36 @@ TEST_F(PcboardSysSettingTest, PathThatNamesNoPcboardSysIsRefusedBeforeAnythingIs
         << result.output;
     EXPECT_EQ(result.output.find("EXITINFO"), std::string::npos) << path;
     EXPECT_EQ(drive.snapshot(), before) << path;
+  }
+}
+
+// A node's PCBOARD.SYS made a link to USERS (or a second name of it): the run is refused at
+// PCBOARD.SYS with access denied, and USERS keeps every one of its 30 records.
+TEST_F(PcboardSysSettingTest, NodePcboardSysThatIsUsersIsRefused) {
+  drive.makeDirectory("NODE1");
+  std::vector<std::string> names(30, "SOMEONE");
+  names[1] = "BUSER 2";
+  const Bytes users = testing::usersFile(names);
+  ASSERT_EQ(users.size(), 12000U);
+  drive.write("PRODOOR/USERS", users);
+  drive.write("PRODOOR/PCBNDX.B", testing::indexFile({{2, "BUSER 2"}}));
+  const std::string usersOnHost = drive.path("PRODOOR/USERS");
+  const std::string pcboardSysOnHost = drive.path("NODE1/PCBOARD.SYS");
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "a second name" : "a link");
+    fs::remove(pcboardSysOnHost);
+    ASSERT_EQ(hard ? ::link(usersOnHost.c_str(), pcboardSysOnHost.c_str())
+                   : ::symlink(usersOnHost.c_str(), pcboardSysOnHost.c_str()),
+              0);
+    const auto before = drive.snapshot();
+    const ProgramResult result = run("\\NODE1\\PCBOARD.SYS");
+    EXPECT_EQ(result.exitCode, 5) << result.output;
+    EXPECT_TRUE(std::regex_search(result.output, std::regex("Runtime error 5 at ")))
+        << result.output;
+    EXPECT_NE(result.output.find("it is the same file as \\PRODOOR\\USERS"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(drive.read("PRODOOR/USERS"), users);
+    EXPECT_EQ(drive.snapshot(), before);
   }
 }
 

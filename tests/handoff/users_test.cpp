@@ -194,7 +194,14 @@ TEST_F(UsersFileTest, FullBoardTakesBackTheIndexFileItWroteForANewCaller) {
     const Bytes users = drive.read("PRODOOR/USERS");
     setCallerName("Sample User");
     if (c.failAt < 0) {
-      fresh().files.failOn(c.op, "\\PRODOOR\\NEWNDX.S", dos::DosError::AccessDenied);
+      // The removal of the new file once written; the one of a leftover before finds none.
+      testing::FaultyFileSystem& files = fresh().files;
+      files.beforeCall([&](const testing::FaultyFileSystem::Call& call) {
+        if (call.op == c.op && call.path == "\\PRODOOR\\NEWNDX.S" &&
+            drive.exists("PRODOOR/NEWNDX.S")) {
+          files.failCall(files.calls().size() - 1, dos::DosError::AccessDenied);
+        }
+      });
     } else {
       fresh().files.failAtByte(c.op, "\\PRODOOR\\NEWNDX.S", c.failAt,
                                dos::DosError::DiskWriteError);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <regex>
 
 #include "midnite/midnite.h"
+#include "support/fault_sweep.h"
 #include "support/test_machine.h"
 #include "users_fixture.h"
 
@@ -71,8 +73,8 @@ TEST_F(MidniteTest, ResetsEveryRecordInPlace) {
   }
 }
 
-// Missing, read-only by the attribute, a directory, or no \PRODOOR at all: the run ends with 50
-// straight after the verify step, and nothing is created or written.
+// Missing, read-only by the attribute, a directory, a link to nothing or no \PRODOOR at all: the
+// run ends with 50 straight after the verify step, and nothing is created or written.
 TEST_F(MidniteTest, UsersFileThatCannotBeOpenedForWritingEndsWithFifty) {
   const Bytes users = usersFile(4);
   struct Case {
@@ -92,6 +94,16 @@ TEST_F(MidniteTest, UsersFileThatCannotBeOpenedForWritingEndsWithFifty) {
        [&] { EXPECT_TRUE(drive.list("PRODOOR/USERS").empty()); }},
       {"no PRODOOR", [&] { drive.remove("PRODOOR"); },
        [&] { EXPECT_FALSE(drive.exists("PRODOOR")); }},
+      // Its file system not mounted, say: nothing is made at the link's target.
+      {"a link to nothing",
+       [&] {
+         ASSERT_EQ(::symlink(drive.path("MNT/USERS").c_str(), drive.path("PRODOOR/USERS").c_str()),
+                   0);
+       },
+       [&] {
+         EXPECT_TRUE(std::filesystem::is_symlink(drive.path("PRODOOR/USERS")));
+         EXPECT_FALSE(drive.exists("MNT"));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,6 +264,49 @@ TEST_F(MidniteTest, UsersReplacedAfterTheLockIsLeftAlone) {
   EXPECT_TRUE(std::regex_match(text.substr(Banner.size() + Verified.size()), Report)) << text;
   EXPECT_NE(text.find("Runtime error 33 at "), std::string::npos) << text;
   EXPECT_EQ(drive.read("PRODOOR/USERS"), users);
+}
+
+// USERS renamed over at every step of the run, by the same records, fewer or more: every total is
+// written to the file locked, so the file put in its place keeps every byte, and a run that held
+// the lock meanwhile ends with a lock violation.
+TEST_F(MidniteTest, UsersReplacedAtAnyStepKeepsEveryByteOfTheNewFile) {
+  const Bytes users = usersFile(7);
+  ASSERT_NE(withDownloadKCleared(users, 7), users);
+  drive.write("PRODOOR/USERS", users);
+  ASSERT_EQ(run(), 0) << text;
+  const std::vector<FaultyFileSystem::Call> clean = calls;
+  const std::size_t locked = testing::firstCall(clean, Op::Lock, "\\PRODOOR\\USERS");
+  const std::size_t unlocked = testing::firstCall(clean, Op::Unlock, "\\PRODOOR\\USERS");
+  ASSERT_LT(locked, unlocked);
+  ASSERT_LT(unlocked, clean.size());
+  // Named apart, not bound: Clang 14 cannot capture a structured binding in a lambda.
+  for (const auto& kind :
+       {std::pair{"the same records", users}, {"fewer", usersFile(2)}, {"more", usersFile(9)}}) {
+    const char* name = kind.first;
+    const Bytes& replacement = kind.second;
+    for (std::size_t number = 0; number < clean.size(); ++number) {
+      SCOPED_TRACE(std::string(name) + ", before call " + std::to_string(number));
+      drive.write("PRODOOR/USERS", users);
+      const int code = run([&](FaultyFileSystem& files) {
+        files.beforeCall([&](const FaultyFileSystem::Call&) {
+          if (files.calls().size() == number + 1) {
+            drive.write("PRODOOR/USERS.NEW", replacement);
+            std::filesystem::rename(drive.path("PRODOOR/USERS.NEW"), drive.path("PRODOOR/USERS"));
+          }
+        });
+      });
+      // Before the lock the run locks the new file; at the lock's giving back it is done.
+      if (number <= locked || number >= unlocked) {
+        EXPECT_EQ(code, 0) << text;
+        continue;
+      }
+      EXPECT_EQ(code, 33) << text;
+      EXPECT_TRUE(
+          std::regex_search(text, std::regex("Runtime error 33 at [0-9A-F]{4}:[0-9A-F]{4}\r\n$")))
+          << text;
+      EXPECT_EQ(drive.read("PRODOOR/USERS"), replacement);
+    }
+  }
 }
 
 }  // namespace

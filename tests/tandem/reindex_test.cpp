@@ -280,7 +280,7 @@ TEST(ReindexTest, FileThatCannotBeReplacedIsNamedAndNoneIsReplaced) {
     if (c.replaceUsers) {
       machine.files.beforeCall(
           [&, done = false](const testing::FaultyFileSystem::Call& call) mutable {
-            if (!done && call.op == Op::Create && call.path == "\\PRODOOR\\NEWNDX.J") {
+            if (!done && call.op == Op::CreateNew && call.path == "\\PRODOOR\\NEWNDX.J") {
               done = true;
               drive.write("PRODOOR/USERS.NEW", users);
               std::filesystem::rename(drive.path("PRODOOR/USERS.NEW"), drive.path("PRODOOR/USERS"));

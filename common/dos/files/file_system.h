@@ -46,6 +46,15 @@ struct VolumeKind {
   VolumeReach reach = VolumeReach::Unknown;
 };
 
+// Who owns a file or folder on the host: the user and group numbers, and their names where the
+// host has names for them (else the numbers again), as a sysop types them in a chown command.
+struct HostOwner {
+  std::uint32_t user = 0;
+  std::uint32_t group = 0;
+  std::string userName;
+  std::string groupName;
+};
+
 // The DOS file services the programs use, on DOS paths: "\PRODOOR\USERS" starts at the root of
 // the current drive, "EXITINFO.BBS" is in the current directory, and names are matched without
 // regard to case. Every call answers with the DOS error code of its failure; nothing here ends
@@ -54,12 +63,18 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opens an existing file.
+  // Opens an existing file. While this run holds the board lock on a file (tryLock), opening it
+  // by that path gives that very file or fails with LockViolation: a file renamed into its place
+  // since, or none, is another run's to lock.
   virtual Status open(std::string_view path, OpenMode mode, Handle& handle) = 0;
-  // Creates a file for reading and writing, truncating an existing one.
+  // Creates a file for reading and writing, truncating an existing one. A file made anew belongs
+  // to the owner and group of the folder it is made in, also when root makes it, and is never
+  // made through a link. A locked file is truncated as open finds it, never made anew.
   virtual Status create(std::string_view path, Handle& handle) = 0;
   // Creates a file that is not there yet, as DOS's create-new-file does: an existing file (in any
-  // letter case) is left alone and the call fails with AccessDenied.
+  // letter case) is left alone and the call fails with AccessDenied. A link under that name, even
+  // one whose target is missing, is such a file: nothing is ever made through one. The new file
+  // belongs to the owner and group of its folder, as create makes it.
   virtual Status createNew(std::string_view path, Handle& handle) = 0;
   // Reads up to bytes.size() bytes; fewer (got) only at the end of the file.
   virtual Status read(Handle handle, std::span<std::uint8_t> bytes, std::size_t& got) = 0;
@@ -98,10 +113,13 @@ class FileSystem {
   virtual Status stillNamed(Handle lock, std::string_view path, bool& named) = 0;
   // Gives a closed file a new name, replacing a file of that name in one step: whatever happens,
   // the new name holds either what it held before or the whole renamed file, never part of one.
-  // A read-only file or a directory under the new name is not replaced.
+  // A read-only file or a directory under the new name is not replaced. The renamed file takes
+  // the owner, group and mode of the file it replaces, as a file rewritten for its owner keeps
+  // them; only a plain file of its own (no link) is renamed.
   virtual Status rename(std::string_view from, std::string_view to,
                         Flush flush = Flush::ToDisk) = 0;
-  // Deletes a file; a read-only file is not deleted.
+  // Deletes a file; a read-only file is not deleted. A link is deleted as a name: its target
+  // stays as it is, whatever it is.
   virtual Status remove(std::string_view path) = 0;
   // A failure that the caller found itself on an open file (a record cut short), not the host:
   // noted beside the host's own failures, so that the end of the run can name the file.
@@ -113,6 +131,31 @@ class FileSystem {
   virtual Status listFolders(std::string_view path, std::vector<std::string>& names) = 0;
   // The kind of file system that holds the folder at path.
   virtual Status volumeKind(std::string_view path, VolumeKind& kind) = 0;
+  // The board file of another name (USERS, an index file, a caller log or RA.LOG, CNAMES or
+  // PCBOARD.DAT) that the file at path is, through a link or a second name of the same file;
+  // empty when it is none. Opening such a file for writing, or creating over it, fails with
+  // AccessDenied, so that no write meant for one file lands in another. A drive that cannot tell
+  // gives empty.
+  virtual Status otherBoardName(std::string_view /*path*/, std::string& other) {
+    other.clear();
+    return {};
+  }
+  // Who owns the file or folder at path ("\" is the drive's root).
+  virtual Status ownerOf(std::string_view /*path*/, HostOwner& /*owner*/) {
+    return DosError::GeneralFailure;
+  }
+  // Whether a process of owner could write the file at path, or make and remove files in the
+  // folder at path, by the host's permission bits and owner's groups. The read-only attribute
+  // aside: it is the owner write bit, which the owner of a file has set or cleared itself.
+  virtual Status writableBy(std::string_view /*path*/, const HostOwner& /*owner*/,
+                            bool& /*writable*/) {
+    return DosError::GeneralFailure;
+  }
+  // The host's path of the file or folder at path, whole from the host's root, as a sysop types
+  // it into a shell.
+  virtual Status hostPathOf(std::string_view /*path*/, std::string& /*hostPath*/) {
+    return DosError::GeneralFailure;
+  }
 };
 
 }  // namespace tandem::dos

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -12,10 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "common/board_paths.h"
 #include "common/dos/files/host_failure.h"
 
 namespace tandem::dos {
@@ -77,6 +81,92 @@ auto retryInterrupted(Call call) {
     }
   }
 }
+
+bool isLink(const std::string& hostPath) {
+  struct stat info {};
+  return ::lstat(hostPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The folder a host path stands in.
+std::string folderOf(const std::string& hostPath) {
+  const auto slash = hostPath.find_last_of('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? std::string("/") : hostPath.substr(0, slash);
+}
+
+// Whether two host paths are one name of one folder, however each spells the way to it.
+bool sameEntry(const std::string& a, const std::string& b) {
+  if (a == b) {
+    return true;
+  }
+  if (a.substr(a.find_last_of('/') + 1) != b.substr(b.find_last_of('/') + 1)) {
+    return false;
+  }
+  struct stat folderA {};
+  struct stat folderB {};
+  return ::stat(folderOf(a).c_str(), &folderA) == 0 && ::stat(folderOf(b).c_str(), &folderB) == 0 &&
+         sameFile(folderA, folderB);
+}
+
+// Makes a new file at hostPath for reading and writing: only where no name stands, never through
+// a link, not even one whose target is missing (O_EXCL refuses every name that is there).
+int makeNewFile(const std::string& hostPath) {
+  return retryInterrupted([&] {
+    return ::open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                  0666);
+  });
+}
+
+// Gives a file (fd) the owner and group of another file or folder. A run as root would otherwise
+// leave files of root's on a board that another user runs, files that user can no longer write.
+// A run that may not give a file away (every user but root) keeps it as the host made it.
+void takeOwner(int fd, const struct stat& owner) {
+  (void)::fchown(fd, owner.st_uid, owner.st_gid);
+}
+
+// Gives a file or folder just made on the drive (fd) the owner and group of the folder it was
+// made in.
+void takeFolderOwner(int fd, const std::string& hostPath) {
+  struct stat folder {};
+  if (::stat(folderOf(hostPath).c_str(), &folder) == 0) {
+    takeOwner(fd, folder);
+  }
+}
+
+// Gives a file (fd) that is to take the place of another the owner, group and permission bits of
+// that one, as a file rewritten on its owner's behalf keeps them. Set-user and set-group bits
+// stay off: a board file is never a program.
+void takeOwnerAndMode(int fd, const struct stat& replaced) {
+  takeOwner(fd, replaced);
+  (void)::fchmod(fd, replaced.st_mode & 0777);
+}
+
+// What a link points at, for the sysop who has to mend it.
+std::string linkTarget(const std::string& hostPath) {
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::read_symlink(hostPath, error);
+  return error ? std::string("?") : target.string();
+}
+
+// The DOS path of the folder a DOS path stands in, ending in a backslash; empty for a name in
+// the current directory.
+std::string_view dosFolderOf(std::string_view path) {
+  const auto cut = path.rfind('\\');
+  return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
+}
+
+constexpr std::string_view ReplacedSinceLocked =
+    "replaced by another file (a rename) since this run took the board lock on it: the next run "
+    "locks that one";
+constexpr std::string_view GoneSinceLocked =
+    "no longer there since this run took the board lock on it: the next run makes and locks a "
+    "new one";
 
 }  // namespace
 
@@ -229,8 +319,17 @@ Status checkAttributes(const std::string& hostPath, bool forWriting, std::string
     return error;
   };
   if (::stat(hostPath.c_str(), &info) != 0) {
-    return errno == ENOENT ? Status()
-                           : refuse(dosErrorFromErrno(errno, HostCall::Open), std::strerror(errno));
+    if (errno != ENOENT) {
+      return refuse(dosErrorFromErrno(errno, HostCall::Open), std::strerror(errno));
+    }
+    // A link whose target is gone (a file system not mounted, a file moved) is a file that is
+    // there and cannot be reached, never a missing one: taken as missing, it would have a new
+    // board started in its place, or a file made at its target, off the drive.
+    if (isLink(hostPath)) {
+      return refuse(DosError::AccessDenied, std::string(doing) + ": it is a link to " +
+                                                linkTarget(hostPath) + ", which is not there");
+    }
+    return {};
   }
   if (S_ISDIR(info.st_mode)) {
     return refuse(DosError::AccessDenied, std::strerror(EISDIR));
@@ -245,9 +344,9 @@ Status checkAttributes(const std::string& hostPath, bool forWriting, std::string
   return {};
 }
 
-// Opens a file of the drive. O_NONBLOCK keeps a FIFO put in the file's place since the check from
-// opening, and so hanging the run until a writer comes; what was opened must then be a plain file
-// still. A plain file takes no notice of O_NONBLOCK, and it is cleared all the same.
+// Opens an existing file of the drive. O_NONBLOCK keeps a FIFO put in the file's place since the
+// check from opening, and so hanging the run until a writer comes; what was opened must then be a
+// plain file still. A plain file takes no notice of O_NONBLOCK, and it is cleared all the same.
 int openDriveFile(const std::string& hostPath, int flags) {
   const int fd =
       retryInterrupted([&] { return ::open(hostPath.c_str(), flags | O_NONBLOCK, 0666); });
@@ -265,10 +364,103 @@ int openDriveFile(const std::string& hostPath, int flags) {
 
 }  // namespace
 
+const HostFileSystem::HeldLock* HostFileSystem::lockOn(std::string_view path) const {
+  for (const auto& [handle, held] : locks_) {
+    if (sameNameIgnoringCase(held.dosPath, path)) {
+      return &held;
+    }
+  }
+  return nullptr;
+}
+
+// A POSIX lock belongs to a file, not to its name: what the run reads and writes under the name
+// of the file it locked must be that file, or it would work on a file another run may have locked
+// meanwhile, beside it.
+Status HostFileSystem::mustBeLockedFile(std::string_view path, const std::string& hostPath,
+                                        int fd) const {
+  const HeldLock* held = lockOn(path);
+  if (held == nullptr) {
+    return {};
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_dev == held->device && info.st_ino == held->inode) {
+    return {};
+  }
+  ::close(fd);
+  return failed(DosError::LockViolation, path, hostPath, std::string(ReplacedSinceLocked));
+}
+
+std::string HostFileSystem::boardFileOf(std::string_view path, const std::string& hostPath,
+                                        int fd) const {
+  struct stat file {};
+  if (::fstat(fd, &file) != 0) {
+    return {};
+  }
+  // Only a file of more than one name, or reached through a link, can be another: the usual
+  // file costs one look at its name.
+  if (file.st_nlink < 2 && !isLink(hostPath)) {
+    return {};
+  }
+  std::vector<std::string> others;
+  const std::string_view prodoor = IndexDirectory.substr(0, IndexDirectory.size() - 1);
+  if (std::string folder; resolve(prodoor, true, folder).ok()) {
+    if (DIR* listing = ::opendir(folder.c_str())) {
+      while (const dirent* entry = ::readdir(listing)) {
+        if (isBoardFileName(entry->d_name)) {
+          others.push_back(std::string(IndexDirectory) + entry->d_name);
+        }
+      }
+      ::closedir(listing);
+    }
+  }
+  others.emplace_back(RaLogName);
+  others.push_back(std::string(dosFolderOf(path)) + std::string(PcboardDatName));
+  std::sort(others.begin(), others.end());
+  for (const std::string& other : others) {
+    std::string otherHost;
+    struct stat info {};
+    if (resolve(other, true, otherHost).ok() && ::stat(otherHost.c_str(), &info) == 0 &&
+        sameFile(info, file) && !sameEntry(otherHost, hostPath)) {
+      return other;
+    }
+  }
+  return {};
+}
+
+// Two ways a write under one name would land in a file that name does not stand for. A link
+// that someone made to a file of another user's (a board user's link in \PRODOOR to a file of
+// root's) would have a run as root write whatever file that someone chose: a link is followed
+// for writing only when the file's own owner, or root, made it, as a sysop's own links are. And a
+// file that is another board file (PCBOARD.SYS made a link to USERS) would have the write meant
+// for the one cut the other short.
+Status HostFileSystem::mayBeWritten(std::string_view path, const std::string& hostPath,
+                                    int fd) const {
+  struct stat link {};
+  struct stat target {};
+  if (::lstat(hostPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && ::fstat(fd, &target) == 0 &&
+      link.st_uid != 0 && link.st_uid != target.st_uid) {
+    ::close(fd);
+    return failed(DosError::AccessDenied, path, hostPath,
+                  "written: it is a link of user " + std::to_string(link.st_uid) +
+                      "'s to a file of user " + std::to_string(target.st_uid) +
+                      "'s, and a link is written through only when the file's owner or root "
+                      "made it");
+  }
+  const std::string other = boardFileOf(path, hostPath, fd);
+  if (other.empty()) {
+    return {};
+  }
+  ::close(fd);
+  return failed(DosError::AccessDenied, path, hostPath,
+                "written: it is the same file as " + other + ", a board file of another name");
+}
+
 Status HostFileSystem::open(std::string_view path, OpenMode mode, Handle& handle) {
   std::string hostPath;
   if (const Status found = find(path, true, hostPath); !found.ok()) {
-    return found;
+    return lockOn(path) != nullptr
+               ? failed(DosError::LockViolation, path, hostPath, std::string(GoneSinceLocked))
+               : found;
   }
   const bool writing = mode == OpenMode::ReadWrite;
   const std::string_view doing = writing ? "opened for reading and writing" : "opened for reading";
@@ -282,31 +474,75 @@ Status HostFileSystem::open(std::string_view path, OpenMode mode, Handle& handle
     return failed(dosErrorFromErrno(errno, HostCall::Open), path, hostPath,
                   std::string(doing) + ": " + std::strerror(errno));
   }
+  if (const Status locked = mustBeLockedFile(path, hostPath, fd); !locked.ok()) {
+    return locked;
+  }
+  if (writing) {
+    if (const Status own = mayBeWritten(path, hostPath, fd); !own.ok()) {
+      return own;
+    }
+  }
   forgetOtherHostsOldPages(fd);
   handle = fd;
   opened(handle, path, hostPath);
   return {};
 }
 
+// An existing file is opened and then cut, so that the lock's file and the other board files are
+// known for what they are before a byte of it is lost; a missing one is made new.
 Status HostFileSystem::create(std::string_view path, Handle& handle) {
   std::string hostPath;
   if (const Status found = find(path, false, hostPath); !found.ok()) {
     return found;
   }
-  std::string why;
-  if (const Status allowed = checkAttributes(hostPath, true, "created afresh", &why);
-      !allowed.ok()) {
-    return failed(allowed.error(), path, hostPath, why);
+  const bool locked = lockOn(path) != nullptr;
+  // A name made by another run between the two tries is opened as it stands; a third try finds
+  // one that keeps changing, which is refused.
+  for (int tries = 0; tries < 3; ++tries) {
+    std::string why;
+    if (const Status allowed = checkAttributes(hostPath, true, "created afresh", &why);
+        !allowed.ok()) {
+      return failed(allowed.error(), path, hostPath, why);
+    }
+    int fd = openDriveFile(hostPath, O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+      if (const Status proven = mustBeLockedFile(path, hostPath, fd); !proven.ok()) {
+        return proven;
+      }
+      if (const Status own = mayBeWritten(path, hostPath, fd); !own.ok()) {
+        return own;
+      }
+      if (retryInterrupted([&] { return ::ftruncate(fd, 0); }) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return failed(dosErrorFromErrno(error, HostCall::Create), path, hostPath,
+                      std::string("created afresh: ") + std::strerror(error));
+      }
+      handle = fd;
+      opened(handle, path, hostPath);
+      return {};
+    }
+    if (errno != ENOENT) {
+      return failed(dosErrorFromErrno(errno, HostCall::Create), path, hostPath,
+                    std::string("created afresh: ") + std::strerror(errno));
+    }
+    if (locked) {
+      return failed(DosError::LockViolation, path, hostPath, std::string(GoneSinceLocked));
+    }
+    fd = makeNewFile(hostPath);
+    if (fd >= 0) {
+      takeFolderOwner(fd, hostPath);
+      handle = fd;
+      opened(handle, path, hostPath);
+      return {};
+    }
+    if (errno != EEXIST) {
+      return failed(dosErrorFromErrno(errno, HostCall::Create), path, hostPath,
+                    std::string("created afresh: ") + std::strerror(errno));
+    }
   }
-  const int flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY;
-  const int fd = openDriveFile(hostPath, flags);
-  if (fd < 0) {
-    return failed(dosErrorFromErrno(errno, HostCall::Create), path, hostPath,
-                  std::string("created afresh: ") + std::strerror(errno));
-  }
-  handle = fd;
-  opened(handle, path, hostPath);
-  return {};
+  return failed(DosError::AccessDenied, path, hostPath,
+                "created afresh: the name keeps being made and removed by another program");
 }
 
 Status HostFileSystem::createNew(std::string_view path, Handle& handle) {
@@ -314,12 +550,12 @@ Status HostFileSystem::createNew(std::string_view path, Handle& handle) {
   if (const Status found = find(path, false, hostPath); !found.ok()) {
     return found;
   }
-  const int flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
-  const int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), flags, 0666); });
+  const int fd = makeNewFile(hostPath);
   if (fd < 0) {
     return failed(dosErrorFromErrno(errno, HostCall::Create), path, hostPath,
                   std::string("created new: ") + std::strerror(errno));
   }
+  takeFolderOwner(fd, hostPath);
   handle = fd;
   opened(handle, path, hostPath);
   return {};
@@ -447,6 +683,14 @@ Status HostFileSystem::makeDirectory(std::string_view path) {
     return failed(dosErrorFromErrno(errno, HostCall::MakeDirectory), path, hostPath,
                   std::string("made as a folder: ") + std::strerror(errno));
   }
+  // Opened without following a link, so that a link put in the new folder's place since can
+  // never hand another folder to the board's owner.
+  const int fd = retryInterrupted(
+      [&] { return ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+  if (fd >= 0) {
+    takeFolderOwner(fd, hostPath);
+    ::close(fd);
+  }
   return {};
 }
 
@@ -478,8 +722,16 @@ Status HostFileSystem::tryLock(std::string_view path, bool createMissing, Handle
         !allowed.ok()) {
       return failed(allowed.error(), path, hostPath, why);
     }
-    const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY | (createMissing ? O_CREAT : 0);
-    const int fd = openDriveFile(hostPath, flags);
+    int fd = openDriveFile(hostPath, O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && errno == ENOENT && createMissing) {
+      fd = makeNewFile(hostPath);
+      if (fd < 0 && errno == EEXIST) {
+        continue;  // made by another run meanwhile: locked as it stands
+      }
+      if (fd >= 0) {
+        takeFolderOwner(fd, hostPath);
+      }
+    }
     if (fd < 0) {
       return failed(dosErrorFromErrno(errno, HostCall::Open), path, hostPath,
                     std::string("opened to take the board lock: ") + std::strerror(errno));
@@ -516,10 +768,11 @@ Status HostFileSystem::tryLock(std::string_view path, bool createMissing, Handle
     // would leave this lock guarding nothing: the lock must be on the file the path names now.
     struct stat held {};
     struct stat named {};
-    if (::fstat(fd, &held) == 0 && ::stat(hostPath.c_str(), &named) == 0 &&
-        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+    if (::fstat(fd, &held) == 0 && ::stat(hostPath.c_str(), &named) == 0 && sameFile(held, named)) {
       lock = fd;
       state = LockState::Locked;
+      locks_[fd] = HeldLock{std::string(path), static_cast<std::uint64_t>(held.st_dev),
+                            static_cast<std::uint64_t>(held.st_ino)};
       return {};
     }
     ::close(fd);
@@ -530,9 +783,11 @@ Status HostFileSystem::stillNamed(Handle lock, std::string_view path, bool& name
   named = false;
   std::string hostPath;
   if (const Status found = resolve(path, true, hostPath); !found.ok()) {
-    return found.error() == DosError::FileNotFound || found.error() == DosError::PathNotFound
-               ? Status{}
-               : found;
+    if (found.error() == DosError::FileNotFound || found.error() == DosError::PathNotFound) {
+      (void)failed(DosError::LockViolation, path, hostPath, std::string(GoneSinceLocked));
+      return {};
+    }
+    return found;
   }
   struct stat held {};
   if (::fstat(lock, &held) != 0) {
@@ -540,13 +795,21 @@ Status HostFileSystem::stillNamed(Handle lock, std::string_view path, bool& name
   }
   struct stat now {};
   if (::stat(hostPath.c_str(), &now) != 0) {
-    return errno == ENOENT ? Status{} : dosErrorFromErrno(errno, HostCall::Other);
+    if (errno != ENOENT) {
+      return dosErrorFromErrno(errno, HostCall::Other);
+    }
+  } else {
+    named = sameFile(held, now);
   }
-  named = held.st_dev == now.st_dev && held.st_ino == now.st_ino;
+  if (!named) {
+    // Noted for the line that names the file when the run ends for it.
+    (void)failed(DosError::LockViolation, path, hostPath, std::string(ReplacedSinceLocked));
+  }
   return {};
 }
 
 Status HostFileSystem::unlock(Handle lock) {
+  locks_.erase(lock);
   // Closing the one descriptor that holds an open-file-description lock releases it.
   if (::close(lock) != 0 && errno != EINTR) {
     return dosErrorFromErrno(errno, HostCall::Other);
@@ -554,21 +817,10 @@ Status HostFileSystem::unlock(Handle lock) {
   return {};
 }
 
-namespace {
-
-// Puts a file's contents on the disk, so that a crash after the rename cannot leave the name
-// pointing at data never written. The rename itself need not reach the disk at once: lost in a
-// crash, it leaves the old file under the name, which is whole too.
-void syncToDisk(const std::string& hostPath, int flags) {
-  const int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), flags | O_CLOEXEC); });
-  if (fd >= 0) {
-    (void)::fsync(fd);
-    (void)::close(fd);
-  }
-}
-
-}  // namespace
-
+// The new file takes the place of the old one whole: its contents on the disk first where asked,
+// so that a crash after the rename cannot leave the name on data never written, and the old one's
+// owner, group and mode. The rename itself need not reach the disk at once: lost in a crash, it
+// leaves the old file under the name, which is whole too.
 Status HostFileSystem::rename(std::string_view from, std::string_view to, Flush flush) {
   std::string hostFrom;
   std::string hostTo;
@@ -578,17 +830,33 @@ Status HostFileSystem::rename(std::string_view from, std::string_view to, Flush 
   if (const Status found = find(to, false, hostTo); !found.ok()) {
     return found;
   }
-  std::string why;
-  if (const Status allowed = checkAttributes(hostFrom, false, "renamed", &why); !allowed.ok()) {
-    return failed(allowed.error(), from, hostFrom, why);
+  // The file renamed is one this run made and wrote: a link put under its name since would be
+  // put in the board file's place, and every later write of that file would go through it.
+  const int fd = retryInterrupted([&] {
+    return ::open(hostFrom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  });
+  struct stat renamed {};
+  if (fd < 0 || ::fstat(fd, &renamed) != 0 || !S_ISREG(renamed.st_mode)) {
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    return failed(DosError::AccessDenied, from, hostFrom,
+                  "renamed: it is no plain file of its own but a link, a folder or a device");
   }
+  std::string why;
   if (const Status allowed = checkAttributes(hostTo, true, "replaced by a rename", &why);
       !allowed.ok()) {
+    ::close(fd);
     return failed(allowed.error(), to, hostTo, why);
   }
-  if (flush == Flush::ToDisk) {
-    syncToDisk(hostFrom, O_RDONLY);
+  if (struct stat replaced{};
+      ::lstat(hostTo.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+    takeOwnerAndMode(fd, replaced);
   }
+  if (flush == Flush::ToDisk) {
+    (void)::fsync(fd);
+  }
+  ::close(fd);
   if (std::rename(hostFrom.c_str(), hostTo.c_str()) != 0) {
     return failed(dosErrorFromErrno(errno, HostCall::Create), to, hostTo,
                   std::string("replaced by a rename: ") + std::strerror(errno));
@@ -601,9 +869,13 @@ Status HostFileSystem::remove(std::string_view path) {
   if (const Status found = find(path, true, hostPath); !found.ok()) {
     return found;
   }
+  // A link goes as a name, whatever it points at (a folder, a file of the host's, nothing): what
+  // it points at stays as it is.
   std::string why;
-  if (const Status allowed = checkAttributes(hostPath, true, "deleted", &why); !allowed.ok()) {
-    return failed(allowed.error(), path, hostPath, why);
+  if (!isLink(hostPath)) {
+    if (const Status allowed = checkAttributes(hostPath, true, "deleted", &why); !allowed.ok()) {
+      return failed(allowed.error(), path, hostPath, why);
+    }
   }
   if (::unlink(hostPath.c_str()) != 0) {
     return failed(dosErrorFromErrno(errno, HostCall::Create), path, hostPath,
@@ -627,7 +899,9 @@ Status HostFileSystem::fileInfo(std::string_view path, FileInfo& info) {
   }
   struct stat status {};
   if (::stat(hostPath.c_str(), &status) != 0) {
-    return dosErrorFromErrno(errno, HostCall::Open);
+    // A link that cannot be followed is a name that is there, not a missing file.
+    return errno == ENOENT && isLink(hostPath) ? DosError::AccessDenied
+                                               : dosErrorFromErrno(errno, HostCall::Open);
   }
   info.folder = S_ISDIR(status.st_mode);
   info.device = !info.folder && !S_ISREG(status.st_mode);
@@ -676,6 +950,109 @@ Status HostFileSystem::volumeKind(std::string_view path, VolumeKind& kind) {
   }
   // f_type is signed on some ABIs; the magic numbers are 32-bit patterns.
   kind = volumeKindOfMagic(static_cast<std::uint64_t>(volume.f_type) & 0xFFFFFFFFu);
+  return {};
+}
+
+Status HostFileSystem::otherBoardName(std::string_view path, std::string& other) {
+  other.clear();
+  std::string hostPath;
+  if (const Status found = resolve(path, true, hostPath); !found.ok()) {
+    return found;
+  }
+  const int fd = retryInterrupted(
+      [&] { return ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
+  if (fd < 0) {
+    return errno == ENOENT && isLink(hostPath) ? DosError::AccessDenied
+                                               : dosErrorFromErrno(errno, HostCall::Open);
+  }
+  other = boardFileOf(path, hostPath, fd);
+  ::close(fd);
+  return {};
+}
+
+namespace {
+
+std::string userName(uid_t id) {
+  const passwd* entry = ::getpwuid(id);
+  return entry != nullptr ? std::string(entry->pw_name) : std::to_string(id);
+}
+
+std::string groupName(gid_t id) {
+  const struct group* entry = ::getgrgid(id);
+  return entry != nullptr ? std::string(entry->gr_name) : std::to_string(id);
+}
+
+// Whether owner's user is a member of the group id, as the host counts a user's groups at login.
+bool inGroup(const HostOwner& owner, gid_t id) {
+  if (owner.group == id) {
+    return true;
+  }
+  const passwd* entry = ::getpwuid(owner.user);
+  if (entry == nullptr) {
+    return false;
+  }
+  std::vector<gid_t> groups(64);
+  int count = static_cast<int>(groups.size());
+  if (::getgrouplist(entry->pw_name, owner.group, groups.data(), &count) < 0) {
+    groups.resize(static_cast<std::size_t>(count));
+    if (::getgrouplist(entry->pw_name, owner.group, groups.data(), &count) < 0) {
+      return false;
+    }
+  }
+  groups.resize(static_cast<std::size_t>(count));
+  return std::find(groups.begin(), groups.end(), id) != groups.end();
+}
+
+}  // namespace
+
+Status HostFileSystem::ownerOf(std::string_view path, HostOwner& owner) {
+  std::string hostPath;
+  if (const Status found = resolveExisting(path, hostPath); !found.ok()) {
+    return found;
+  }
+  struct stat status {};
+  if (::stat(hostPath.c_str(), &status) != 0) {
+    return dosErrorFromErrno(errno, HostCall::Open);
+  }
+  owner =
+      HostOwner{status.st_uid, status.st_gid, userName(status.st_uid), groupName(status.st_gid)};
+  return {};
+}
+
+Status HostFileSystem::writableBy(std::string_view path, const HostOwner& owner, bool& writable) {
+  writable = false;
+  std::string hostPath;
+  if (const Status found = resolveExisting(path, hostPath); !found.ok()) {
+    return found;
+  }
+  struct stat status {};
+  if (::stat(hostPath.c_str(), &status) != 0) {
+    return dosErrorFromErrno(errno, HostCall::Open);
+  }
+  if (owner.user == 0) {
+    writable = true;  // root writes whatever the bits say
+    return {};
+  }
+  // A folder is written by making and removing names in it, which takes searching it too.
+  const bool folder = S_ISDIR(status.st_mode);
+  const auto allows = [&](mode_t write, mode_t search) {
+    return (status.st_mode & write) != 0 && (!folder || (status.st_mode & search) != 0);
+  };
+  if (status.st_uid == owner.user) {
+    writable = allows(S_IWUSR, S_IXUSR);
+  } else if (inGroup(owner, status.st_gid)) {
+    writable = allows(S_IWGRP, S_IXGRP);
+  } else {
+    writable = allows(S_IWOTH, S_IXOTH);
+  }
+  return {};
+}
+
+Status HostFileSystem::hostPathOf(std::string_view path, std::string& hostPath) {
+  if (const Status found = resolveExisting(path, hostPath); !found.ok()) {
+    return found;
+  }
+  hostPath = absolutePath(hostPath);
   return {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,7 +45,13 @@ Status readHostFile(const std::string& hostPath, std::vector<std::uint8_t>& byte
 // byte order; a file created where a case-variant exists reuses that entry. The read-only
 // attribute is the owner write bit, honoured also when running as root. Only a plain file (or a
 // link to one) is a file: a directory, a FIFO, a device or a link to one cannot be opened,
-// created over, locked, renamed over or removed (AccessDenied), and no open waits on a FIFO.
+// created over, locked, renamed over or removed (AccessDenied), and no open waits on a FIFO. A
+// link whose target is not there is a name that cannot be followed, never a missing file: it too
+// is AccessDenied, and nothing is made at its target.
+//
+// Files and folders made on the drive belong to the owner of the folder they are made in, and a
+// file renamed over another takes that one's owner, group and mode, so that a run as root leaves
+// the board usable by the user it belongs to.
 class HostFileSystem final : public FileSystem {
  public:
   HostFileSystem(std::string driveRoot, std::string currentDirectory);
@@ -73,6 +80,10 @@ class HostFileSystem final : public FileSystem {
   Status fileInfo(std::string_view path, FileInfo& info) override;
   Status listFolders(std::string_view path, std::vector<std::string>& names) override;
   Status volumeKind(std::string_view path, VolumeKind& kind) override;
+  Status otherBoardName(std::string_view path, std::string& other) override;
+  Status ownerOf(std::string_view path, HostOwner& owner) override;
+  Status writableBy(std::string_view path, const HostOwner& owner, bool& writable) override;
+  Status hostPathOf(std::string_view path, std::string& hostPath) override;
 
   // The host path a DOS path names. With mustExist the last component has to be present;
   // otherwise a missing last component is spelled as given. Middle components must be present
@@ -89,6 +100,12 @@ class HostFileSystem final : public FileSystem {
     std::string dosPath;
     std::string hostPath;
   };
+  // A board lock this run holds: the DOS path it was taken by and the file it is on.
+  struct HeldLock {
+    std::string dosPath;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+  };
   // Notes a failure of a call on a path and gives its error.
   Status failed(DosError error, std::string_view dosPath, const std::string& hostPath,
                 std::string reason) const;
@@ -99,10 +116,22 @@ class HostFileSystem final : public FileSystem {
   void opened(Handle handle, std::string_view dosPath, std::string hostPath);
   // resolve for a name that must exist, where "\" is the drive's root itself.
   Status resolveExisting(std::string_view path, std::string& hostPath) const;
+  // The lock this run holds on the file at path, if it holds one.
+  [[nodiscard]] const HeldLock* lockOn(std::string_view path) const;
+  // Whether fd, just opened at path, is the file this run locked by that path, if it locked one;
+  // else closes fd and fails with LockViolation.
+  Status mustBeLockedFile(std::string_view path, const std::string& hostPath, int fd) const;
+  // The DOS path of a board file of another name that the open file fd at path is; empty if none.
+  [[nodiscard]] std::string boardFileOf(std::string_view path, const std::string& hostPath,
+                                        int fd) const;
+  // Refuses writing through fd, just opened at path, when the name does not stand for the file:
+  // a link made by someone but the file's owner, or another board file. Closes fd then.
+  Status mayBeWritten(std::string_view path, const std::string& hostPath, int fd) const;
 
   std::string driveRoot_;
   std::string currentDirectory_;
   std::unordered_map<Handle, OpenFile> openFiles_;
+  std::unordered_map<Handle, HeldLock> locks_;
 };
 
 }  // namespace tandem::dos

@@ -88,6 +88,15 @@ Status RecordFile::create(std::string_view path) {
   return status;
 }
 
+Status RecordFile::createNew(std::string_view path) {
+  checkBreak();
+  release();
+  const Status status = files_.createNew(path, handle_);
+  open_ = status.ok();
+  sizeKnown_ = open_;
+  return status;
+}
+
 Status RecordFile::seek(std::int64_t recordIndex) {
   checkBreak();
   if (!open_) {

@@ -37,6 +37,9 @@ class RecordFile final : public PendingWriter {
 
   Status open(std::string_view path);    // an existing file, DOS open mode 2
   Status create(std::string_view path);  // a new empty file, truncating an existing one
+  // A new empty file where no name stands yet (FileSystem::createNew); anything there is
+  // AccessDenied.
+  Status createNew(std::string_view path);
   Status seek(std::int64_t recordIndex);
   Status sizeInBytes(std::int64_t& bytes);
   // The number of whole records; an incomplete tail is not counted.

@@ -11,7 +11,11 @@ namespace tandem::dos {
 // over the file it replaces, so that a run killed or failing half-way (a full disk) leaves under
 // that name the old file or the whole new one, never part of one. The new file is removed on every
 // way out that did not put it in place, a run-time error included; only a killed process leaves
-// it behind, and the next replacement writes over it.
+// it behind, and the next replacement removes it before it makes its own.
+//
+// The new file is made where no name stands (createNew), never through what stands there: a
+// leftover that is a link (to a file off the drive, say) is removed as a name, and one put there
+// between the removal and the making is refused, not written through.
 class Replacement {
  public:
   Replacement(FileSystem& files, std::string newPath, std::string path, Flush flush)
@@ -21,6 +25,11 @@ class Replacement {
   ~Replacement() { discard(); }
 
   [[nodiscard]] const std::string& newPath() const { return newPath_; }
+  // Removes what an earlier run left under the new file's name. Nothing there is no failure.
+  Status removeLeftover() {
+    const Status removed = files_.remove(newPath_);
+    return removed.error() == DosError::FileNotFound ? Status{} : removed;
+  }
   // Renames the closed new file over the old one.
   Status putInPlace() {
     const Status renamed = files_.rename(newPath_, path_, flush_);

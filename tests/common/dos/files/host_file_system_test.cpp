@@ -260,7 +260,8 @@ TEST_F(HostFileSystemTest, DirectoryIsNeverAFile) {
 }
 
 // A FIFO, a device or a link to one is no file of the drive: every call refuses it at once, none
-// waits for a writer, and what stands there stays as it was.
+// waits for a writer, and what stands there stays as it was. Only a link itself can be removed,
+// as a name: what it points at stays.
 TEST_F(HostFileSystemTest, OnlyAPlainFileIsAFile) {
   drive.makeDirectory("PRODOOR");
   drive.write("PRODOOR/PLAIN", "keep");
@@ -280,11 +281,18 @@ TEST_F(HostFileSystemTest, OnlyAPlainFileIsAFile) {
     EXPECT_EQ(files.tryLock(path, true, lock, state).error(), DosError::AccessDenied);
     EXPECT_EQ(files.tryLock(path, false, lock, state).error(), DosError::AccessDenied);
     EXPECT_EQ(files.rename("\\PRODOOR\\PLAIN", path).error(), DosError::AccessDenied);
-    EXPECT_EQ(files.remove(path).error(), DosError::AccessDenied);
   }
   EXPECT_TRUE(std::filesystem::is_fifo(drive.path("PRODOOR/FIFO")));
   EXPECT_TRUE(std::filesystem::is_symlink(drive.path("PRODOOR/NULL")));
   EXPECT_EQ(drive.readText("PRODOOR/PLAIN"), "keep");
+  EXPECT_EQ(files.remove("\\PRODOOR\\FIFO").error(), DosError::AccessDenied);
+  EXPECT_TRUE(std::filesystem::is_fifo(drive.path("PRODOOR/FIFO")));
+  for (const char* name : {"NULL", "ZERO", "TOFIFO"}) {
+    EXPECT_TRUE(files.remove(std::string("\\PRODOOR\\") + name).ok()) << name;
+    EXPECT_FALSE(drive.exists(std::string("PRODOOR/") + name)) << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(drive.path("PRODOOR/FIFO")));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
   // A link to a plain file is that file.
   EXPECT_TRUE(openFile("\\PRODOOR\\LINK", OpenMode::ReadWrite).ok());
   EXPECT_TRUE(createFile("\\PRODOOR\\LINK", "new").ok());
