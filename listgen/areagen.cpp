@@ -18,7 +18,7 @@ constexpr std::string_view DirLstName = "DIR.LST";
 }  // namespace
 
 AreaGen::AreaGen(dos::FileSystem& files, dos::Screen& screen)
-    : screen_(screen), dirListBbs_(files), dirLst_(files, DirLstRecordSize) {}
+    : files_(files), screen_(screen), dirListBbs_(files), dirLst_(files, DirLstRecordSize) {}
 
 void AreaGen::run() {
   screen_.clear();
@@ -27,6 +27,7 @@ void AreaGen::run() {
   createDirLst();
   convertEntries();
   closeLists();
+  replaceDirLst();
   showWritten();
 }
 
@@ -48,7 +49,12 @@ void AreaGen::openDirListBbs() {
 }
 
 void AreaGen::createDirLst() {
-  must(dirLst_.create(DirLstName));
+  prepareReplacement(files_, DirLstName, NewDirLstName);
+  must(dirLst_.create(NewDirLstName));
+  // Only once the new file is there: removing one that is not would be noted as the run's
+  // last failure, in the place of the failure that ended it.
+  newDirLst_.emplace(files_, std::string(NewDirLstName), std::string(DirLstName),
+                     dos::Flush::Unflushed);
 }
 
 void AreaGen::convertEntries() {
@@ -83,6 +89,13 @@ void AreaGen::convertEntries() {
 void AreaGen::closeLists() {
   must(dirLst_.close());
   must(dirListBbs_.close());
+}
+
+// The rename waits for no disk flush, which for a list of 100,000 areas would cost more than the
+// whole run: a power cut can leave no worse a list than writing it in place could, and the sysop
+// builds it again in milliseconds.
+void AreaGen::replaceDirLst() {
+  must(newDirLst_->putInPlace());
 }
 
 void AreaGen::showWritten() {

@@ -18,7 +18,7 @@ constexpr std::string_view BltLstName = "BLT.LST";
 }  // namespace
 
 NewsGen::NewsGen(dos::FileSystem& files, dos::Screen& screen)
-    : screen_(screen), bltListBbs_(files), bltLst_(files) {}
+    : files_(files), screen_(screen), bltListBbs_(files), bltLst_(files) {}
 
 void NewsGen::run() {
   lineTooLong = false;
@@ -29,6 +29,7 @@ void NewsGen::run() {
   convertLines();
   showResult();
   closeLists();
+  replaceBltLst();
 }
 
 void NewsGen::showBanner() {
@@ -48,7 +49,12 @@ void NewsGen::openBltListBbs() {
 }
 
 void NewsGen::createBltLst() {
-  must(bltLst_.create(BltLstName));
+  prepareReplacement(files_, BltLstName, NewBltLstName);
+  must(bltLst_.createNew(NewBltLstName));
+  // Only once the new file is there: removing one that is not would be noted as the run's
+  // last failure, in the place of the failure that ended it.
+  newBltLst_.emplace(files_, std::string(NewBltLstName), std::string(BltLstName),
+                     dos::Flush::Unflushed);
 }
 
 void NewsGen::convertLines() {
@@ -95,6 +101,12 @@ void NewsGen::closeLists() {
   // full disk shows only now, below the result.
   must(bltLst_.close());
   must(bltListBbs_.close());
+}
+
+// The list of a run that met a line too long, the lines before it, takes the old list's place as
+// well: that is the list such a run gives. As with DIR.LST, the rename waits for no disk flush.
+void NewsGen::replaceBltLst() {
+  must(newBltLst_->putInPlace());
 }
 
 }  // namespace tandem::listgen
