@@ -34,12 +34,37 @@ std::string letterFile(char letter) {
   return std::string(IndexStem) + letter;
 }
 
+// A board set up and never called: \PRODOOR is there, USERS not yet. The first door call
+// creates USERS and writes every index file afresh, whatever they hold, so all that can stand in
+// its way is an index file it cannot write over.
+void checkBoardBeforeItsFirstCaller(dos::FileSystem& files, CheckOutcome& outcome) {
+  Finding note = findingAt(UsersPath, "users-missing", "",
+                           "note: missing, no caller yet: the first door call creates it and "
+                           "writes the index afresh");
+  note.note = true;
+  outcome.findings.push_back(std::move(note));
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string path = indexFilePath(letter);
+    if (dos::FileInfo info; !files.fileInfo(path, info).ok()) {
+      continue;
+    }
+    if (auto problem = writableProblem(files, path, "index-not-writable")) {
+      outcome.findings.push_back(*problem);
+      outcome.problems.push_back(problem->text);
+    }
+  }
+}
+
 }  // namespace
 
 CheckOutcome checkBoard(dos::FileSystem& files) {
   CheckOutcome outcome;
   std::vector<std::uint8_t> bytes;
   if (const dos::Status read = readBoardFile(files, UsersPath, bytes); !read.ok()) {
+    if (read.error() == dos::DosError::FileNotFound) {
+      checkBoardBeforeItsFirstCaller(files, outcome);
+      return outcome;
+    }
     outcome.unreadable =
         findingAt(UsersPath, "users-unreadable", "", "cannot be read (" + describe(read) + ")")
             .text;

@@ -214,10 +214,28 @@ TEST(TandemProgramTest, CheckExitCodes) {
             "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A\n"
             "3 USERS records, 2 index entries, 1 node: 2 problems found\n");
 
+  // Before the first caller the rest of the board is checked all the same, and the code says
+  // whether anything is wrong there.
+  const std::string noCaller =
+      "\\PRODOOR\\USERS: note: missing, no caller yet: the first door call creates it and "
+      "writes the index afresh\n";
   drive.remove("PRODOOR/USERS");
+  const ProgramResult beforeCaller = tandem(drive, {"check"});
+  EXPECT_EQ(beforeCaller.exitCode, 0);
+  EXPECT_EQ(beforeCaller.output,
+            noCaller + "0 USERS records, 0 index entries, 1 node: no problems found\n");
+  drive.remove("PRODOOR/MAIN/BLT.LST");
+  const ProgramResult listMissing = tandem(drive, {"check"});
+  EXPECT_EQ(listMissing.exitCode, 1);
+  EXPECT_EQ(listMissing.output, noCaller +
+                                    "\\PRODOOR\\MAIN\\BLT.LST: missing: run newsgen in "
+                                    "\\PRODOOR\\MAIN\n"
+                                    "0 USERS records, 0 index entries, 1 node: 1 problem found\n");
+
+  drive.makeDirectory("PRODOOR/USERS");
   const ProgramResult unreadable = tandem(drive, {"check"});
   EXPECT_EQ(unreadable.exitCode, 2);
-  EXPECT_EQ(unreadable.output, "\\PRODOOR\\USERS: cannot be read (file not found)\n");
+  EXPECT_EQ(unreadable.output, "\\PRODOOR\\USERS: cannot be read (access denied)\n");
 }
 
 // A command line that is wrong is told in words of the sysop's own input: the word that is no
@@ -262,7 +280,9 @@ TEST(TandemProgramTest, ShowAndCheckNameAMissingFileAlike) {
   EXPECT_EQ(show.output,
             "tandem show: " + drive.path("PRODOOR/USERS") + ": cannot be read (path not found)\n");
   drive.makeDirectory("PRODOOR");
-  EXPECT_EQ(tandem(drive, {"check"}).output, "\\PRODOOR\\USERS: cannot be read (file not found)\n");
+  EXPECT_EQ(
+      tandem(drive, {"check"}).output.rfind("\\PRODOOR\\USERS: note: missing, no caller yet", 0),
+      0u);
   EXPECT_EQ(tandem(drive, {"show", drive.path("PRODOOR/USERS")}).output,
             "tandem show: " + drive.path("PRODOOR/USERS") + ": cannot be read (file not found)\n");
 }

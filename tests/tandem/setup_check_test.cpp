@@ -375,6 +375,16 @@ INSTANTIATE_TEST_SUITE_P(
               },
               {"\\NODE2\\PCBOARD.DAT line 91: node 1, as in \\NODE1\\PCBOARD.DAT: two nodes of "
                "one number share one caller log and one who-is-online record"}},
+        Fault{"TwoNodesOfOneNumberBeforeTheFirstCaller",
+              [](const TempDrive& d) {
+                d.remove("PRODOOR/USERS");
+                layOutNode(d, "NODE1", nodeDat(1));
+                layOutNode(d, "NODE2", nodeDat(1));
+              },
+              {"\\PRODOOR\\USERS: note: missing, no caller yet: the first door call creates it "
+               "and writes the index afresh",
+               "\\NODE2\\PCBOARD.DAT line 91: node 1, as in \\NODE1\\PCBOARD.DAT: two nodes of "
+               "one number share one caller log and one who-is-online record"}},
         Fault{"TwoNodesOfOneCallerLog",
               [](const TempDrive& d) {
                 layOutNode(d, "NODE12", nodeDat(12));
@@ -533,12 +543,13 @@ TEST(CheckJsonTest, SameFindingsAsObjects) {
   EXPECT_EQ(json, expected) << json.dump(2);
 
   drive.remove("PRODOOR/USERS");
+  drive.makeDirectory("PRODOOR/USERS");
   output.clear();
   EXPECT_EQ(checkCommand(files, console, progress, options), 2);
   const nlohmann::json unreadable = nlohmann::json::parse(output.text());
   EXPECT_EQ(unreadable["unreadable"], true);
   EXPECT_EQ(unreadable["findings"][0]["code"], "users-unreadable");
-  EXPECT_EQ(unreadable["findings"][0]["text"], "\\PRODOOR\\USERS: cannot be read (file not found)");
+  EXPECT_EQ(unreadable["findings"][0]["text"], "\\PRODOOR\\USERS: cannot be read (access denied)");
 }
 
 // Bytes of any kind in the files the check quotes come out as the PC shows them, so the JSON of
