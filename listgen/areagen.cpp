@@ -5,6 +5,7 @@
 #include "common/banner.h"
 #include "common/dos/files/host_failure.h"
 #include "common/list_records.h"
+#include "common/sysop_lists.h"
 #include "exit_codes.h"
 #include "sysop_list.h"
 
@@ -13,7 +14,6 @@ namespace tandem::listgen {
 using dos::must;
 
 namespace {
-constexpr std::string_view DirListBbsName = "DIRLST.BBS";
 constexpr std::string_view DirLstName = "DIR.LST";
 }  // namespace
 
@@ -62,25 +62,17 @@ void AreaGen::convertEntries() {
   screen_.writeLine();
   // Every read sets its whole field, so one record serves every entry.
   DirLstRecord record;
+  DirListReader entries(dirListBbs_);
   for (;;) {
-    // Every read past the end of a file gives an empty line, so a list without its END line
-    // would never end: the end of the file ends it instead, after the entries read so far.
-    bool end = false;
-    must(dirListBbs_.atEnd(end));
-    if (end) {
+    bool got = false;
+    must(entries.next(record.FirstLine, record.SecondLine, record.ThirdLine, got));
+    if (!got) {
       break;
     }
-    must(dirListBbs_.readLine(record.FirstLine));
-    if (isEndLine(record.FirstLine.view())) {
-      endLineSeen = true;
-      break;
-    }
-    // An entry cut short by the end of the file gets empty fields for its missing lines.
-    must(dirListBbs_.readLine(record.SecondLine));
-    must(dirListBbs_.readLine(record.ThirdLine));
     const auto bytes = encodeDirLstRecord(record);
     must(dirLst_.write(bytes));
   }
+  endLineSeen = entries.endLineSeen();
   if (!endLineSeen) {
     screen_.writeLine(missingEndLineNotice(DirListBbsName, dirListBbs_));
   }

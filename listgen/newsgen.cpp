@@ -5,6 +5,7 @@
 #include "common/banner.h"
 #include "common/dos/files/host_failure.h"
 #include "common/list_records.h"
+#include "common/sysop_lists.h"
 #include "exit_codes.h"
 #include "sysop_list.h"
 
@@ -13,7 +14,6 @@ namespace tandem::listgen {
 using dos::must;
 
 namespace {
-constexpr std::string_view BltListBbsName = "BLTLST.BBS";
 constexpr std::string_view BltLstName = "BLT.LST";
 }  // namespace
 
@@ -61,17 +61,11 @@ void NewsGen::convertLines() {
   screen_.writeLine("Reading BLTLST.BBS File...");
   // Every read sets the whole line, so one string serves them all.
   String255 line;
+  BltListReader lines(bltListBbs_);
   for (;;) {
-    // Every read past the end of a file gives an empty line, so a list without its END line
-    // would never end: the end of the file ends it instead, after the lines read so far.
-    bool end = false;
-    must(bltListBbs_.atEnd(end));
-    if (end) {
-      break;
-    }
-    must(bltListBbs_.readLine(line));
-    if (isEndLine(line.view())) {
-      endLineSeen = true;
+    bool got = false;
+    must(lines.next(line, got));
+    if (!got) {
       break;
     }
     if (line.size() > BltLstEntryWidth) {
@@ -82,6 +76,7 @@ void NewsGen::convertLines() {
       must(bltLst_.write(std::string_view(entry.data(), entry.size())));
     }
   }
+  endLineSeen = lines.endLineSeen();
   if (!endLineSeen) {
     screen_.writeLine(missingEndLineNotice(BltListBbsName, bltListBbs_));
   }
