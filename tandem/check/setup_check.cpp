@@ -12,6 +12,7 @@
 #include "common/list_records.h"
 #include "common/node_setting.h"
 #include "tandem/board/board.h"
+#include "tandem/check/list_source_check.h"
 
 namespace tandem::tool {
 
@@ -320,22 +321,33 @@ class SetupCheck {
                                  : "is no file, where ProDoor reads a list"));
       return;
     }
-    checkRecords(*path, kind, rebuild);
-    const auto source = infoOf(files_, folder + std::string(kind.source));
-    if (source && !source->folder && info->modifiedNanoseconds < source->modifiedNanoseconds) {
+    const bool whole = checkRecords(*path, kind, rebuild);
+    const std::string sourcePath = folder + std::string(kind.source);
+    const auto source = infoOf(files_, sourcePath);
+    if (!source || source->folder) {
+      return;
+    }
+    SourceFindings fromSource =
+        checkListSource(files_, ListAndSource{*path, sourcePath, &kind == &DirLst, rebuild, whole});
+    const bool differs = fromSource.differs;
+    for (Finding& finding : fromSource.findings) {
+      add(std::move(finding));
+    }
+    // A list that differs from its source says more than its age does.
+    if (!differs && info->modifiedNanoseconds < source->modifiedNanoseconds) {
       add(findingAt(file, "list-stale", "",
                     "older than " + std::string(kind.source) + " beside it: " + rebuild));
     }
   }
 
   // The records of a list, read a block at a time: a torn last record, and records of DIR.LST
-  // that do not end with the byte AREAGEN closes each with.
-  void checkRecords(const std::string& path, const ListKind& kind, const std::string& rebuild) {
+  // that do not end with the byte AREAGEN closes each with. Whether the list is whole records.
+  bool checkRecords(const std::string& path, const ListKind& kind, const std::string& rebuild) {
     const std::string file = shown(path);
     dos::Handle handle = -1;
     if (const dos::Status opened = files_.open(path, dos::OpenMode::Read, handle); !opened.ok()) {
       add(findingAt(file, "list-unreadable", "", "cannot be read (" + describe(opened) + ")"));
-      return;
+      return false;
     }
     std::vector<std::uint8_t> block(kind.recordSize * 2048);
     std::uint64_t length = 0;
@@ -362,7 +374,7 @@ class SetupCheck {
     (void)files_.close(handle);
     if (!status.ok()) {
       add(findingAt(file, "list-unreadable", "", "cannot be read (" + describe(status) + ")"));
-      return;
+      return false;
     }
     if (unclosed != 0) {
       add(findingAt(file, "list-unclosed",
@@ -379,6 +391,7 @@ class SetupCheck {
                         std::to_string(length / kind.recordSize + 1) + " of " +
                         std::to_string(kind.recordSize) + ": " + rebuild));
     }
+    return unclosed == 0 && length % kind.recordSize == 0;
   }
 
   void add(Finding finding) { findings_.push_back(std::move(finding)); }

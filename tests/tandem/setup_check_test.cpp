@@ -327,6 +327,58 @@ INSTANTIATE_TEST_SUITE_P(
               },
               {"\\PRODOOR\\MAIN\\DIR.LST: older than DIRLST.BBS beside it: run areagen in "
                "\\PRODOOR\\MAIN"}},
+        Fault{"DirListBbsSavedWithLineFeeds",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/MAIN/DIRLST.BBS",
+                        "Area 1\nFiles\n\\FILES\\AREA1\nArea 2\nFiles\n\\FILES\\AREA2\nEND\n");
+              },
+              {"\\PRODOOR\\MAIN\\DIRLST.BBS line 1: ends with LF alone, where DOS needs CR LF: "
+               "AREAGEN reads it and the lines after it as one line; save the list with CR LF line "
+               "ends (unix2dos) and run areagen in \\PRODOOR\\MAIN",
+               "\\PRODOOR\\MAIN\\DIR.LST record 1: differs from what DIRLST.BBS beside it gives "
+               "(its lines 1 to 3): run areagen in \\PRODOOR\\MAIN"}},
+        Fault{"DirListBbsLinesTooLongForTheirFields",
+              [](const TempDrive& d) {
+                // Cut to their fields, the lines give the records DIR.LST holds.
+                d.write("PRODOOR/MAIN/DIRLST.BBS", "Area 1\r\nFiles" + std::string(36, ' ') +
+                                                       "\r\n\\FILES\\AREA1\r\nArea 2\r\nFiles\r\n"
+                                                       "\\FILES\\AREA2" +
+                                                       std::string(30, ' ') + "\r\nEND\r\n");
+                testing::setAge(d, "PRODOOR/MAIN/DIRLST.BBS", std::chrono::minutes(60));
+              },
+              {"\\PRODOOR\\MAIN\\DIRLST.BBS line 2: 41 characters, where an area's second line "
+               "(its download folder) has room for 30: AREAGEN keeps the first 30 (1 more line is "
+               "too long); shorten it and run areagen in \\PRODOOR\\MAIN"}},
+        Fault{"DirLstOfMoreAreasThanItsList",
+              [](const TempDrive& d) { d.write("PRODOOR/MAIN/DIR.LST", testing::dirLstFile(3)); },
+              {"\\PRODOOR\\MAIN\\DIR.LST: holds 3 records, where DIRLST.BBS beside it gives 2 "
+               "records: run areagen in \\PRODOOR\\MAIN"}},
+        Fault{"BltListBbsLineTooLong",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/MAIN/BLTLST.BBS",
+                        "Bulletin 1\r\n" + std::string(31, 'B') + "\r\nBulletin 3\r\nEND\r\n");
+                testing::setAge(d, "PRODOOR/MAIN/BLTLST.BBS", std::chrono::minutes(60));
+              },
+              {"\\PRODOOR\\MAIN\\BLTLST.BBS line 2: 31 characters, where a bulletin line has "
+               "room for 30: NEWSGEN leaves it and every line after it out of BLT.LST; shorten it "
+               "and run newsgen in \\PRODOOR\\MAIN"}},
+        Fault{"BltListBbsWithLineFeedsFromItsSecondLine",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/MAIN/BLTLST.BBS", "Bulletin 1\r\nBulletin 2\nEND\n");
+              },
+              {"\\PRODOOR\\MAIN\\BLTLST.BBS line 2: ends with LF alone, where DOS needs CR LF: "
+               "NEWSGEN reads it and the lines after it as one line; save the list with CR LF line "
+               "ends (unix2dos) and run newsgen in \\PRODOOR\\MAIN",
+               "\\PRODOOR\\MAIN\\BLT.LST: holds 1 entry, where BLTLST.BBS beside it gives 2 "
+               "entries: run newsgen in \\PRODOOR\\MAIN"}},
+        Fault{"BltLstEntryOfAnotherBulletin",
+              [](const TempDrive& d) {
+                Bytes list = testing::bltLstFile(1);
+                list[9] = '9';
+                d.write("PRODOOR/MAIN/BLT.LST", list);
+              },
+              {"\\PRODOOR\\MAIN\\BLT.LST entry 1: differs from what BLTLST.BBS beside it gives "
+               "(its line 1): run newsgen in \\PRODOOR\\MAIN"}},
         Fault{"BltLstTorn",
               [](const TempDrive& d) {
                 d.write("PRODOOR/MAIN/BLT.LST", withTail(testing::bltLstFile(1), 1));

@@ -1,0 +1,159 @@
+// The check reads DIRLST.BBS and BLTLST.BBS as AREAGEN and NEWSGEN read them: on sources of every
+// odd kind, the list the builder wrote is the one the check expects, and a list one byte off or
+// one entry short is named.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "board_fixture.h"
+#include "common/dos/screen/screen.h"
+#include "listgen/areagen.h"
+#include "listgen/newsgen.h"
+#include "support/test_machine.h"
+#include "tandem/check/check.h"
+
+namespace tandem::tool {
+namespace {
+
+using testing::Bytes;
+using testing::TempDrive;
+
+struct OddSource {
+  const char* name;
+  std::string text;
+};
+
+void PrintTo(const OddSource& source, std::ostream* out) {
+  *out << source.name;
+}
+
+std::vector<OddSource> oddSources() {
+  const std::string long300(300, 'L');
+  return {
+      {"Plain", "A\r\nB\r\nC\r\nEND\r\n"},
+      {"LineFeedsAlone", "A\nB\nC\nD\nE\nF\nEND\n"},
+      {"LineFeedsFromTheFifthLine", "A\r\nB\r\nC\r\nD\r\nE\nF\nG\nEND\n"},
+      {"CarriageReturnsAlone", "A\rB\rC\rEND\r"},
+      {"NoEndLine", "A\r\nB\r\nC\r\nD\r\n"},
+      {"EntryCutShort", "A\r\nB\r\nC\r\nD\r\nEND\r\n"},
+      {"Empty", ""},
+      {"LinesTooLong", std::string(31, 'x') + "\r\n" + std::string(36, 'y') + "\r\n" + long300 +
+                           "\r\nD\r\nE\r\nF\r\nEND\r\n"},
+      {"EndInLowerCaseAndWithASpace", "end\r\nEND \r\nB\r\nEND\r\n"},
+      {"CtrlZAfterTheEnd", "A\r\nB\r\nC\r\nEND\r\n\x1a"},
+      {"CtrlZWithoutEnd", "A\r\nB\r\nC\r\n\x1a"},
+      {"EmptyLines", "\r\n\r\n\r\n\r\nEND\r\n"},
+  };
+}
+
+class ListSourceCheckTest : public ::testing::TestWithParam<OddSource> {
+ protected:
+  // The findings of the check about the lists, after the builder wrote list from source in the
+  // current directory and both were put in \PRODOOR\MAIN, the list the newer.
+  template <typename Builder>
+  std::vector<Finding> listFindings(const std::string& source, const std::string& list,
+                                    const std::function<void(Bytes&)>& spoil = {}) {
+    TempDrive drive;
+    testing::writeWholeBoard(drive);
+    drive.write("RA/" + source, GetParam().text);
+    {
+      testing::TestMachine machine(drive);
+      dos::VirtualScreen screen;
+      Builder builder(machine.files, screen);
+      EXPECT_EQ(machine.run([&] { builder.run(); }), 0) << machine.text();
+    }
+    Bytes built = drive.read("RA/" + list);
+    if (spoil) {
+      spoil(built);
+    }
+    drive.write("PRODOOR/MAIN/" + source, GetParam().text);
+    testing::setAge(drive, "PRODOOR/MAIN/" + source, std::chrono::minutes(60));
+    drive.write("PRODOOR/MAIN/" + list, built);
+    dos::HostFileSystem files = drive.fileSystem();
+    dos::CapturedOutput output;
+    dos::Console console(output);
+    dos::BoardLock lock(files, console);
+    const BoardReport report = examineBoard(files, {}, lock.acquire("\\PRODOOR\\USERS", false));
+    std::vector<Finding> found;
+    for (const Finding& finding : report.findings) {
+      if (finding.file.find("\\MAIN\\") != std::string::npos) {
+        found.push_back(finding);
+      }
+    }
+    return found;
+  }
+};
+
+std::vector<std::string> codes(const std::vector<Finding>& findings) {
+  std::vector<std::string> result;
+  for (const Finding& finding : findings) {
+    result.push_back(finding.code);
+  }
+  return result;
+}
+
+bool named(const std::vector<Finding>& findings, const std::string& code) {
+  for (const Finding& finding : findings) {
+    if (finding.code == code) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST_P(ListSourceCheckTest, WhatAreaGenWroteIsWhatTheCheckExpects) {
+  const auto found = listFindings<listgen::AreaGen>("DIRLST.BBS", "DIR.LST");
+  EXPECT_FALSE(named(found, "list-differs")) << ::testing::PrintToString(codes(found));
+  // A list one byte off, one record short, or one longer.
+  const auto spoiled = [&](const std::function<void(Bytes&)>& spoil) {
+    return named(listFindings<listgen::AreaGen>("DIRLST.BBS", "DIR.LST", spoil), "list-differs");
+  };
+  EXPECT_TRUE(spoiled([](Bytes& list) { list.insert(list.end(), 96, 0x01); }));
+  EXPECT_TRUE(spoiled([](Bytes& list) {
+    if (!list.empty()) {
+      list[list.size() / 2] ^= 0x20;
+    } else {
+      list.assign(96, 0x01);
+    }
+  }));
+  EXPECT_TRUE(spoiled([](Bytes& list) {
+    if (!list.empty()) {
+      list.resize(list.size() - 96);
+    } else {
+      list.assign(96, 0x01);
+    }
+  }));
+}
+
+TEST_P(ListSourceCheckTest, WhatNewsGenWroteIsWhatTheCheckExpects) {
+  const auto found = listFindings<listgen::NewsGen>("BLTLST.BBS", "BLT.LST");
+  EXPECT_FALSE(named(found, "list-differs")) << ::testing::PrintToString(codes(found));
+  const auto spoiled = [&](const std::function<void(Bytes&)>& spoil) {
+    return named(listFindings<listgen::NewsGen>("BLTLST.BBS", "BLT.LST", spoil), "list-differs");
+  };
+  EXPECT_TRUE(spoiled([](Bytes& list) { list.insert(list.end(), 30, ' '); }));
+  EXPECT_TRUE(spoiled([](Bytes& list) {
+    if (!list.empty()) {
+      list[list.size() / 2] ^= 0x20;
+    } else {
+      list.assign(30, ' ');
+    }
+  }));
+  EXPECT_TRUE(spoiled([](Bytes& list) {
+    if (!list.empty()) {
+      list.resize(list.size() - 30);
+    } else {
+      list.assign(30, ' ');
+    }
+  }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ListSourceCheckTest, ::testing::ValuesIn(oddSources()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace tandem::tool
