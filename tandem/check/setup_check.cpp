@@ -33,8 +33,8 @@ constexpr std::size_t LastFolderLine = 28;
 constexpr std::size_t UsersLine = 29;
 constexpr std::size_t CallerLine = 30;
 constexpr std::size_t CnamesLine = 31;
-constexpr std::size_t NetworkLine = 90;
-constexpr std::size_t NodeNumberLine = 91;
+constexpr std::size_t NetworkLine = PcboardDatNetworkLine;
+constexpr std::size_t NodeNumberLine = PcboardDatNodeLine;
 
 // Lines of CNAMES that name the main board's lists.
 constexpr std::size_t BltLstLine = 25;
@@ -80,21 +80,6 @@ std::string dosOpens(std::string path) {
     path.erase(nameStart + DosNameLength, extension - nameStart - DosNameLength);
   }
   return path;
-}
-
-std::optional<int> nodeNumberOf(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && text.back() == ' ') {
-    text.remove_suffix(1);
-  }
-  if (text.empty() || text.size() > 3 ||
-      text.find_first_not_of("0123456789") != std::string_view::npos) {
-    return std::nullopt;
-  }
-  const int number = std::stoi(std::string(text));
-  return number >= FirstNode && number <= LastNode ? std::optional(number) : std::nullopt;
 }
 
 class SetupCheck {
@@ -187,11 +172,8 @@ class SetupCheck {
       }
     }
     if (const std::string* flag = line(NetworkLine)) {
-      if (*flag == "-1") {
-        setting.network = true;
-      } else if (*flag == " 0") {
-        setting.network = false;
-      } else {
+      setting.network = networkFlagOf(*flag);
+      if (!setting.network) {
         add(findingAt(file, "network-flag", at(NetworkLine),
                       "reads " + quoted(*flag) +
                           ", neither \"-1\" (running a network) nor \" 0\" (a single node)"));

@@ -365,10 +365,20 @@ TEST(TandemProgramTest, HeldBoardLockEndsCheckAndReindexWithTheLockReport) {
   ASSERT_EQ(state, dos::LockState::Locked);
   const std::regex report("Runtime error 33 at [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
   for (const char* command : {"check", "reindex"}) {
-    const ProgramResult result = tandem(drive, {command}, "0");
+    testing::ProgramOptions options;
+    options.workingDirectory = drive.root();
+    options.environment = {{"TANDEM_DRIVE", drive.root()}, {"TANDEM_LOCK_TIMEOUT", "0"}};
+    options.arguments = {command};
+    options.separateErrors = true;
+    const ProgramResult result = testing::runProgramBinary(testing::programPath("tandem"), options);
     EXPECT_EQ(result.exitCode, 33) << command;
     EXPECT_TRUE(std::regex_search(result.output, report)) << result.output;
     EXPECT_EQ(result.output.find("PCBNDX"), std::string::npos) << result.output;
+    // Standard error says why, and how long the run waited.
+    EXPECT_EQ(result.errors,
+              "tandem: the board lock on \\PRODOOR\\USERS stayed taken by another run for 0 "
+              "seconds (TANDEM_LOCK_TIMEOUT): a door call or another run still works on the "
+              "board, or hangs; this run changed nothing\n");
   }
   EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), Bytes{});
   ASSERT_TRUE(files.unlock(lock).ok());
