@@ -69,6 +69,7 @@ class HostFileSystem final : public FileSystem {
   Status remove(std::string_view path) override;
   Status fileInfo(std::string_view path, FileInfo& info) override;
   Status listFolders(std::string_view path, std::vector<std::string>& names) override;
+  Status listNames(std::string_view path, std::vector<std::string>& names) override;
   Status volumeKind(std::string_view path, VolumeKind& kind) override;
 
   // The host path a DOS path names. With mustExist the last component has to be present;

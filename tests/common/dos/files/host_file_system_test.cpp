@@ -466,6 +466,21 @@ TEST_F(HostFileSystemTest, ListFoldersGivesTheFoldersAloneInByteOrder) {
   EXPECT_EQ(files.listFolders("\\NODE9", names).error(), DosError::FileNotFound);
 }
 
+// Every name, files and folders alike, two spellings of one name both.
+TEST_F(HostFileSystemTest, ListNamesGivesEveryNameInByteOrder) {
+  drive.makeDirectory("PRODOOR/MAIN");
+  drive.write("PRODOOR/USERS", "records");
+  drive.write("PRODOOR/users", "other records");
+  drive.write("PRODOOR/PCBNDX.A", "");
+  std::vector<std::string> names;
+  ASSERT_TRUE(files.listNames("\\prodoor", names).ok());
+  EXPECT_EQ(names, (std::vector<std::string>{"MAIN", "PCBNDX.A", "USERS", "users"}));
+  ASSERT_TRUE(files.listNames("\\PRODOOR\\MAIN", names).ok());
+  EXPECT_EQ(names, std::vector<std::string>{});
+  EXPECT_EQ(files.listNames("\\PRODOOR\\USERS", names).error(), DosError::PathNotFound);
+  EXPECT_EQ(files.listNames("\\NODE9", names).error(), DosError::FileNotFound);
+}
+
 TEST(VolumeKindTest, MagicNumbersNameTheFileSystemAndHowFarItReaches) {
   const struct {
     std::uint64_t magic;
