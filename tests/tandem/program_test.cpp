@@ -342,14 +342,19 @@ TEST(TandemProgramTest, TwoNodesSetUpBySeedconfAndHandoffCheckClean) {
             "number share one caller log and one who-is-online record\n"
             "\\PRODOOR\\MAIN\\DIR.LST: older than DIRLST.BBS beside it: run areagen in "
             "\\PRODOOR\\MAIN\n"
-            "2 USERS records, 2 index entries, 2 nodes: 2 problems found\n");
+            "\\NODE2\\PCBOARD.SYS: written for node 2 (offset 111), where \\NODE2\\PCBOARD.DAT "
+            "beside it is node 1: the node's handoff and its set-up disagree, and its ProDoor "
+            "serves the caller as node 1's; give its handoff TANDEM_NODE=1, or run seedconf "
+            "there again with the node it is\n"
+            "2 USERS records, 2 index entries, 2 nodes: 3 problems found\n");
   const ProgramResult json = tandem(drive, {"check", "--json", "NODE1", "\\node2"});
   EXPECT_EQ(json.exitCode, 1);
   const nlohmann::json report = nlohmann::json::parse(json.output);
-  EXPECT_EQ(report["problems"], 2);
+  EXPECT_EQ(report["problems"], 3);
   EXPECT_EQ(report["nodes"], nlohmann::json({"\\NODE1", "\\NODE2"}));
   EXPECT_EQ(report["findings"][0]["code"], "node-duplicate");
   EXPECT_EQ(report["findings"][1]["code"], "list-stale");
+  EXPECT_EQ(report["findings"][2]["code"], "pcboard-sys-node");
 }
 
 // While another run holds the board lock, neither command reads or writes the board: each ends

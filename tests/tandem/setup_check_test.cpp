@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board_fixture.h"
+#include "common/pcboard_sys.h"
 #include "support/faulty_file_system.h"
 #include "tandem/board/board.h"
 #include "tandem/check/check.h"
@@ -93,6 +94,18 @@ void twoNodes(const TempDrive& drive) {
   layOutNode(drive, "NODE2", nodeDat(2));
 }
 
+// PCBOARD.SYS as a door call leaves it for a caller, with offset 111 holding nodeByte.
+Bytes callersPcboardSys(std::uint8_t nodeByte) {
+  PcbSys sys;
+  sys.FullName = "ANN ARCHER";
+  sys.FirstName = "ANN";
+  sys.RecordNumber = 2;
+  sys.NodeNumber = static_cast<char>(nodeByte);
+  Bytes bytes(PcbSysRecordSize);
+  encodePcbSys(sys, std::span<std::uint8_t, PcbSysRecordSize>(bytes.data(), PcbSysRecordSize));
+  return bytes;
+}
+
 CheckOptions named(std::vector<std::string> folders) {
   CheckOptions options;
   options.nodeFolders = std::move(folders);
@@ -171,6 +184,32 @@ INSTANTIATE_TEST_SUITE_P(
                               d.write("PRODOOR/PCBOARD.DAT", joined(lines));
                             }}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// The node files as door calls leave them, and \PRODOOR as node 1 before any call.
+INSTANTIATE_TEST_SUITE_P(NodeFiles, CleanBoardTest,
+                         ::testing::Values(Board{"ProdoorAndNodeTwoBeforeCalls",
+                                                 [](const TempDrive& d) {
+                                                   d.write("PRODOOR/PCBOARD.DAT", nodeDat(1));
+                                                   d.makeDirectory("NODE2");
+                                                   d.write("NODE2/PCBOARD.DAT", nodeDat(2));
+                                                 },
+                                                 {},
+                                                 {"\\PRODOOR", "\\NODE2"}},
+                                           Board{
+                                               "NodesWithCallers",
+                                               [](const TempDrive& d) {
+                                                 twoNodes(d);
+                                                 d.write("NODE1/PCBOARD.SYS", callersPcboardSys(1));
+                                                 d.write("NODE2/PCBOARD.SYS", callersPcboardSys(2));
+                                               },
+                                               {},
+                                               {"\\NODE1", "\\NODE2"}},
+                                           Board{"OneNodeWithACaller",
+                                                 [](const TempDrive& d) {
+                                                   d.write("PRODOOR/PCBOARD.SYS",
+                                                           callersPcboardSys('1'));
+                                                 }}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 struct Fault {
   const char* name;
@@ -437,6 +476,75 @@ INSTANTIATE_TEST_SUITE_P(
                "and writes the index afresh",
                "\\NODE2\\PCBOARD.DAT line 91: node 1, as in \\NODE1\\PCBOARD.DAT: two nodes of "
                "one number share one caller log and one who-is-online record"}},
+        Fault{"PcboardSysOfAnotherNode",
+              [](const TempDrive& d) {
+                twoNodes(d);
+                d.write("NODE2/PCBOARD.SYS", callersPcboardSys(1));
+              },
+              {"\\NODE2\\PCBOARD.SYS: written for node 1 (offset 111), where "
+               "\\NODE2\\PCBOARD.DAT beside it is node 2: the node's handoff and its set-up "
+               "disagree, and its ProDoor serves the caller as node 2's; give its handoff "
+               "TANDEM_NODE=2, or run seedconf there again with the node it is"}},
+        Fault{"PcboardSysOfNoNodeOnANode",
+              [](const TempDrive& d) {
+                twoNodes(d);
+                d.write("NODE1/PCBOARD.SYS", callersPcboardSys('1'));
+              },
+              {"\\NODE1\\PCBOARD.SYS: written for no node (offset 111 holds \"1\", as handoff "
+               "without TANDEM_NODE writes it), where \\NODE1\\PCBOARD.DAT beside it is node 1: "
+               "the node's handoff and its set-up disagree, and its ProDoor serves the caller as "
+               "node 1's; give its handoff TANDEM_NODE=1, or run seedconf there again with the "
+               "node it is"}},
+        Fault{"PcboardSysOfANodeOnABoardWithoutANetwork",
+              [](const TempDrive& d) { d.write("PRODOOR/PCBOARD.SYS", callersPcboardSys(3)); },
+              {"\\PRODOOR\\PCBOARD.SYS: written for node 3 (offset 111), where "
+               "\\PRODOOR\\PCBOARD.DAT beside it runs no network: the handoff that wrote it and "
+               "this folder's set-up disagree; give that node's TANDEM_PCBOARD_SYS its own folder, "
+               "or this folder's handoff no TANDEM_NODE"}},
+        Fault{"StrayPcboardSysInProdoor",
+              [](const TempDrive& d) {
+                twoNodes(d);
+                d.write("PRODOOR/PCBOARD.SYS", callersPcboardSys('1'));
+              },
+              {"\\PRODOOR\\PCBOARD.SYS: stray: a door call handed off here, but the board's "
+               "nodes run ProDoor in \\NODE1 and \\NODE2, each reading its own: set "
+               "TANDEM_PCBOARD_SYS in every node's door batch file to that node's PCBOARD.SYS "
+               "(\\NODE1\\PCBOARD.SYS), then remove this one"}},
+        Fault{"StrayPcboardSysInProdoorWithoutPcboardDat",
+              [](const TempDrive& d) {
+                for (int node = 1; node <= 4; ++node) {
+                  layOutNode(d, "NODE" + std::to_string(node), nodeDat(node));
+                }
+                d.remove("PRODOOR/PCBOARD.DAT");
+                d.write("PRODOOR/PCBOARD.SYS", callersPcboardSys('1'));
+              },
+              {"\\PRODOOR\\PCBOARD.SYS: stray: a door call handed off here, but the board's "
+               "nodes run ProDoor in \\NODE1, \\NODE2 and 2 more, each reading its own: set "
+               "TANDEM_PCBOARD_SYS in every node's door batch file to that node's PCBOARD.SYS "
+               "(\\NODE1\\PCBOARD.SYS), then remove this one"}},
+        Fault{"UsersInTwoSpellings",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/users", testing::usersFile({"ANN ARCHER"}));
+              },
+              {"\\PRODOOR\\USERS: 2 names that differ in case alone, USERS and users: DOS sees "
+               "one of them, and not always the one the programs here use (USERS); keep the one "
+               "that holds the board and remove the other"}},
+        Fault{"ListsAndNodeFolderInSeveralSpellings",
+              [](const TempDrive& d) {
+                twoNodes(d);
+                d.makeDirectory("node2");
+                d.makeDirectory("Node2");
+                d.write("PRODOOR/MAIN/dir.lst", Bytes{});
+                d.write("PRODOOR/MAIN/Dir.Lst", Bytes{});
+                d.makeDirectory("bin");
+                d.makeDirectory("BIN");
+              },
+              {"\\NODE2: 3 names that differ in case alone, NODE2, Node2 and node2: DOS sees one "
+               "of them, and not always the one the programs here use (NODE2); keep the one that "
+               "holds the board and remove the others",
+               "\\PRODOOR\\MAIN\\DIR.LST: 3 names that differ in case alone, DIR.LST, Dir.Lst "
+               "and dir.lst: DOS sees one of them, and not always the one the programs here use "
+               "(DIR.LST); keep the one that holds the board and remove the others"}},
         Fault{"TwoNodesOfOneCallerLog",
               [](const TempDrive& d) {
                 layOutNode(d, "NODE12", nodeDat(12));
