@@ -640,10 +640,10 @@ Status HostFileSystem::fileInfo(std::string_view path, FileInfo& info) {
 
 namespace {
 
-// The DOS names in the host folder at hostPath, in byte order: only its folders, or all.
+// The DOS names in the host folder at hostPath, in byte order, after those names holds already:
+// only its folders, or all.
 Status listHostFolder(const std::string& hostPath, bool foldersOnly,
                       std::vector<std::string>& names) {
-  names.clear();
   if (!isDirectory(hostPath)) {
     return DosError::PathNotFound;
   }

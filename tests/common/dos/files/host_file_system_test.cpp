@@ -477,6 +477,12 @@ TEST_F(HostFileSystemTest, ListNamesGivesEveryNameInByteOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"MAIN", "PCBNDX.A", "USERS", "users"}));
   ASSERT_TRUE(files.listNames("\\PRODOOR\\MAIN", names).ok());
   EXPECT_EQ(names, std::vector<std::string>{});
+  // A failed listing leaves no name of the one before.
+  for (const char* notAFolder : {"\\PRODOOR\\USERS", "\\NODE9"}) {
+    names = {"USERS"};
+    EXPECT_NE(files.listNames(notAFolder, names).error(), DosError::None) << notAFolder;
+    EXPECT_EQ(names, std::vector<std::string>{}) << notAFolder;
+  }
   EXPECT_EQ(files.listNames("\\PRODOOR\\USERS", names).error(), DosError::PathNotFound);
   EXPECT_EQ(files.listNames("\\NODE9", names).error(), DosError::FileNotFound);
 }
