@@ -463,7 +463,10 @@ TEST_F(HostFileSystemTest, ListFoldersGivesTheFoldersAloneInByteOrder) {
   ASSERT_TRUE(files.listFolders("\\prodoor", names).ok());
   EXPECT_EQ(names, std::vector<std::string>{"MAIN"});
   EXPECT_EQ(files.listFolders("\\PCBOARD.SYS", names).error(), DosError::PathNotFound);
+  EXPECT_EQ(names, std::vector<std::string>{});
+  names = {"NODE2"};
   EXPECT_EQ(files.listFolders("\\NODE9", names).error(), DosError::FileNotFound);
+  EXPECT_EQ(names, std::vector<std::string>{});
 }
 
 // Every name, files and folders alike, two spellings of one name both.
