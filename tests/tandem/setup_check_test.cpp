@@ -388,6 +388,51 @@ INSTANTIATE_TEST_SUITE_P(
               {"\\PRODOOR\\MAIN\\DIRLST.BBS line 2: 41 characters, where an area's second line "
                "(its download folder) has room for 30: AREAGEN keeps the first 30 (1 more line is "
                "too long); shorten it and run areagen in \\PRODOOR\\MAIN"}},
+        Fault{"DirListBbsLinesAtAndPastTheirFields",
+              [](const TempDrive& d) {
+                // Lines of the field's width are whole; one character more is too long.
+                const std::vector<std::string> lines = {
+                    std::string(30, 'A'), std::string(30, 'B'), std::string(35, 'C'),
+                    std::string(31, 'D'), std::string(31, 'E'), std::string(36, 'F')};
+                std::string list;
+                Bytes records;
+                for (std::size_t area = 0; area < 2; ++area) {
+                  DirLstRecord record;
+                  record.FirstLine = lines[area * 3];
+                  record.SecondLine = lines[area * 3 + 1];
+                  record.ThirdLine = lines[area * 3 + 2];
+                  const auto bytes = encodeDirLstRecord(record);
+                  records.insert(records.end(), bytes.begin(), bytes.end());
+                  for (std::size_t line = 0; line < 3; ++line) {
+                    list += lines[area * 3 + line] + "\r\n";
+                  }
+                }
+                d.write("PRODOOR/MAIN/DIRLST.BBS", list + "END\r\n");
+                testing::setAge(d, "PRODOOR/MAIN/DIRLST.BBS", std::chrono::minutes(60));
+                d.write("PRODOOR/MAIN/DIR.LST", records);
+              },
+              {"\\PRODOOR\\MAIN\\DIRLST.BBS line 4: 31 characters, where an area's first line "
+               "(its file list) has room for 30: AREAGEN keeps the first 30 (2 more lines are too "
+               "long); shorten it and run areagen in \\PRODOOR\\MAIN"}},
+        Fault{"BltListBbsLineOf255",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/MAIN/BLTLST.BBS", "Bulletin 1\r\n" + std::string(255, 'B') +
+                                                       "\r\n" + std::string(30, 'C') +
+                                                       "\r\nEND\r\n");
+                testing::setAge(d, "PRODOOR/MAIN/BLTLST.BBS", std::chrono::minutes(60));
+              },
+              {"\\PRODOOR\\MAIN\\BLTLST.BBS line 2: 255 characters, where a bulletin line has "
+               "room for 30: NEWSGEN leaves it and every line after it out of BLT.LST; shorten it "
+               "and run newsgen in \\PRODOOR\\MAIN"}},
+        Fault{"BltListBbsLineOver255",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/MAIN/BLTLST.BBS",
+                        "Bulletin 1\r\n" + std::string(300, 'B') + "\r\nEND\r\n");
+                testing::setAge(d, "PRODOOR/MAIN/BLTLST.BBS", std::chrono::minutes(60));
+              },
+              {"\\PRODOOR\\MAIN\\BLTLST.BBS line 2: more than 255 characters, where a bulletin "
+               "line has room for 30: NEWSGEN leaves it and every line after it out of BLT.LST; "
+               "shorten it and run newsgen in \\PRODOOR\\MAIN"}},
         Fault{"DirLstOfMoreAreasThanItsList",
               [](const TempDrive& d) { d.write("PRODOOR/MAIN/DIR.LST", testing::dirLstFile(3)); },
               {"\\PRODOOR\\MAIN\\DIR.LST: holds 3 records, where DIRLST.BBS beside it gives 2 "
