@@ -207,43 +207,80 @@ TEST_F(AreaGenTest, ListThatCannotBeOpenedEndsWithErrorOneHundredFour) {
 TEST(AreaGenReplaceTest, DirLstThatCannotBeReplacedEndsBeforeReading) {
   const std::string old = record("OLD", "LIST", "KEPT");
   using Spoil = std::function<void(const TempDrive&, FaultyFileSystem&)>;
-  const std::vector<std::pair<std::string, Spoil>> cases = {
+  struct Case {
+    std::string name;
+    Spoil spoil;
+    dos::DosError error;
+  };
+  const std::vector<Case> cases = {
       {"read-only DIR.LST",
-       [](const TempDrive& drive, FaultyFileSystem&) { drive.setReadOnly("RA/DIR.LST"); }},
+       [](const TempDrive& drive, FaultyFileSystem&) { drive.setReadOnly("RA/DIR.LST"); },
+       dos::DosError::AccessDenied},
       {"DIR.LST a folder",
        [](const TempDrive& drive, FaultyFileSystem&) {
          drive.remove("RA/DIR.LST");
          drive.makeDirectory("RA/DIR.LST");
-       }},
+       },
+       dos::DosError::AccessDenied},
       {"no room in the directory",
        [](const TempDrive&, FaultyFileSystem& files) {
          files.failOn(Op::Create, "DIR.NEW", dos::DosError::AccessDenied);
-       }},
+       },
+       dos::DosError::AccessDenied},
       {"read-only new list left behind",
        [](const TempDrive& drive, FaultyFileSystem&) {
          drive.write("RA/DIR.NEW", "?");
          drive.setReadOnly("RA/DIR.NEW");
-       }},
+       },
+       dos::DosError::AccessDenied},
+      {"new list left behind on a drive that stops answering",
+       [](const TempDrive& drive, FaultyFileSystem& files) {
+         drive.write("RA/DIR.NEW", "?");
+         files.failOn(Op::Remove, "DIR.NEW", dos::DosError::DriveNotReady);
+       },
+       dos::DosError::DriveNotReady},
   };
-  for (const auto& [name, spoil] : cases) {
-    SCOPED_TRACE(name);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     TempDrive drive;
     drive.write("RA/DIRLST.BBS", "X\r\nY\r\nZ\r\nEND\r\n");
     drive.write("RA/DIR.LST", old);
     std::vector<FaultyFileSystem::Call> calls;
-    const Spoil& spoilDrive = spoil;  // Clang 14 captures no binding
     const ListRun result = runBuilder<AreaGen>(
-        drive, [&](FaultyFileSystem& files) { spoilDrive(drive, files); }, &calls);
-    EXPECT_EQ(result.exitCode, 5);
+        drive, [&](FaultyFileSystem& files) { c.spoil(drive, files); }, &calls);
+    const int code = static_cast<int>(c.error);
+    EXPECT_EQ(result.exitCode, code);
     EXPECT_EQ(result.rows, Banner);
-    EXPECT_TRUE(isReport(result.report, 5)) << result.report;
-    if (name != "DIR.LST a folder") {
+    EXPECT_TRUE(isReport(result.report, code)) << result.report;
+    if (c.name != "DIR.LST a folder") {
       EXPECT_EQ(drive.readText("RA/DIR.LST"), old);
     }
     for (const auto& call : calls) {
       EXPECT_NE(call.op, Op::Read);
     }
   }
+}
+
+// Every file a run opens or makes it closes again, the old list it only looked at too.
+TEST(AreaGenReplaceTest, EveryFileOpenedIsClosed) {
+  const auto opensAndCloses = [](const std::vector<FaultyFileSystem::Call>& calls) {
+    std::pair<int, int> counts;
+    for (const auto& call : calls) {
+      counts.first += call.op == Op::Open || call.op == Op::Create || call.op == Op::CreateNew;
+      counts.second += call.op == Op::Close;
+    }
+    return counts;
+  };
+  TempDrive drive;
+  drive.write("RA/DIRLST.BBS", "X\r\nY\r\nZ\r\nEND\r\n");
+  drive.write("RA/BLTLST.BBS", "X\r\nEND\r\n");
+  drive.write("RA/DIR.LST", record("OLD", "LIST", "GONE"));
+  drive.write("RA/BLT.LST", std::string(30, 'O'));
+  std::vector<FaultyFileSystem::Call> calls;
+  ASSERT_EQ(runBuilder<AreaGen>(drive, {}, &calls).exitCode, 0);
+  EXPECT_EQ(opensAndCloses(calls), std::pair(3, 3));
+  ASSERT_EQ(runBuilder<NewsGen>(drive, {}, &calls).exitCode, 0);
+  EXPECT_EQ(opensAndCloses(calls), std::pair(3, 3));
 }
 
 // A failed write or read ends the run with its report, and "DIR.LST Written." is not shown.
