@@ -21,11 +21,8 @@ constexpr std::size_t LongestLine = 255;
 // Whether the PCBOARD.DAT in folder has "running a network" on: the file of a node.
 bool runsANetwork(dos::FileSystem& files, const std::string& folder) {
   PcboardDatNode dat;
-  const std::string path = folder + std::string(PcbDatName);
-  if (dos::FileInfo info; !files.fileInfo(path, info).ok() || info.folder) {
-    return false;
-  }
-  return readPcboardDatNode(files, path, dat).ok() && dat.network == true;
+  return readPcboardDatNode(files, folder + std::string(PcbDatName), dat).ok() &&
+         dat.network == true;
 }
 
 std::string folderList(const std::vector<std::string>& folders) {
@@ -209,15 +206,13 @@ void tellStrayPcboardSys(dos::FileSystem& files, NodeFolders& found) {
       !holdsFile(files, prodoor, PcbSysName)) {
     return;
   }
-  std::vector<std::string> nodes = found.folders;
-  std::sort(nodes.begin(), nodes.end());
   found.findings.push_back(findingAt(
       shown(prodoor + std::string(PcbSysName)), "pcboard-sys-stray", "",
       "stray: a door call handed off here, but the board's nodes run ProDoor in " +
-          folderList(nodes) +
+          folderList(found.folders) +
           ", each reading its own: set TANDEM_PCBOARD_SYS in every node's door batch file to "
           "that node's PCBOARD.SYS (" +
-          shown(nodes.front() + std::string(PcbSysName)) + "), then remove this one"));
+          shown(found.folders.front() + std::string(PcbSysName)) + "), then remove this one"));
 }
 
 }  // namespace
@@ -280,12 +275,12 @@ NodeFolders findNodeFolders(dos::FileSystem& files, const std::vector<std::strin
       add(std::string(ProdoorFolder));
     }
   }
-  tellStrayPcboardSys(files, found);
   std::sort(found.folders.begin(), found.folders.end(),
             [](const std::string& a, const std::string& b) {
               return std::pair(a != ProdoorFolder, folderPath(a)) <
                      std::pair(b != ProdoorFolder, folderPath(b));
             });
+  tellStrayPcboardSys(files, found);
   return found;
 }
 

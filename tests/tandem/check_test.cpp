@@ -187,14 +187,18 @@ TEST(CheckTest, BoardWithoutUsersIsOneBeforeItsFirstCaller) {
   drive.setReadOnly("PRODOOR/PCBNDX.A");
   drive.makeDirectory("PRODOOR/PCBNDX.B");
   drive.write("PRODOOR/PCBNDX.C", testing::indexFile({{7, "CARL CARLSON"}}));
+  drive.write("PRODOOR/PCBNDX.Z", Bytes{});
+  drive.setReadOnly("PRODOOR/PCBNDX.Z");
   outcome = checkBoard(files);
   EXPECT_EQ(outcome.problems,
             (std::vector<std::string>{
                 "\\PRODOOR\\PCBNDX.A: cannot be opened for writing (access denied): a door call "
                 "would end with a run-time error",
                 "\\PRODOOR\\PCBNDX.B: cannot be opened for writing (access denied): a door call "
+                "would end with a run-time error",
+                "\\PRODOOR\\PCBNDX.Z: cannot be opened for writing (access denied): a door call "
                 "would end with a run-time error"}));
-  EXPECT_EQ(outcome.findings.size(), 3u);
+  EXPECT_EQ(outcome.findings.size(), 4u);
 }
 
 }  // namespace

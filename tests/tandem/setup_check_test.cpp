@@ -555,6 +555,18 @@ INSTANTIATE_TEST_SUITE_P(
                "nodes run ProDoor in \\NODE1 and \\NODE2, each reading its own: set "
                "TANDEM_PCBOARD_SYS in every node's door batch file to that node's PCBOARD.SYS "
                "(\\NODE1\\PCBOARD.SYS), then remove this one"}},
+        Fault{"StrayPcboardSysBesideThreeNodesOneOfTheSetting",
+              [](const TempDrive& d) {
+                for (int node = 1; node <= 3; ++node) {
+                  layOutNode(d, "NODE" + std::to_string(node), nodeDat(node));
+                }
+                d.write("PRODOOR/PCBOARD.SYS", callersPcboardSys('1'));
+              },
+              {"\\PRODOOR\\PCBOARD.SYS: stray: a door call handed off here, but the board's "
+               "nodes run ProDoor in \\NODE1, \\NODE2 and \\NODE3, each reading its own: set "
+               "TANDEM_PCBOARD_SYS in every node's door batch file to that node's PCBOARD.SYS "
+               "(\\NODE1\\PCBOARD.SYS), then remove this one"},
+              withSetting("\\NODE3\\PCBOARD.SYS")},
         Fault{"StrayPcboardSysInProdoorWithoutPcboardDat",
               [](const TempDrive& d) {
                 for (int node = 1; node <= 4; ++node) {
