@@ -709,6 +709,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --json gives the same findings, an object each, and what the board lock says goes aside so
 // that standard output stays one JSON document.
+// The check closes every file it opens: the lists and their sources, the nodes' files, the
+// whole board, with findings and without.
+TEST(CheckFilesTest, EveryFileOpenedIsClosed) {
+  for (const bool spoiled : {false, true}) {
+    SCOPED_TRACE(spoiled ? "with findings" : "clean");
+    TempDrive drive;
+    testing::writeWholeBoard(drive);
+    twoNodes(drive);
+    drive.write("NODE2/PCBOARD.SYS", callersPcboardSys(2));
+    if (spoiled) {
+      drive.write("NODE1/PCBOARD.SYS", callersPcboardSys(7));
+      drive.write("PRODOOR/MAIN/DIR.LST", testing::dirLstFile(3));
+      drive.write("PRODOOR/MAIN/BLTLST.BBS", "A\nB\nEND\n");
+    }
+    dos::HostFileSystem host = drive.fileSystem();
+    testing::FaultyFileSystem files(host);
+    const BoardReport report = reportOn(files);
+    EXPECT_EQ(report.problems() != 0, spoiled);
+    int opened = 0;
+    int closed = 0;
+    for (const auto& call : files.calls()) {
+      using Op = testing::FaultyFileSystem::Op;
+      opened += call.op == Op::Open || call.op == Op::Create || call.op == Op::CreateNew;
+      closed += call.op == Op::Close;
+    }
+    EXPECT_GT(opened, 40);
+    EXPECT_EQ(closed, opened);
+  }
+}
+
 TEST(CheckJsonTest, SameFindingsAsObjects) {
   TempDrive drive;
   testing::writeWholeBoard(drive);
