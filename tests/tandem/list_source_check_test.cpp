@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -150,6 +151,67 @@ TEST_P(ListSourceCheckTest, WhatNewsGenWroteIsWhatTheCheckExpects) {
       list.assign(30, ' ');
     }
   }));
+}
+
+// Lists of many blocks: the check reads a list a block of 2048 records at a time, and finds the
+// record that differs in any block, and a list one record short or long at a block's edge.
+TEST(LargeListSourceCheckTest, EveryBlockIsHeldAgainstTheSource) {
+  constexpr std::size_t Areas = 5000;
+  // The source of dirLstFile(areas): three lines an area.
+  const auto sourceOf = [](std::size_t areas) {
+    std::string text;
+    for (std::size_t n = 1; n <= areas; ++n) {
+      text +=
+          "Area " + std::to_string(n) + "\r\nFiles\r\n\\FILES\\AREA" + std::to_string(n) + "\r\n";
+    }
+    return text + "END\r\n";
+  };
+  const Bytes whole = testing::dirLstFile(Areas);
+  struct Case {
+    const char* name;
+    std::size_t areas;               // of the source
+    std::optional<std::size_t> off;  // the record one byte of which differs
+    std::string finding;
+  };
+  const std::string rebuild = ": run areagen in \\PRODOOR\\MAIN";
+  const std::vector<Case> cases = {
+      {"the same", Areas, std::nullopt, ""},
+      {"a record of the second block", Areas, 2049,
+       "\\PRODOOR\\MAIN\\DIR.LST record 2049: differs from what DIRLST.BBS beside it gives (its "
+       "lines 6145 to 6147)" +
+           rebuild},
+      {"a record of the last block", Areas, 4999,
+       "\\PRODOOR\\MAIN\\DIR.LST record 4999: differs from what DIRLST.BBS beside it gives (its "
+       "lines 14995 to 14997)" +
+           rebuild},
+      {"a source of two whole blocks", 4096, std::nullopt,
+       "\\PRODOOR\\MAIN\\DIR.LST: holds 5000 records, where DIRLST.BBS beside it gives 4096 "
+       "records" +
+           rebuild},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDrive drive;
+    testing::writeWholeBoard(drive);
+    drive.write("PRODOOR/MAIN/DIRLST.BBS", sourceOf(c.areas));
+    testing::setAge(drive, "PRODOOR/MAIN/DIRLST.BBS", std::chrono::minutes(60));
+    Bytes list = whole;
+    if (c.off) {
+      list[(*c.off - 1) * 96 + 3] ^= 0x20;
+    }
+    drive.write("PRODOOR/MAIN/DIR.LST", list);
+    dos::HostFileSystem files = drive.fileSystem();
+    dos::CapturedOutput output;
+    dos::Console console(output);
+    dos::BoardLock lock(files, console);
+    const BoardReport report = examineBoard(files, {}, lock.acquire("\\PRODOOR\\USERS", false));
+    std::vector<std::string> lines;
+    for (const Finding& finding : report.findings) {
+      lines.push_back(finding.text);
+    }
+    EXPECT_EQ(lines,
+              c.finding.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.finding});
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ListSourceCheckTest, ::testing::ValuesIn(oddSources()),

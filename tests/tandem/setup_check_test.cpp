@@ -433,6 +433,19 @@ INSTANTIATE_TEST_SUITE_P(
               {"\\PRODOOR\\MAIN\\BLTLST.BBS line 2: more than 255 characters, where a bulletin "
                "line has room for 30: NEWSGEN leaves it and every line after it out of BLT.LST; "
                "shorten it and run newsgen in \\PRODOOR\\MAIN"}},
+        Fault{"BltListBbsWithLineFeedsAfterALongLine",
+              [](const TempDrive& d) {
+                // The first LF lies past what is read of the one long line.
+                d.write("PRODOOR/MAIN/BLTLST.BBS", std::string(300, 'B') + "\nEND\n");
+              },
+              {"\\PRODOOR\\MAIN\\BLTLST.BBS line 1: ends with LF alone, where DOS needs CR LF: "
+               "NEWSGEN reads it and the lines after it as one line; save the list with CR LF line "
+               "ends (unix2dos) and run newsgen in \\PRODOOR\\MAIN",
+               "\\PRODOOR\\MAIN\\BLTLST.BBS line 1: more than 255 characters, where a bulletin "
+               "line has room for 30: NEWSGEN leaves it and every line after it out of BLT.LST; "
+               "shorten it and run newsgen in \\PRODOOR\\MAIN",
+               "\\PRODOOR\\MAIN\\BLT.LST: holds 1 entry, where BLTLST.BBS beside it gives 0 "
+               "entries: run newsgen in \\PRODOOR\\MAIN"}},
         Fault{"DirLstOfMoreAreasThanItsList",
               [](const TempDrive& d) { d.write("PRODOOR/MAIN/DIR.LST", testing::dirLstFile(3)); },
               {"\\PRODOOR\\MAIN\\DIR.LST: holds 3 records, where DIRLST.BBS beside it gives 2 "
