@@ -167,7 +167,6 @@ class EntryComparison {
       return;
     }
     if (!got) {
-      listEnded_ = true;
       return;
     }
     ++held_;
@@ -180,16 +179,13 @@ class EntryComparison {
     if (!comparing_) {
       return;
     }
-    // What the list holds past the entries the source gives.
-    if (!listEnded_) {
-      std::span<const std::uint8_t> record;
-      bool got = true;
-      while (got) {
-        if (!records_.next(record, got).ok()) {
-          return;
-        }
-        held_ += got ? 1 : 0;
+    // What the list holds past the entries the source gives; nothing when it ended before them.
+    std::span<const std::uint8_t> record;
+    for (bool got = true; got;) {
+      if (!records_.next(record, got).ok()) {
+        return;
       }
+      held_ += got ? 1 : 0;
     }
     const std::string unit = pair.areas ? "record" : "entry";
     const std::string source(pair.source.substr(pair.source.rfind('\\') + 1));
@@ -222,7 +218,6 @@ class EntryComparison {
   };
   ListRecords records_;
   bool comparing_;
-  bool listEnded_ = false;
   std::size_t expected_ = 0;
   std::size_t held_ = 0;
   std::optional<Differing> differing_;

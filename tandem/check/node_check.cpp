@@ -123,8 +123,9 @@ std::vector<Finding> checkNodeFiles(dos::FileSystem& files, const std::vector<st
     if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end()) {
       folders.push_back(folder);
     }
-    if (const auto slash = folder.find('\\', 1); folder.size() > 1 && slash != std::string::npos) {
-      boardFolders.push_back(folder.substr(1, slash - 1));
+    // Its first name below the root: NODE2 of \NODE2\, BBS of \BBS\NODE2\.
+    if (folder.size() > 1) {
+      boardFolders.push_back(folder.substr(1, folder.find('\\', 1) - 1));
     }
   }
   checkCaseTwins(files, "\\", &boardFolders, found);

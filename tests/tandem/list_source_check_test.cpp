@@ -14,6 +14,7 @@
 #include "common/dos/screen/screen.h"
 #include "listgen/areagen.h"
 #include "listgen/newsgen.h"
+#include "support/faulty_file_system.h"
 #include "support/test_machine.h"
 #include "tandem/check/check.h"
 
@@ -48,6 +49,8 @@ std::vector<OddSource> oddSources() {
       {"CtrlZAfterTheEnd", "A\r\nB\r\nC\r\nEND\r\n\x1a"},
       {"CtrlZWithoutEnd", "A\r\nB\r\nC\r\n\x1a"},
       {"EmptyLines", "\r\n\r\n\r\n\r\nEND\r\n"},
+      {"LinesOfTheirFieldsWidth", std::string(30, 'A') + "\r\n" + std::string(30, 'B') + "\r\n" +
+                                      std::string(35, 'C') + "\r\nEND\r\n"},
   };
 }
 
@@ -212,6 +215,44 @@ TEST(LargeListSourceCheckTest, EveryBlockIsHeldAgainstTheSource) {
     EXPECT_EQ(lines,
               c.finding.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.finding});
   }
+}
+
+// A list that fails to read part of the way through is no list that differs: it was read whole
+// once already, and the check says nothing it could not see.
+TEST(ListSourceCheckFaultTest, ListThatFailsHalfWayIsNoListThatDiffers) {
+  TempDrive drive;
+  testing::writeWholeBoard(drive);
+  dos::HostFileSystem host = drive.fileSystem();
+  using Op = testing::FaultyFileSystem::Op;
+  const auto findings = [&](const std::function<void(testing::FaultyFileSystem&)>& spoil) {
+    testing::FaultyFileSystem files(host);
+    if (spoil) {
+      spoil(files);
+    }
+    dos::CapturedOutput output;
+    dos::Console console(output);
+    dos::BoardLock lock(files, console);
+    const BoardReport report = examineBoard(files, {}, lock.acquire("\\PRODOOR\\USERS", false));
+    return std::pair(report.findings, files.calls());
+  };
+  const auto [clean, calls] = findings({});
+  ASSERT_EQ(clean.size(), 0u);
+  // The read of DIR.LST after its second open: the one that holds it against DIRLST.BBS.
+  std::size_t opens = 0;
+  std::optional<std::size_t> compareRead;
+  for (std::size_t i = 0; i < calls.size() && !compareRead; ++i) {
+    if (calls[i].path == "\\PRODOOR\\MAIN\\DIR.LST") {
+      opens += calls[i].op == Op::Open ? 1 : 0;
+      if (opens == 2 && calls[i].op == Op::Read) {
+        compareRead = i;
+      }
+    }
+  }
+  ASSERT_TRUE(compareRead);
+  const std::size_t number = *compareRead;
+  const auto [found, faulted] = findings(
+      [&](testing::FaultyFileSystem& files) { files.failCall(number, dos::DosError::ReadFault); });
+  EXPECT_EQ(found.size(), 0u) << found.front().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ListSourceCheckTest, ::testing::ValuesIn(oddSources()),

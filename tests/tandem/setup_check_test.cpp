@@ -615,6 +615,19 @@ INSTANTIATE_TEST_SUITE_P(
                "\\PRODOOR\\MAIN\\DIR.LST: 3 names that differ in case alone, DIR.LST, Dir.Lst "
                "and dir.lst: DOS sees one of them, and not always the one the programs here use "
                "(DIR.LST); keep the one that holds the board and remove the others"}},
+        Fault{"NodeFilesInTwoSpellingsNoneOfThemUpperCase",
+              [](const TempDrive& d) {
+                twoNodes(d);
+                d.write("NODE2/pcboard.sys", Bytes(128, ' '));
+                d.write("PRODOOR/caller2", "");
+                d.write("PRODOOR/Caller2", "");
+              },
+              {"\\PRODOOR\\CALLER2: 2 names that differ in case alone, Caller2 and caller2: DOS "
+               "sees one of them, and not always the one the programs here use (Caller2); keep the "
+               "one that holds the board and remove the other",
+               "\\NODE2\\PCBOARD.SYS: 2 names that differ in case alone, PCBOARD.SYS and "
+               "pcboard.sys: DOS sees one of them, and not always the one the programs here use "
+               "(PCBOARD.SYS); keep the one that holds the board and remove the other"}},
         Fault{"TwoNodesOfOneCallerLog",
               [](const TempDrive& d) {
                 layOutNode(d, "NODE12", nodeDat(12));
