@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -185,30 +186,48 @@ INSTANTIATE_TEST_SUITE_P(
                             }}),
     [](const auto& param) { return std::string(param.param.name); });
 
-// The node files as door calls leave them, and \PRODOOR as node 1 before any call.
-INSTANTIATE_TEST_SUITE_P(NodeFiles, CleanBoardTest,
-                         ::testing::Values(Board{"ProdoorAndNodeTwoBeforeCalls",
-                                                 [](const TempDrive& d) {
-                                                   d.write("PRODOOR/PCBOARD.DAT", nodeDat(1));
-                                                   d.makeDirectory("NODE2");
-                                                   d.write("NODE2/PCBOARD.DAT", nodeDat(2));
-                                                 },
-                                                 {},
-                                                 {"\\PRODOOR", "\\NODE2"}},
-                                           Board{
-                                               "NodesWithCallers",
-                                               [](const TempDrive& d) {
-                                                 twoNodes(d);
-                                                 d.write("NODE1/PCBOARD.SYS", callersPcboardSys(1));
-                                                 d.write("NODE2/PCBOARD.SYS", callersPcboardSys(2));
-                                               },
-                                               {},
-                                               {"\\NODE1", "\\NODE2"}},
-                                           Board{"OneNodeWithACaller",
-                                                 [](const TempDrive& d) {
-                                                   d.write("PRODOOR/PCBOARD.SYS",
-                                                           callersPcboardSys('1'));
-                                                 }}),
+// The node files as door calls leave them, \PRODOOR as node 1 before any call, and lists that
+// stand without their sources or as old as them.
+std::string sourceOf(const std::string& list) {
+  return list == "DIR.LST" ? "DIRLST.BBS" : "BLTLST.BBS";
+}
+
+const Board NodeFileBoards[] = {
+    {"ProdoorAndNodeTwoBeforeCalls",
+     [](const TempDrive& d) {
+       d.write("PRODOOR/PCBOARD.DAT", nodeDat(1));
+       d.makeDirectory("NODE2");
+       d.write("NODE2/PCBOARD.DAT", nodeDat(2));
+     },
+     {},
+     {"\\PRODOOR", "\\NODE2"}},
+    {"NodesWithCallers",
+     [](const TempDrive& d) {
+       twoNodes(d);
+       d.write("NODE1/PCBOARD.SYS", callersPcboardSys(1));
+       d.write("NODE2/PCBOARD.SYS", callersPcboardSys(2));
+     },
+     {},
+     {"\\NODE1", "\\NODE2"}},
+    {"OneNodeWithACaller",
+     [](const TempDrive& d) { d.write("PRODOOR/PCBOARD.SYS", callersPcboardSys('1')); }},
+    {"ListsWithoutTheirSources",
+     [](const TempDrive& d) {
+       d.remove("PRODOOR/MAIN/DIRLST.BBS");
+       d.remove("PRODOOR/MAIN/BLTLST.BBS");
+       d.makeDirectory("PRODOOR/MAIN/BLTLST.BBS");
+     }},
+    {"ListsAsOldAsTheirSources",
+     [](const TempDrive& d) {
+       for (const std::string list : {"DIR.LST", "BLT.LST"}) {
+         std::filesystem::last_write_time(
+             d.path("PRODOOR/MAIN/" + list),
+             std::filesystem::last_write_time(d.path("PRODOOR/MAIN/" + sourceOf(list))));
+       }
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(NodeFiles, CleanBoardTest, ::testing::ValuesIn(NodeFileBoards),
                          [](const auto& param) { return std::string(param.param.name); });
 
 struct Fault {
