@@ -75,7 +75,6 @@ int run(std::string_view program, ConsoleSink* errors, Console& console,
       (void)errors->write(*line + "\n");
     }
   }
-  whyAtEnd.reset();
   return outcome.code & 0xFF;
 }
 
