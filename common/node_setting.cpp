@@ -102,20 +102,20 @@ dos::Status readPcboardDatNode(dos::FileSystem& files, std::string_view path,
   for (std::size_t number = 1; number <= PcboardDatNodeLine; ++number) {
     bool end = false;
     dos::Status status = file.atEnd(end);
-    if (status.ok() && !end) {
+    if (status.ok() && end) {
+      break;
+    }
+    if (status.ok()) {
       status = file.readLine(line);
     }
     if (!status.ok()) {
       (void)file.close();
       return status;
     }
-    if (end) {
-      break;
-    }
     const std::string_view text = line.view().substr(0, line.view().find('\x1a'));
     if (number == PcboardDatNetworkLine) {
       network = networkFlagOf(text);
-    } else if (number == PcboardDatNodeLine && network == true) {
+    } else if (number == PcboardDatNodeLine) {
       node.number = nodeNumberOf(text);
     }
     if (text.size() < line.size()) {

@@ -70,7 +70,7 @@ inline constexpr std::size_t PcboardDatNodeLine = 91;
 // What a PCBOARD.DAT says about its node's place in a network, as ProDoor reads the file: only CR
 // ends a line, and a Ctrl-Z ends the text. Each is none when its line is missing or reads as
 // neither: the flag "-1" (running a network) or " 0" (a single node); the number 1 to 255 in
-// digits, spaces around it allowed, read only with the flag on.
+// digits, spaces around it allowed, which ProDoor takes for its node only with the flag on.
 struct PcboardDatNode {
   std::optional<bool> network;
   std::optional<int> number;
