@@ -163,6 +163,12 @@ class MemoryFileSystem final : public dos::FileSystem {
     names.clear();
     return {};
   }
+  // A name is kept in one spelling here, so no two differ in case alone; nothing reads a folder's
+  // names from this drive.
+  dos::Status listNames(std::string_view /*path*/, std::vector<std::string>& names) override {
+    names.clear();
+    return {};
+  }
   dos::Status volumeKind(std::string_view /*path*/, dos::VolumeKind& kind) override {
     kind = dos::VolumeKind{"memory", dos::VolumeReach::Local};
     return {};

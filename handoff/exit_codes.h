@@ -17,6 +17,10 @@ enum ExitCode : int {
   // TANDEM_NODE is not a node number: refused the same way, with the same code, as the batch file
   // that sets one setting of a node sets the other.
   NodeRefused = 41,
+  // TANDEM_NODE is not the node of the PCBOARD.DAT beside the PCBOARD.SYS the run would write, or
+  // that PCBOARD.DAT runs no network: the ProDoor reading that PCBOARD.SYS is another node's, and
+  // would serve this caller there. Refused the same way, with the same code.
+  NodeMixedUp = 41,
 };
 
 }  // namespace tandem::handoff

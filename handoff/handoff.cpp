@@ -5,6 +5,7 @@
 #include "common/banner.h"
 #include "common/dos/files/host_failure.h"
 #include "common/dos/files/record_file.h"
+#include "common/dos/run/program.h"
 #include "common/node_setting.h"
 #include "common/users_record.h"
 #include "exit_codes.h"
@@ -21,6 +22,7 @@ void Handoff::run() {
   showBanner();
   choosePcboardSysPath();
   chooseNode();
+  checkNodeOfPcboardDat();
   loadExitInfo();
   loadConfigRa();
   // The lock goes back on every way out, as it would when the process ends.
@@ -55,6 +57,7 @@ void Handoff::choosePcboardSysPath() {
   }
   if (!namesAPcboardSys(*chosen)) {
     machine_.console.writeLine(PcboardSysRefusedLine);
+    dos::sayWhyAtEnd(pcboardSysRefusedWhy(*chosen));
     dos::endProgram(PcboardSysRefused);
   }
   // DOS keeps every name in upper case, whatever case the batch file wrote it in.
@@ -67,12 +70,49 @@ void Handoff::choosePcboardSysPath() {
 }
 
 void Handoff::chooseNode() {
-  const NodeSetting chosen = nodeFromSetting(dos::setting(NodeSettingName));
+  const std::optional<std::string> value = dos::setting(NodeSettingName);
+  const NodeSetting chosen = nodeFromSetting(value);
   if (chosen.refused) {
     machine_.console.writeLine(NodeRefusedLine);
+    dos::sayWhyAtEnd(nodeRefusedWhy(*value));
     dos::endProgram(NodeRefused);
   }
   node = chosen.node;
+}
+
+void Handoff::checkNodeOfPcboardDat() {
+  if (!node) {
+    return;
+  }
+  // A PCBOARD.DAT that is not there, or cannot be read, says nothing of the node; tandem check
+  // names it. It is looked up first, so that one that is not there leaves no failure behind to be
+  // taken at the end of the run for the cause of another.
+  const std::string datPath = besideFile(pcboardSysPath, "PCBOARD.DAT");
+  PcboardDatNode dat;
+  if (dos::FileInfo info; !machine_.files.fileInfo(datPath, info).ok() || info.folder ||
+                          !readPcboardDatNode(machine_.files, datPath, dat).ok()) {
+    return;
+  }
+  const bool otherNode = dat.network == true && dat.number && *dat.number != *node;
+  if (!otherNode && dat.network != false) {
+    return;
+  }
+  const std::string beside = datPath + " beside " + pcboardSysPath +
+                             (dos::setting("TANDEM_PCBOARD_SYS").value_or("").empty()
+                                  ? std::string()
+                                  : std::string(" (TANDEM_PCBOARD_SYS)"));
+  const std::string nodeShown = nodeText(*node);
+  machine_.console.writeLine(NodeMixedUpLine);
+  dos::sayWhyAtEnd(std::string(NodeSettingName) + " is " + nodeShown + ", but " + beside +
+                   (otherNode ? " is node " + std::to_string(*dat.number) +
+                                    ": the ProDoor reading that PCBOARD.SYS would serve this "
+                                    "caller as node " +
+                                    std::to_string(*dat.number) + "'s"
+                              : " runs no network (line 90 is \" 0\"): the ProDoor reading that "
+                                "PCBOARD.SYS is no node " +
+                                    nodeShown + "'s") +
+                   "; nothing was written");
+  dos::endProgram(NodeMixedUp);
 }
 
 // USERS is created here when it is missing, so that there is a file to lock; a USERS file that

@@ -41,6 +41,10 @@ class Handoff {
   // Which node of the board this door call is on: TANDEM_NODE, or none. A setting that is not a
   // node number ends the run at once, before any file is touched.
   void chooseNode();
+  // With a node, the PCBOARD.DAT beside PCBOARD.SYS, where ProDoor takes its node from, must be
+  // that node's: one of another node, or of a board without a network, ends the run at once,
+  // before any file is written.
+  void checkNodeOfPcboardDat();
   void loadExitInfo();
   void loadConfigRa();
   void verifyUsersFile();

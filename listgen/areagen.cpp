@@ -5,6 +5,7 @@
 #include "common/banner.h"
 #include "common/dos/files/host_failure.h"
 #include "common/list_records.h"
+#include "common/sysop_lists.h"
 #include "exit_codes.h"
 #include "sysop_list.h"
 
@@ -13,12 +14,11 @@ namespace tandem::listgen {
 using dos::must;
 
 namespace {
-constexpr std::string_view DirListBbsName = "DIRLST.BBS";
 constexpr std::string_view DirLstName = "DIR.LST";
 }  // namespace
 
 AreaGen::AreaGen(dos::FileSystem& files, dos::Screen& screen)
-    : screen_(screen), dirListBbs_(files), dirLst_(files, DirLstRecordSize) {}
+    : files_(files), screen_(screen), dirListBbs_(files), dirLst_(files, DirLstRecordSize) {}
 
 void AreaGen::run() {
   screen_.clear();
@@ -27,6 +27,7 @@ void AreaGen::run() {
   createDirLst();
   convertEntries();
   closeLists();
+  replaceDirLst();
   showWritten();
 }
 
@@ -48,7 +49,12 @@ void AreaGen::openDirListBbs() {
 }
 
 void AreaGen::createDirLst() {
-  must(dirLst_.create(DirLstName));
+  prepareReplacement(files_, DirLstName, NewDirLstName);
+  must(dirLst_.create(NewDirLstName));
+  // Only once the new file is there: removing one that is not would be noted as the run's
+  // last failure, in the place of the failure that ended it.
+  newDirLst_.emplace(files_, std::string(NewDirLstName), std::string(DirLstName),
+                     dos::Flush::Unflushed);
 }
 
 void AreaGen::convertEntries() {
@@ -56,25 +62,17 @@ void AreaGen::convertEntries() {
   screen_.writeLine();
   // Every read sets its whole field, so one record serves every entry.
   DirLstRecord record;
+  DirListReader entries(dirListBbs_);
   for (;;) {
-    // Every read past the end of a file gives an empty line, so a list without its END line
-    // would never end: the end of the file ends it instead, after the entries read so far.
-    bool end = false;
-    must(dirListBbs_.atEnd(end));
-    if (end) {
+    bool got = false;
+    must(entries.next(record.FirstLine, record.SecondLine, record.ThirdLine, got));
+    if (!got) {
       break;
     }
-    must(dirListBbs_.readLine(record.FirstLine));
-    if (isEndLine(record.FirstLine.view())) {
-      endLineSeen = true;
-      break;
-    }
-    // An entry cut short by the end of the file gets empty fields for its missing lines.
-    must(dirListBbs_.readLine(record.SecondLine));
-    must(dirListBbs_.readLine(record.ThirdLine));
     const auto bytes = encodeDirLstRecord(record);
     must(dirLst_.write(bytes));
   }
+  endLineSeen = entries.endLineSeen();
   if (!endLineSeen) {
     screen_.writeLine(missingEndLineNotice(DirListBbsName, dirListBbs_));
   }
@@ -83,6 +81,13 @@ void AreaGen::convertEntries() {
 void AreaGen::closeLists() {
   must(dirLst_.close());
   must(dirListBbs_.close());
+}
+
+// The rename waits for no disk flush, which for a list of 100,000 areas would cost more than the
+// whole run: a power cut can leave no worse a list than writing it in place could, and the sysop
+// builds it again in milliseconds.
+void AreaGen::replaceDirLst() {
+  must(newDirLst_->putInPlace());
 }
 
 void AreaGen::showWritten() {

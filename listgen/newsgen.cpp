@@ -5,6 +5,7 @@
 #include "common/banner.h"
 #include "common/dos/files/host_failure.h"
 #include "common/list_records.h"
+#include "common/sysop_lists.h"
 #include "exit_codes.h"
 #include "sysop_list.h"
 
@@ -13,12 +14,11 @@ namespace tandem::listgen {
 using dos::must;
 
 namespace {
-constexpr std::string_view BltListBbsName = "BLTLST.BBS";
 constexpr std::string_view BltLstName = "BLT.LST";
 }  // namespace
 
 NewsGen::NewsGen(dos::FileSystem& files, dos::Screen& screen)
-    : screen_(screen), bltListBbs_(files), bltLst_(files) {}
+    : files_(files), screen_(screen), bltListBbs_(files), bltLst_(files) {}
 
 void NewsGen::run() {
   lineTooLong = false;
@@ -29,6 +29,7 @@ void NewsGen::run() {
   convertLines();
   showResult();
   closeLists();
+  replaceBltLst();
 }
 
 void NewsGen::showBanner() {
@@ -48,24 +49,23 @@ void NewsGen::openBltListBbs() {
 }
 
 void NewsGen::createBltLst() {
-  must(bltLst_.create(BltLstName));
+  prepareReplacement(files_, BltLstName, NewBltLstName);
+  must(bltLst_.createNew(NewBltLstName));
+  // Only once the new file is there: removing one that is not would be noted as the run's
+  // last failure, in the place of the failure that ended it.
+  newBltLst_.emplace(files_, std::string(NewBltLstName), std::string(BltLstName),
+                     dos::Flush::Unflushed);
 }
 
 void NewsGen::convertLines() {
   screen_.writeLine("Reading BLTLST.BBS File...");
   // Every read sets the whole line, so one string serves them all.
   String255 line;
+  BltListReader lines(bltListBbs_);
   for (;;) {
-    // Every read past the end of a file gives an empty line, so a list without its END line
-    // would never end: the end of the file ends it instead, after the lines read so far.
-    bool end = false;
-    must(bltListBbs_.atEnd(end));
-    if (end) {
-      break;
-    }
-    must(bltListBbs_.readLine(line));
-    if (isEndLine(line.view())) {
-      endLineSeen = true;
+    bool got = false;
+    must(lines.next(line, got));
+    if (!got) {
       break;
     }
     if (line.size() > BltLstEntryWidth) {
@@ -76,6 +76,7 @@ void NewsGen::convertLines() {
       must(bltLst_.write(std::string_view(entry.data(), entry.size())));
     }
   }
+  endLineSeen = lines.endLineSeen();
   if (!endLineSeen) {
     screen_.writeLine(missingEndLineNotice(BltListBbsName, bltListBbs_));
   }
@@ -95,6 +96,12 @@ void NewsGen::closeLists() {
   // full disk shows only now, below the result.
   must(bltLst_.close());
   must(bltListBbs_.close());
+}
+
+// The list of a run that met a line too long, the lines before it, takes the old list's place as
+// well: that is the list such a run gives. As with DIR.LST, the rename waits for no disk flush.
+void NewsGen::replaceBltLst() {
+  must(newBltLst_->putInPlace());
 }
 
 }  // namespace tandem::listgen

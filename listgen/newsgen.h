@@ -1,13 +1,22 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "common/dos/files/file_system.h"
+#include "common/dos/files/replacement.h"
 #include "common/dos/files/text_file.h"
 #include "common/dos/screen/screen.h"
 
 namespace tandem::listgen {
 
+// Where the new BLT.LST is written, beside it, before it takes the old one's place.
+inline constexpr std::string_view NewBltLstName = "BLT.NEW";
+
 // NEWSGEN: the sysop's BLTLST.BBS, one line per bulletin and END, turned into ProDoor's BLT.LST
-// of 30-character entries. Both files are in the current directory.
+// of 30-character entries. Both files are in the current directory. The list is written as
+// BLT.NEW and takes BLT.LST's place only when the run ends in order, after an error in a line
+// too.
 class NewsGen {
  public:
   NewsGen(dos::FileSystem& files, dos::Screen& screen);
@@ -22,6 +31,7 @@ class NewsGen {
   void convertLines();
   void showResult();
   void closeLists();
+  void replaceBltLst();
 
   // A bulletin line was longer than 30 characters: from it on, nothing more is written.
   bool lineTooLong = false;
@@ -29,8 +39,12 @@ class NewsGen {
   bool endLineSeen = false;
 
  private:
+  dos::FileSystem& files_;
   dos::Screen& screen_;
   dos::TextFile bltListBbs_;
+  // Before the file it renames, so that on the way out the file is let go first and then, unless
+  // it took BLT.LST's place, removed.
+  std::optional<dos::Replacement> newBltLst_;
   dos::TextFile bltLst_;
 };
 

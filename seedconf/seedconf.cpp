@@ -7,6 +7,7 @@
 #include "common/dos/files/host_file_system.h"
 #include "common/dos/files/record_file.h"
 #include "common/dos/run/error.h"
+#include "common/dos/run/program.h"
 #include "common/node_setting.h"
 #include "exit_codes.h"
 
@@ -63,6 +64,7 @@ void Seedconf::chooseNode() {
   if (chosen.refused) {
     // Like the CONFIG.RA message, where the cursor is, on the screen as it was found.
     screen_.writeLine(NodeRefusedLine);
+    dos::sayWhyAtEnd(nodeRefusedWhy(*nodeSettings_.node));
     dos::endProgram(SettingRefused);
   }
   node = chosen.node;
@@ -74,6 +76,7 @@ void Seedconf::chooseNode() {
   }
   if (!namesAPcboardSys(*pcboardSys)) {
     screen_.writeLine(PcboardSysRefusedLine);
+    dos::sayWhyAtEnd(pcboardSysRefusedWhy(*pcboardSys));
     dos::endProgram(SettingRefused);
   }
   // ProDoor reads PCBOARD.DAT from the folder it reads PCBOARD.SYS from. DOS keeps every name in

@@ -7,6 +7,7 @@
 #include "common/dos/files/dos_names.h"
 #include "common/dos/files/text_file.h"
 #include "common/dos/screen/cp437.h"
+#include "common/node_setting.h"
 
 namespace tandem::tool {
 
@@ -16,6 +17,26 @@ constexpr std::string_view ProdoorFolder = "\\PRODOOR\\";
 constexpr std::string_view PcbDatName = "PCBOARD.DAT";
 constexpr std::string_view PcbSysName = "PCBOARD.SYS";
 constexpr std::size_t LongestLine = 255;
+
+// Whether the PCBOARD.DAT in folder has "running a network" on: the file of a node.
+bool runsANetwork(dos::FileSystem& files, const std::string& folder) {
+  PcboardDatNode dat;
+  return readPcboardDatNode(files, folder + std::string(PcbDatName), dat).ok() &&
+         dat.network == true;
+}
+
+std::string folderList(const std::vector<std::string>& folders) {
+  constexpr std::size_t namedAtMost = 3;
+  std::string list;
+  const std::size_t named = folders.size() > namedAtMost ? namedAtMost - 1 : folders.size();
+  for (std::size_t i = 0; i < named; ++i) {
+    list += (i == 0 ? "" : i + 1 == folders.size() ? " and " : ", ") + shownFolder(folders[i]);
+  }
+  if (named < folders.size()) {
+    list += " and " + std::to_string(folders.size() - named) + " more";
+  }
+  return list;
+}
 
 }  // namespace
 
@@ -173,6 +194,29 @@ std::string shownFolder(std::string_view folder) {
   return folder.empty() ? std::string("the current directory") : folderPath(folder);
 }
 
+namespace {
+
+// A PCBOARD.SYS in \PRODOOR, where no node's ProDoor starts, on a board whose nodes have folders
+// of their own: a door call whose batch file lacks TANDEM_PCBOARD_SYS wrote it, and its node's
+// ProDoor reads an old one. Running seedconf there would only add a PCBOARD.DAT of no network.
+void tellStrayPcboardSys(dos::FileSystem& files, NodeFolders& found) {
+  const std::string prodoor(ProdoorFolder);
+  if (found.folders.empty() ||
+      std::find(found.folders.begin(), found.folders.end(), prodoor) != found.folders.end() ||
+      !holdsFile(files, prodoor, PcbSysName)) {
+    return;
+  }
+  found.findings.push_back(findingAt(
+      shown(prodoor + std::string(PcbSysName)), "pcboard-sys-stray", "",
+      "stray: a door call handed off here, but the board's nodes run ProDoor in " +
+          folderList(found.folders) +
+          ", each reading its own: set TANDEM_PCBOARD_SYS in every node's door batch file to "
+          "that node's PCBOARD.SYS (" +
+          shown(found.folders.front() + std::string(PcbSysName)) + "), then remove this one"));
+}
+
+}  // namespace
+
 NodeFolders findNodeFolders(dos::FileSystem& files, const std::vector<std::string>& named,
                             const std::optional<std::string>& pcboardSys) {
   NodeFolders found;
@@ -211,7 +255,9 @@ NodeFolders findNodeFolders(dos::FileSystem& files, const std::vector<std::strin
         }
       }
     }
-    bool prodoorHoldsDatAlone = false;
+    // \PRODOOR is what a board had before it grew nodes: it counts as a node when its
+    // PCBOARD.DAT is a node's, or when no other node is found.
+    bool prodoorInWaiting = false;
     std::vector<std::string> names;
     if (files.listFolders("\\", names).ok()) {
       for (const std::string& name : names) {
@@ -220,14 +266,15 @@ NodeFolders findNodeFolders(dos::FileSystem& files, const std::vector<std::strin
         folder += upper(name);
         folder += '\\';
         const bool sys = holdsFile(files, folder, PcbSysName);
-        if (folder == ProdoorFolder && !sys) {
-          prodoorHoldsDatAlone = holdsFile(files, folder, PcbDatName);
-        } else if (sys || holdsFile(files, folder, PcbDatName)) {
+        const bool dat = holdsFile(files, folder, PcbDatName);
+        if (folder == ProdoorFolder && !runsANetwork(files, folder)) {
+          prodoorInWaiting = sys || dat;
+        } else if (sys || dat) {
           add(folder);
         }
       }
     }
-    if (prodoorHoldsDatAlone && found.folders.empty()) {
+    if (prodoorInWaiting && found.folders.empty()) {
       add(std::string(ProdoorFolder));
     }
   }
@@ -236,6 +283,7 @@ NodeFolders findNodeFolders(dos::FileSystem& files, const std::vector<std::strin
               return std::pair(a != ProdoorFolder, folderPath(a)) <
                      std::pair(b != ProdoorFolder, folderPath(b));
             });
+  tellStrayPcboardSys(files, found);
   return found;
 }
 

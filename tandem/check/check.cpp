@@ -9,6 +9,7 @@
 #include "common/users_record.h"
 #include "tandem/board/node_folders.h"
 #include "tandem/check/board_files_check.h"
+#include "tandem/check/node_check.h"
 #include "tandem/check/setup_check.h"
 #include "tandem/exit_codes.h"
 
@@ -35,12 +36,37 @@ std::string letterFile(char letter) {
   return std::string(IndexStem) + letter;
 }
 
+// A board set up and never called: \PRODOOR is there, USERS not yet. The first door call
+// creates USERS and writes every index file afresh, whatever they hold, so all that can stand in
+// its way is an index file it cannot write over.
+void checkBoardBeforeItsFirstCaller(dos::FileSystem& files, CheckOutcome& outcome) {
+  Finding note = findingAt(UsersPath, "users-missing", "",
+                           "note: missing, no caller yet: the first door call creates it and "
+                           "writes the index afresh");
+  note.note = true;
+  outcome.findings.push_back(std::move(note));
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string path = indexFilePath(letter);
+    if (dos::FileInfo info; !files.fileInfo(path, info).ok()) {
+      continue;
+    }
+    if (auto problem = writableProblem(files, path, "index-not-writable")) {
+      outcome.findings.push_back(*problem);
+      outcome.problems.push_back(problem->text);
+    }
+  }
+}
+
 }  // namespace
 
 CheckOutcome checkBoard(dos::FileSystem& files) {
   CheckOutcome outcome;
   std::vector<std::uint8_t> bytes;
   if (const dos::Status read = readBoardFile(files, UsersPath, bytes); !read.ok()) {
+    if (read.error() == dos::DosError::FileNotFound) {
+      checkBoardBeforeItsFirstCaller(files, outcome);
+      return outcome;
+    }
     outcome.unreadable =
         findingAt(UsersPath, "users-unreadable", "", "cannot be read (" + describe(read) + ")")
             .text;
@@ -246,6 +272,7 @@ BoardReport examineBoard(dos::FileSystem& files, const CheckOptions& options,
   append(report.findings, std::move(nodes.findings));
   append(report.findings, checkSetup(files, nodes.folders));
   append(report.findings, checkBoardFiles(files, nodes.folders));
+  append(report.findings, checkNodeFiles(files, nodes.folders));
   append(report.findings, checkDrive(files, lock, report));
   return report;
 }

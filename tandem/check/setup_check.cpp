@@ -12,6 +12,7 @@
 #include "common/list_records.h"
 #include "common/node_setting.h"
 #include "tandem/board/board.h"
+#include "tandem/check/list_source_check.h"
 
 namespace tandem::tool {
 
@@ -32,8 +33,8 @@ constexpr std::size_t LastFolderLine = 28;
 constexpr std::size_t UsersLine = 29;
 constexpr std::size_t CallerLine = 30;
 constexpr std::size_t CnamesLine = 31;
-constexpr std::size_t NetworkLine = 90;
-constexpr std::size_t NodeNumberLine = 91;
+constexpr std::size_t NetworkLine = PcboardDatNetworkLine;
+constexpr std::size_t NodeNumberLine = PcboardDatNodeLine;
 
 // Lines of CNAMES that name the main board's lists.
 constexpr std::size_t BltLstLine = 25;
@@ -79,21 +80,6 @@ std::string dosOpens(std::string path) {
     path.erase(nameStart + DosNameLength, extension - nameStart - DosNameLength);
   }
   return path;
-}
-
-std::optional<int> nodeNumberOf(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && text.back() == ' ') {
-    text.remove_suffix(1);
-  }
-  if (text.empty() || text.size() > 3 ||
-      text.find_first_not_of("0123456789") != std::string_view::npos) {
-    return std::nullopt;
-  }
-  const int number = std::stoi(std::string(text));
-  return number >= FirstNode && number <= LastNode ? std::optional(number) : std::nullopt;
 }
 
 class SetupCheck {
@@ -186,11 +172,8 @@ class SetupCheck {
       }
     }
     if (const std::string* flag = line(NetworkLine)) {
-      if (*flag == "-1") {
-        setting.network = true;
-      } else if (*flag == " 0") {
-        setting.network = false;
-      } else {
+      setting.network = networkFlagOf(*flag);
+      if (!setting.network) {
         add(findingAt(file, "network-flag", at(NetworkLine),
                       "reads " + quoted(*flag) +
                           ", neither \"-1\" (running a network) nor \" 0\" (a single node)"));
@@ -320,22 +303,33 @@ class SetupCheck {
                                  : "is no file, where ProDoor reads a list"));
       return;
     }
-    checkRecords(*path, kind, rebuild);
-    const auto source = infoOf(files_, folder + std::string(kind.source));
-    if (source && !source->folder && info->modifiedNanoseconds < source->modifiedNanoseconds) {
+    const bool whole = checkRecords(*path, kind, rebuild);
+    const std::string sourcePath = folder + std::string(kind.source);
+    const auto source = infoOf(files_, sourcePath);
+    if (!source || source->folder) {
+      return;
+    }
+    SourceFindings fromSource =
+        checkListSource(files_, ListAndSource{*path, sourcePath, &kind == &DirLst, rebuild, whole});
+    const bool differs = fromSource.differs;
+    for (Finding& finding : fromSource.findings) {
+      add(std::move(finding));
+    }
+    // A list that differs from its source says more than its age does.
+    if (!differs && info->modifiedNanoseconds < source->modifiedNanoseconds) {
       add(findingAt(file, "list-stale", "",
                     "older than " + std::string(kind.source) + " beside it: " + rebuild));
     }
   }
 
   // The records of a list, read a block at a time: a torn last record, and records of DIR.LST
-  // that do not end with the byte AREAGEN closes each with.
-  void checkRecords(const std::string& path, const ListKind& kind, const std::string& rebuild) {
+  // that do not end with the byte AREAGEN closes each with. Whether the list is whole records.
+  bool checkRecords(const std::string& path, const ListKind& kind, const std::string& rebuild) {
     const std::string file = shown(path);
     dos::Handle handle = -1;
     if (const dos::Status opened = files_.open(path, dos::OpenMode::Read, handle); !opened.ok()) {
       add(findingAt(file, "list-unreadable", "", "cannot be read (" + describe(opened) + ")"));
-      return;
+      return false;
     }
     std::vector<std::uint8_t> block(kind.recordSize * 2048);
     std::uint64_t length = 0;
@@ -362,7 +356,7 @@ class SetupCheck {
     (void)files_.close(handle);
     if (!status.ok()) {
       add(findingAt(file, "list-unreadable", "", "cannot be read (" + describe(status) + ")"));
-      return;
+      return false;
     }
     if (unclosed != 0) {
       add(findingAt(file, "list-unclosed",
@@ -379,6 +373,7 @@ class SetupCheck {
                         std::to_string(length / kind.recordSize + 1) + " of " +
                         std::to_string(kind.recordSize) + ": " + rebuild));
     }
+    return unclosed == 0 && length % kind.recordSize == 0;
   }
 
   void add(Finding finding) { findings_.push_back(std::move(finding)); }

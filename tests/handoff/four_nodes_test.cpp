@@ -105,6 +105,66 @@ TEST(FourNodesTest, EachNodesProDoorGetsItsOwnNodeAndEachNodeItsOwnCallerLog) {
   EXPECT_EQ(drive.read("PRODOOR/USERS").size(), std::size_t{nodes} * 400);
 }
 
+// Node 1's door batch file names node 2's PCBOARD.SYS, or a node's names the PCBOARD.SYS of a
+// board without a network: HANDOFF refuses before it writes anything, node 2's PCBOARD.SYS and
+// USERS stay as they were, and standard error names both nodes.
+TEST(FourNodesTest, HandoffRefusesANodeMixUpBeforeAnythingIsWritten) {
+  TempDrive drive;
+  for (int node = 1; node <= 2; ++node) {
+    layOutRemoteAccess(drive, node, "Caller Of Node" + std::to_string(node));
+    ASSERT_EQ(runOnNode(drive, "seedconf", node, "My BBS\n25\n1\n").exitCode, 0);
+    ASSERT_EQ(runOnNode(drive, "handoff", node).exitCode, 0);
+  }
+  // A PCBOARD.DAT of a board without a network, where a node's batch file points too.
+  drive.makeDirectory("SINGLE");
+  drive.write("SINGLE/PCBOARD.DAT", testing::seedconfGolden("PCBOARD.DAT"));
+  drive.write("SINGLE/PCBOARD.SYS", Bytes(128, ' '));
+  layOutRemoteAccess(drive, 1, "Someone Else");
+  const auto before = drive.snapshot();
+  struct Case {
+    std::string node;
+    std::string pcboardSys;
+    std::string why;
+  };
+  const std::string written = "; nothing was written\n";
+  for (const Case& c : std::vector<Case>{
+           {"1", "\\NODE2\\PCBOARD.SYS",
+            "handoff: TANDEM_NODE is 1, but \\NODE2\\PCBOARD.DAT beside \\NODE2\\PCBOARD.SYS "
+            "(TANDEM_PCBOARD_SYS) is node 2: the ProDoor reading that PCBOARD.SYS would serve "
+            "this caller as node 2's" +
+                written},
+           {"1", "\\node2\\pcboard.sys",
+            "handoff: TANDEM_NODE is 1, but \\NODE2\\PCBOARD.DAT beside \\NODE2\\PCBOARD.SYS "
+            "(TANDEM_PCBOARD_SYS) is node 2: the ProDoor reading that PCBOARD.SYS would serve "
+            "this caller as node 2's" +
+                written},
+           {"2", "\\SINGLE\\PCBOARD.SYS",
+            "handoff: TANDEM_NODE is 2, but \\SINGLE\\PCBOARD.DAT beside "
+            "\\SINGLE\\PCBOARD.SYS (TANDEM_PCBOARD_SYS) runs no network (line 90 is \" 0\"): "
+            "the ProDoor reading that PCBOARD.SYS is no node 2's" +
+                written},
+       }) {
+    SCOPED_TRACE(c.node + " " + c.pcboardSys);
+    ProgramOptions options;
+    options.workingDirectory = drive.path("RA1");
+    options.environment = {{"TANDEM_DRIVE", drive.root()},
+                           {"TANDEM_NODE", c.node},
+                           {"TANDEM_PCBOARD_SYS", c.pcboardSys}};
+    options.separateErrors = true;
+    const ProgramResult result =
+        testing::runProgramBinary(testing::programPath("handoff"), options);
+    EXPECT_EQ(result.exitCode, 41);
+    EXPECT_TRUE(result.output.ends_with(
+        "\r\n\r\nTANDEM_NODE must be the node of the PCBOARD.DAT beside PCBOARD.SYS.\r\n"))
+        << result.output;
+    EXPECT_EQ(result.output.find("EXITINFO"), std::string::npos) << result.output;
+    EXPECT_EQ(result.errors, c.why);
+    EXPECT_EQ(drive.snapshot(), before);
+  }
+  // Set right, the same call goes through.
+  EXPECT_EQ(runOnNode(drive, "handoff", 1).exitCode, 0);
+}
+
 TEST(FourNodesTest, HandoffRefusesANodeSettingBeforeAnythingIsTouched) {
   TempDrive drive;
   drive.makeDirectory("PRODOOR");
@@ -113,12 +173,20 @@ TEST(FourNodesTest, HandoffRefusesANodeSettingBeforeAnythingIsTouched) {
   layOutRemoteAccess(drive, 1, "Bob Old");
   const auto before = drive.snapshot();
   for (const std::string setting : {"0", "256", "01", "+1", "1 ", "one", "-1"}) {
-    const ProgramResult result = runOnNode(drive, "handoff", 1, {}, setting);
+    ProgramOptions options;
+    options.workingDirectory = drive.path("RA1");
+    options.environment = {{"TANDEM_DRIVE", drive.root()}, {"TANDEM_NODE", setting}};
+    options.separateErrors = true;
+    const ProgramResult result =
+        testing::runProgramBinary(testing::programPath("handoff"), options);
     EXPECT_EQ(result.exitCode, 41) << setting;
     EXPECT_TRUE(
         result.output.ends_with("\r\n\r\nTANDEM_NODE must be a node number from 1 to "
                                 "255.\r\n"))
         << result.output;
+    EXPECT_EQ(result.errors, "handoff: TANDEM_NODE is " + setting +
+                                 ", which is no node number: it must be a number from 1 to 255 "
+                                 "in plain digits, as 2 is; nothing was touched\n");
     EXPECT_EQ(result.output.find("EXITINFO"), std::string::npos) << result.output;
     EXPECT_EQ(drive.snapshot(), before) << setting;
   }

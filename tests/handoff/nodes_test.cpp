@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -135,8 +136,11 @@ class HeldLockTest : public ::testing::Test {
     dos::HostFileSystem files = drive.fileSystem();
     ASSERT_TRUE(files.unlock(lock_).ok());
   }
+  // Standard error apart: it tells why the run ended.
   ProgramResult run(const std::string& program, const std::string& wait) {
-    return runOnNode(drive, program, "RA", withSettings({{"TANDEM_LOCK_TIMEOUT", wait}}));
+    ProgramOptions options = withSettings({{"TANDEM_LOCK_TIMEOUT", wait}});
+    options.separateErrors = true;
+    return runOnNode(drive, program, "RA", options);
   }
 
   TempDrive drive;
@@ -156,6 +160,11 @@ TEST_F(HeldLockTest, RunWaitsForTheHolderThenEndsWithALockViolationHavingChanged
     EXPECT_EQ(result.exitCode, 33) << program;
     EXPECT_TRUE(std::regex_search(result.output, WaitedThenGaveUp)) << result.output;
     EXPECT_EQ(testing::countOf(result.output, "Waiting for another run"), 1U);
+    EXPECT_EQ(result.errors, std::string(program) +
+                                 ": the board lock on \\PRODOOR\\USERS stayed taken by another "
+                                 "run for 1 second (TANDEM_LOCK_TIMEOUT): a door call or another "
+                                 "run still works on the board, or hangs; this run changed "
+                                 "nothing\n");
     // It did wait: the wait is a setting, not an accident of timing.
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
     EXPECT_EQ(drive.snapshot(), before) << program;
@@ -240,8 +249,13 @@ TEST(ReplacedUsersTest, RunWhoseLockedUsersWasReplacedHandsOutNothing) {
                          withSettings({{"TANDEM_PCBOARD_SYS", "\\NODE2\\PCBOARD.SYS"},
                                        {"TANDEM_LOCK_TIMEOUT", "0"}}));
     });
-    const int code = first.run([&] { handoff.run(); });
+    dos::CapturedOutput errors;
+    const int code = dos::runProgram("handoff", errors, first.console, [&] { handoff.run(); });
     ASSERT_TRUE(replaced);
+    EXPECT_EQ(errors.text(),
+              "handoff: \\PRODOOR\\USERS was put in place by another program while this run held "
+              "the board lock on the file it replaced: this run wrote no more, and the next one "
+              "works on the new file\n");
     EXPECT_EQ(second.exitCode, 0) << second.output;
     EXPECT_EQ(code, 33) << first.text();
     EXPECT_TRUE(std::regex_search(first.text(),
@@ -267,8 +281,11 @@ class PcboardSysSettingTest : public ::testing::Test {
     testing::layOutBoard(drive, 3);
     layOutNode(drive, "RA", "BUSER 2");
   }
+  // Standard error apart: it tells why the run ended.
   ProgramResult run(const std::string& path) {
-    return runOnNode(drive, "handoff", "RA", withSettings({{"TANDEM_PCBOARD_SYS", path}}));
+    ProgramOptions options = withSettings({{"TANDEM_PCBOARD_SYS", path}});
+    options.separateErrors = true;
+    return runOnNode(drive, "handoff", "RA", options);
   }
   TempDrive drive;
 };
@@ -330,6 +347,15 @@ TEST_F(PcboardSysSettingTest, PathThatNamesNoPcboardSysIsRefusedBeforeAnythingIs
               std::string::npos)
         << result.output;
     EXPECT_EQ(result.output.find("EXITINFO"), std::string::npos) << path;
+    // Standard error says which value is refused, in one line that no byte of it can break.
+    std::string shown = path;
+    std::replace_if(
+        shown.begin(), shown.end(),
+        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
+    EXPECT_EQ(result.errors, "handoff: TANDEM_PCBOARD_SYS is " + shown +
+                                 ", which names no PCBOARD.SYS on this drive: it must be a DOS "
+                                 "path ending in PCBOARD.SYS, as \\NODE2\\PCBOARD.SYS is; nothing "
+                                 "was touched\n");
     EXPECT_EQ(drive.snapshot(), before) << path;
   }
 }

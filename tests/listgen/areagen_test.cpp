@@ -169,8 +169,8 @@ TEST_F(AreaGenTest, MissingListEndsWithTwoAndLeavesDirLstAlone) {
   EXPECT_EQ(drive.readText("RA/DIR.LST"), record("OLD", "LIST", "KEPT"));
 }
 
-// A list that is there but cannot be opened is not told apart: DIR.LST is created and the first
-// read from the list ends the run with error 104.
+// A list that is there but cannot be opened is not told apart: the new list is created and the
+// first read from the list ends the run with error 104. The new list goes; DIR.LST stays.
 TEST_F(AreaGenTest, ListThatCannotBeOpenedEndsWithErrorOneHundredFour) {
   const std::vector<std::pair<std::string, std::function<void(FaultyFileSystem&)>>> cases = {
       {"directory",
@@ -191,34 +191,106 @@ TEST_F(AreaGenTest, ListThatCannotBeOpenedEndsWithErrorOneHundredFour) {
     SCOPED_TRACE(name);
     drive.remove("RA/DIRLST.BBS");
     drive.write("RA/DIRLST.BBS", "X\r\nY\r\nZ\r\nEND\r\n");
-    drive.write("RA/DIR.LST", record("OLD", "LIST", "GONE"));
+    drive.write("RA/DIR.LST", record("OLD", "LIST", "KEPT"));
     const ListRun result = run(spoil);
     EXPECT_EQ(result.exitCode, 104);
     EXPECT_EQ(result.rows, (Banner + Rows{"Reading DIRLST.BBS File...", ""}));
     EXPECT_TRUE(isReport(result.report, 104)) << result.report;
-    EXPECT_EQ(drive.readText("RA/DIR.LST"), "");
+    EXPECT_EQ(drive.readText("RA/DIR.LST"), record("OLD", "LIST", "KEPT"));
+    EXPECT_EQ(result.discarded, "");
+    EXPECT_FALSE(result.newListLeft);
   }
 }
 
-TEST_F(AreaGenTest, DirLstThatCannotBeCreatedEndsBeforeReading) {
+// DIR.LST that a rename cannot replace, or a new list that cannot be made: the report before
+// anything is read, and DIR.LST as it was.
+TEST(AreaGenReplaceTest, DirLstThatCannotBeReplacedEndsBeforeReading) {
+  const std::string old = record("OLD", "LIST", "KEPT");
+  using Spoil = std::function<void(const TempDrive&, FaultyFileSystem&)>;
+  struct Case {
+    std::string name;
+    Spoil spoil;
+    dos::DosError error;
+  };
+  const std::vector<Case> cases = {
+      {"read-only DIR.LST",
+       [](const TempDrive& drive, FaultyFileSystem&) { drive.setReadOnly("RA/DIR.LST"); },
+       dos::DosError::AccessDenied},
+      {"DIR.LST a folder",
+       [](const TempDrive& drive, FaultyFileSystem&) {
+         drive.remove("RA/DIR.LST");
+         drive.makeDirectory("RA/DIR.LST");
+       },
+       dos::DosError::AccessDenied},
+      {"no room in the directory",
+       [](const TempDrive&, FaultyFileSystem& files) {
+         files.failOn(Op::Create, "DIR.NEW", dos::DosError::AccessDenied);
+       },
+       dos::DosError::AccessDenied},
+      {"read-only new list left behind",
+       [](const TempDrive& drive, FaultyFileSystem&) {
+         drive.write("RA/DIR.NEW", "?");
+         drive.setReadOnly("RA/DIR.NEW");
+       },
+       dos::DosError::AccessDenied},
+      {"new list left behind on a drive that stops answering",
+       [](const TempDrive& drive, FaultyFileSystem& files) {
+         drive.write("RA/DIR.NEW", "?");
+         files.failOn(Op::Remove, "DIR.NEW", dos::DosError::DriveNotReady);
+       },
+       dos::DosError::DriveNotReady},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDrive drive;
+    drive.write("RA/DIRLST.BBS", "X\r\nY\r\nZ\r\nEND\r\n");
+    drive.write("RA/DIR.LST", old);
+    std::vector<FaultyFileSystem::Call> calls;
+    const ListRun result = runBuilder<AreaGen>(
+        drive, [&](FaultyFileSystem& files) { c.spoil(drive, files); }, &calls);
+    const int code = static_cast<int>(c.error);
+    EXPECT_EQ(result.exitCode, code);
+    EXPECT_EQ(result.rows, Banner);
+    EXPECT_TRUE(isReport(result.report, code)) << result.report;
+    if (c.name != "DIR.LST a folder") {
+      EXPECT_EQ(drive.readText("RA/DIR.LST"), old);
+    }
+    for (const auto& call : calls) {
+      EXPECT_NE(call.op, Op::Read);
+    }
+  }
+}
+
+// Every file a run opens or makes it closes again, the old list it only looked at too.
+TEST(AreaGenReplaceTest, EveryFileOpenedIsClosed) {
+  const auto opensAndCloses = [](const std::vector<FaultyFileSystem::Call>& calls) {
+    std::pair<int, int> counts;
+    for (const auto& call : calls) {
+      counts.first += call.op == Op::Open || call.op == Op::Create || call.op == Op::CreateNew;
+      counts.second += call.op == Op::Close;
+    }
+    return counts;
+  };
+  TempDrive drive;
   drive.write("RA/DIRLST.BBS", "X\r\nY\r\nZ\r\nEND\r\n");
-  drive.write("RA/DIR.LST", record("OLD", "LIST", "KEPT"));
-  drive.setReadOnly("RA/DIR.LST");
-  const ListRun result = run();
-  EXPECT_EQ(result.exitCode, 5);
-  EXPECT_EQ(result.rows, Banner);
-  EXPECT_TRUE(isReport(result.report, 5)) << result.report;
-  EXPECT_EQ(drive.readText("RA/DIR.LST"), record("OLD", "LIST", "KEPT"));
-  for (const auto& call : calls) {
-    EXPECT_NE(call.op, Op::Read);
-  }
+  drive.write("RA/BLTLST.BBS", "X\r\nEND\r\n");
+  drive.write("RA/DIR.LST", record("OLD", "LIST", "GONE"));
+  drive.write("RA/BLT.LST", std::string(30, 'O'));
+  std::vector<FaultyFileSystem::Call> calls;
+  ASSERT_EQ(runBuilder<AreaGen>(drive, {}, &calls).exitCode, 0);
+  EXPECT_EQ(opensAndCloses(calls), std::pair(3, 3));
+  ASSERT_EQ(runBuilder<NewsGen>(drive, {}, &calls).exitCode, 0);
+  EXPECT_EQ(opensAndCloses(calls), std::pair(3, 3));
 }
 
-// A failed write or read ends the run with its report; DIR.LST keeps the records that reached
-// it, and "DIR.LST Written." is not shown.
-TEST_F(AreaGenTest, FailureWhileConvertingKeepsWhatWasWritten) {
+// A failed write or read ends the run with its report, and "DIR.LST Written." is not shown.
+// DIR.LST stays as it was; the new list, which held the records that reached it, goes.
+TEST_F(AreaGenTest, FailureWhileConvertingKeepsTheOldList) {
   drive.write("RA/DIRLST.BBS", "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\nG\r\nH\r\nI\r\nEND\r\n");
+  const std::string old = record("OLD", "LIST", "KEPT");
+  drive.write("RA/DIR.LST", old);
   ASSERT_EQ(run().exitCode, 0);
+  drive.write("RA/DIR.LST", old);
   const auto clean = calls;
   struct Case {
     Op op;
@@ -230,11 +302,11 @@ TEST_F(AreaGenTest, FailureWhileConvertingKeepsWhatWasWritten) {
   };
   const std::string abc = record("A", "B", "C");
   const std::vector<Case> cases = {
-      {Op::Write, "DIR.LST", 0, 96, dos::DosError::DiskWriteError, abc},
-      // The disk fills in the middle of the second record: what fitted of it stays.
-      {Op::Write, "DIR.LST", 0, 96 + 40, dos::DosError::DiskWriteError,
+      {Op::Write, "DIR.NEW", 0, 96, dos::DosError::DiskWriteError, abc},
+      // The disk fills in the middle of the second record: what fitted of it reached the disk.
+      {Op::Write, "DIR.NEW", 0, 96 + 40, dos::DosError::DiskWriteError,
        abc + record("D", "E", "F").substr(0, 40)},
-      {Op::Write, "DIR.LST", 1, 0, dos::DosError::WriteFault, ""},
+      {Op::Write, "DIR.NEW", 1, 0, dos::DosError::WriteFault, ""},
       {Op::Read, "DIRLST.BBS", 1, 0, dos::DosError::ReadFault, ""},
   };
   for (const auto& [op, path, occurrence, byte, error, kept] : cases) {
@@ -255,7 +327,9 @@ TEST_F(AreaGenTest, FailureWhileConvertingKeepsWhatWasWritten) {
     EXPECT_EQ(result.exitCode, static_cast<int>(error));
     EXPECT_EQ(result.rows, (Banner + Rows{"Reading DIRLST.BBS File...", ""}));
     EXPECT_TRUE(isReport(result.report, static_cast<int>(error))) << result.report;
-    EXPECT_EQ(drive.readText("RA/DIR.LST"), kept);
+    EXPECT_EQ(result.discarded, kept);
+    EXPECT_FALSE(result.newListLeft);
+    EXPECT_EQ(drive.readText("RA/DIR.LST"), old);
   }
 }
 
@@ -277,9 +351,10 @@ TEST_F(AreaGenTest, CallsStayFewForAHundredThousandAreas) {
   EXPECT_LE(calls.size(), 400U);
 }
 
-// A disk that fills in the middle of a record: DIR.LST holds the records that fitted and the part
-// of the next one that fitted, and the run ends with the report before "DIR.LST Written.".
-TEST_F(AreaGenTest, FullDiskLeavesTheRecordsThatFitThenThePart) {
+// A disk that fills in the middle of a record: the new list held the records that fitted and the
+// part of the next one that fitted, and the run ends with the report before "DIR.LST Written.".
+// The good DIR.LST of the run before stays byte for byte.
+TEST_F(AreaGenTest, FullDiskLeavesTheOldListWhole) {
   std::string list;
   std::string all;
   for (int n = 0; n < 20; ++n) {
@@ -288,6 +363,9 @@ TEST_F(AreaGenTest, FullDiskLeavesTheRecordsThatFitThenThePart) {
     all += record(number, "", "");
   }
   drive.write("RA/DIRLST.BBS", list + "END\r\n");
+  ASSERT_EQ(run().exitCode, 0);
+  const Bytes good = drive.read("RA/DIR.LST");
+  drive.write("RA/DIRLST.BBS", "NEW\r\n\r\n\r\n" + list + "END\r\n");
   ListRun result;
   {
     const SizeLimit limit(1000);
@@ -296,7 +374,22 @@ TEST_F(AreaGenTest, FullDiskLeavesTheRecordsThatFitThenThePart) {
   EXPECT_EQ(result.exitCode, 101);
   EXPECT_EQ(result.rows, (Banner + Rows{"Reading DIRLST.BBS File...", ""}));
   EXPECT_TRUE(isReport(result.report, 101)) << result.report;
-  EXPECT_EQ(drive.readText("RA/DIR.LST"), all.substr(0, 1000));
+  EXPECT_EQ(result.discarded, (record("NEW", "", "") + all).substr(0, 1000));
+  EXPECT_FALSE(result.newListLeft);
+  EXPECT_EQ(drive.read("RA/DIR.LST"), good);
+  EXPECT_EQ(drive.list("RA"), (std::vector<std::string>{"DIR.LST", "DIRLST.BBS"}));
+}
+
+// A new list that a killed run left behind is removed by the next run, which writes its own.
+TEST_F(AreaGenTest, NewListOfAKilledRunGoes) {
+  drive.write("RA/DIRLST.BBS", "X\r\nY\r\nZ\r\nEND\r\n");
+  drive.write("RA/DIR.LST", record("OLD", "LIST", "GONE"));
+  drive.write("RA/DIR.NEW", std::string(150, '?'));
+  const ListRun result = run();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.rows, writtenScreen());
+  EXPECT_EQ(drive.readText("RA/DIR.LST"), record("X", "Y", "Z"));
+  EXPECT_FALSE(result.newListLeft);
 }
 
 }  // namespace

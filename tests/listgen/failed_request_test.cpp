@@ -32,7 +32,7 @@ struct RequestCase {
   const char* path;  // the file whose request fails
   std::int64_t bad;  // the byte it reaches
   dos::DosError error;
-  // The size of the output list a record or a part at a time leaves; none where it is what a
+  // The size of the new list that a record or a part at a time leaves; none where it is what a
   // drive that reads the bytes before the bad one leaves.
   std::optional<std::size_t> kept;
 };
@@ -63,10 +63,10 @@ std::vector<RequestCase> requestCases() {
   };
   return {
       // 2083 records of 96 bytes lie before byte 200000; the 2084th reaches it.
-      {"DirLstWrite", areaGen, "DIRLST.BBS", "DIR.LST", areaList(3000), Op::Write, "DIR.LST",
+      {"DirLstWrite", areaGen, "DIRLST.BBS", "DIR.LST", areaList(3000), Op::Write, "DIR.NEW",
        200000, dos::DosError::WriteFault, 199968},
       // 546 parts of 128 bytes lie before byte 70000.
-      {"BltLstWrite", newsGen, "BLTLST.BBS", "BLT.LST", bulletinList(10000), Op::Write, "BLT.LST",
+      {"BltLstWrite", newsGen, "BLTLST.BBS", "BLT.LST", bulletinList(10000), Op::Write, "BLT.NEW",
        70000, dos::DosError::WriteFault, 69888},
       // Past the first block of either list, and inside a line.
       {"DirListBbsRead", areaGen, "DIRLST.BBS", "DIR.LST", areaList(3000), Op::Read, "DIRLST.BBS",
@@ -96,7 +96,7 @@ TEST_P(FailedRequestTest, RunEndsAsARecordOrAPartAtATimeEnds) {
   // reaches it, as a run that writes (or reads) a record or a part at a time does.
   const ListRun partly = c.run(
       drive, [&](FaultyFileSystem& files) { files.failAtByte(c.op, c.path, c.bad, c.error); });
-  const std::string partlyKept = drive.readText(output);
+  const std::string partlyKept = partly.discarded.value_or("");
   ASSERT_EQ(partly.exitCode, static_cast<int>(c.error));
   ASSERT_TRUE(isReport(partly.report, static_cast<int>(c.error))) << partly.report;
 
@@ -105,10 +105,12 @@ TEST_P(FailedRequestTest, RunEndsAsARecordOrAPartAtATimeEnds) {
   EXPECT_EQ(whole.exitCode, partly.exitCode);
   EXPECT_EQ(whole.rows, partly.rows);
   EXPECT_EQ(whole.report, partly.report);
-  const std::string kept = drive.readText(output);
+  const std::string kept = whole.discarded.value_or("");
   EXPECT_EQ(kept.size(), c.kept.value_or(partlyKept.size()));
   EXPECT_TRUE(clean.starts_with(kept));
   EXPECT_EQ(drive.readText(input), c.list);
+  // The list of the clean run stays through both failed runs.
+  EXPECT_TRUE(drive.readText(output) == clean);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, FailedRequestTest, ::testing::ValuesIn(requestCases()),

@@ -1,14 +1,17 @@
 // Every file-system call of a list builder's run fails in turn, with each DOS error a drive can
-// give, and is in turn the point where the run is killed. Each time the run must end as that
-// failure demands, the sysop's list stays as it was, so does the earlier output list unless the
-// run made it anew, and the next run writes the same output list as a clean run does.
+// give, and is in turn the point where the run is killed or Ctrl-Break is pressed. Each time the
+// run must end as that failure demands, the sysop's list stays as it was, so does the earlier
+// output list unless the run put its whole new list in its place, no new list is left behind but
+// by a kill, and the next run writes the same output list as a clean run does.
 #include "support/fault_sweep.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <tuple>
 
+#include "common/dos/run/break.h"
 #include "listgen/areagen.h"
 #include "listgen/exit_codes.h"
 #include "listgen/newsgen.h"
@@ -29,8 +32,9 @@ const Bytes OldOutput = testing::bytesOf("an earlier list\r\n");
 // and in the middle.
 struct ListCase {
   const char* name;
-  const char* input;   // DIRLST.BBS or BLTLST.BBS
-  const char* output;  // DIR.LST or BLT.LST
+  const char* input;    // DIRLST.BBS or BLTLST.BBS
+  const char* output;   // DIR.LST or BLT.LST
+  const char* newList;  // DIR.NEW or BLT.NEW
   std::string list;
   bool oldOutput;  // an earlier output list stands on the drive
   // Runs the builder; the screen's rows go to rows.
@@ -104,19 +108,31 @@ std::string bulletinList(bool tooLong) {
 
 std::vector<ListCase> listCases() {
   return {
-      {"AreaGenEndLine", "DIRLST.BBS", "DIR.LST", areaList(true), true, runBuilder<AreaGen>,
-       areaGenExpects},
-      {"AreaGenNoEndLine", "DIRLST.BBS", "DIR.LST", areaList(false), false, runBuilder<AreaGen>,
-       areaGenExpects},
-      {"NewsGenEndLine", "BLTLST.BBS", "BLT.LST", bulletinList(false), true, runBuilder<NewsGen>,
-       newsGenExpects},
-      {"NewsGenLineTooLong", "BLTLST.BBS", "BLT.LST", bulletinList(true), false,
+      {"AreaGenEndLine", "DIRLST.BBS", "DIR.LST", "DIR.NEW", areaList(true), true,
+       runBuilder<AreaGen>, areaGenExpects},
+      {"AreaGenNoEndLine", "DIRLST.BBS", "DIR.LST", "DIR.NEW", areaList(false), false,
+       runBuilder<AreaGen>, areaGenExpects},
+      {"NewsGenEndLine", "BLTLST.BBS", "BLT.LST", "BLT.NEW", bulletinList(false), true,
+       runBuilder<NewsGen>, newsGenExpects},
+      {"NewsGenLineTooLong", "BLTLST.BBS", "BLT.LST", "BLT.NEW", bulletinList(true), false,
        runBuilder<NewsGen>, newsGenExpects},
   };
 }
 
 bool shows(const std::vector<std::string>& rows, const std::string& line) {
   return std::find(rows.begin(), rows.end(), line) != rows.end();
+}
+
+// The run renamed its new list over the output list, with a call that did not fail.
+bool renamedInPlace(const FaultedRun& run, const ListCase& listCase) {
+  for (std::size_t i = 0; i < run.calls.size(); ++i) {
+    const auto& call = run.calls[i];
+    if (i != run.number && call.op == Op::Rename && call.path == listCase.newList &&
+        call.newPath == listCase.output) {
+      return true;
+    }
+  }
+  return false;
 }
 
 class ListFaultSweepTest : public ::testing::TestWithParam<std::tuple<ListCase, SweptFault>> {};
@@ -150,7 +166,15 @@ TEST_P(ListFaultSweepTest, EveryCallFailingOrKilledKeepsTheListsAndTheNextRunWri
 
   testing::sweepEveryCall(
       fault, layOut, program, 0, [&](const TempDrive& drive, const FaultedRun& run) {
-        if (run.exitCode) {
+        // A look-up that fails is followed by the call it looks ahead for, which goes through,
+        // and an earlier list that is gone when it is opened is one less to be replaced.
+        const bool goesThrough = run.call.op == Op::FileInfo ||
+                                 (run.call.op == Op::Open && run.call.path == listCase.output &&
+                                  fault.error == dos::DosError::FileNotFound);
+        if (run.exitCode && goesThrough) {
+          EXPECT_EQ(*run.exitCode, 0);
+          EXPECT_EQ(run.console, "");
+        } else if (run.exitCode) {
           const auto [code, line] = listCase.expected(run, fault.error);
           EXPECT_EQ(*run.exitCode, code) << run.console;
           if (!line.empty()) {
@@ -164,12 +188,17 @@ TEST_P(ListFaultSweepTest, EveryCallFailingOrKilledKeepsTheListsAndTheNextRunWri
         }
 
         EXPECT_EQ(drive.read(input), list);
-        if (!run.created(listCase.output)) {
+        if (!renamedInPlace(run, listCase)) {
           if (listCase.oldOutput) {
             EXPECT_EQ(drive.read(output), OldOutput);
           } else {
             EXPECT_FALSE(drive.exists(output));
           }
+        } else {
+          EXPECT_EQ(drive.read(output), written);
+        }
+        if (!fault.kill()) {
+          EXPECT_FALSE(drive.exists(std::string("RA/") + listCase.newList));
         }
 
         // The next run goes through on whatever the faulted one left.
@@ -178,8 +207,64 @@ TEST_P(ListFaultSweepTest, EveryCallFailingOrKilledKeepsTheListsAndTheNextRunWri
         EXPECT_EQ(next.text(), "");
         EXPECT_EQ(drive.read(output), written);
         EXPECT_EQ(drive.read(input), list);
+        EXPECT_FALSE(drive.exists(std::string("RA/") + listCase.newList));
       });
 }
+
+class ListBreakSweepTest : public ::testing::TestWithParam<ListCase> {};
+
+// Ctrl-Break pressed before each call of the run in turn: the run ends with exit code 255, or
+// with 0 when nothing was left to notice it after the list was in place; either way no new list
+// is left behind, and the earlier list stands unless the whole new one took its place.
+TEST_P(ListBreakSweepTest, CtrlBreakAtAnyCallLeavesTheOldListOrTheWholeNewOne) {
+  const ListCase& listCase = GetParam();
+  const std::string input = std::string("RA/") + listCase.input;
+  const std::string output = std::string("RA/") + listCase.output;
+  const auto layOut = [&](const TempDrive& drive) {
+    drive.write(input, listCase.list);
+    drive.write(output, OldOutput);
+  };
+  std::vector<std::string> rows;
+  Bytes written;
+  std::size_t calls = 0;
+  {
+    TempDrive drive;
+    layOut(drive);
+    TestMachine machine(drive);
+    ASSERT_EQ(listCase.run(machine, rows), 0) << machine.text();
+    written = drive.read(output);
+    calls = machine.files.calls().size();
+  }
+  for (std::size_t number = 0; number < calls; ++number) {
+    SCOPED_TRACE("Ctrl-Break before call " + std::to_string(number));
+    TempDrive drive;
+    layOut(drive);
+    TestMachine machine(drive);
+    std::size_t seen = 0;
+    machine.files.beforeCall([&](const testing::FaultyFileSystem::Call&) {
+      if (seen++ == number) {
+        dos::requestBreak();
+      }
+    });
+    const int code = listCase.run(machine, rows);
+    dos::clearBreak();
+    EXPECT_EQ(machine.text(), "");
+    EXPECT_FALSE(drive.exists(std::string("RA/") + listCase.newList));
+    const auto& made = machine.files.calls();
+    const bool renamed = std::any_of(made.begin(), made.end(), [&](const auto& call) {
+      return call.op == Op::Rename && call.newPath == listCase.output;
+    });
+    if (code != 0) {
+      EXPECT_EQ(code, dos::BreakExitCode);
+    } else {
+      EXPECT_TRUE(renamed);
+    }
+    EXPECT_EQ(drive.read(output), renamed ? written : OldOutput);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ListBreakSweepTest, ::testing::ValuesIn(listCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Lists, ListFaultSweepTest,
                          ::testing::Combine(::testing::ValuesIn(listCases()),

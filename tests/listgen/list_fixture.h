@@ -5,11 +5,17 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "common/dos/screen/screen.h"
+#include "listgen/areagen.h"
+#include "listgen/newsgen.h"
 #include "support/test_machine.h"
 
 namespace tandem::listgen {
@@ -28,7 +34,21 @@ struct ListRun {
   int exitCode = -1;
   std::vector<std::string> rows;  // the screen's rows up to the cursor's, trailing blanks removed
   std::string report;
+  // What the new list held when the run removed it instead of putting it in place: what a run
+  // that wrote the list in place would have left of it.
+  std::optional<std::string> discarded;
+  bool newListLeft = false;  // the new list is still on the drive after the run
 };
+
+// Where builder writes its new list, in the current directory.
+template <typename Builder>
+constexpr std::string_view newListName() {
+  if constexpr (std::is_same_v<Builder, AreaGen>) {
+    return NewDirLstName;
+  } else {
+    return NewBltLstName;
+  }
+}
 
 // Runs builder (AreaGen or NewsGen) in-process on drive, after spoil has set up faults.
 template <typename Builder>
@@ -36,13 +56,23 @@ ListRun runBuilder(const testing::TempDrive& drive,
                    const std::function<void(testing::FaultyFileSystem&)>& spoil = {},
                    std::vector<testing::FaultyFileSystem::Call>* calls = nullptr) {
   testing::TestMachine machine(drive);
+  const std::string newList = "RA/" + std::string(newListName<Builder>());
+  ListRun run;
+  machine.files.beforeCall([&](const testing::FaultyFileSystem::Call& call) {
+    if (call.op == testing::FaultyFileSystem::Op::Remove && call.path == newListName<Builder>() &&
+        drive.exists(newList)) {
+      run.discarded = drive.readText(newList);
+    }
+  });
   if (spoil) {
     spoil(machine.files);
   }
   dos::VirtualScreen screen;
-  Builder builder(machine.files, screen);
-  ListRun run;
-  run.exitCode = machine.run([&] { builder.run(); });
+  // Gone before the run is looked at, as the program's own is when its run ends.
+  auto builder = std::make_unique<Builder>(machine.files, screen);
+  run.exitCode = machine.run([&] { builder->run(); });
+  builder.reset();
+  run.newListLeft = drive.exists(newList);
   // Everything above the cursor's row, the cursor's own row when it is not empty.
   for (int row = 1; row <= screen.row(); ++row) {
     run.rows.push_back(screen.text(row));

@@ -190,17 +190,22 @@ TEST_F(NewsGenTest, BltLstThatCannotBeCreatedEndsBeforeReading) {
   }
 }
 
-// BLT.LST goes to the disk through its 128-byte buffer. A short list reaches it only at the
-// close, which comes after the result on the screen; a longer one fills the buffer on the way.
+// The new BLT.LST goes to the disk through its 128-byte buffer. A short list reaches it only at
+// the close, which comes after the result on the screen; a longer one fills the buffer on the way.
+// Either way the earlier BLT.LST stays as it was.
 TEST_F(NewsGenTest, FullDiskShowsWhereTheBufferIsWritten) {
+  const std::string old = entries({"OLD"});
+  drive.write("RA/BLT.LST", old);
   drive.write("RA/BLTLST.BBS", "ONE\r\nTWO\r\nEND\r\n");
   ListRun result = run([](FaultyFileSystem& files) {
-    files.failOn(Op::Write, "BLT.LST", dos::DosError::DiskWriteError);
+    files.failOn(Op::Write, "BLT.NEW", dos::DosError::DiskWriteError);
   });
   EXPECT_EQ(result.exitCode, 101);
   EXPECT_EQ(result.rows, processedScreen(Completed));
   EXPECT_TRUE(isReport(result.report, 101)) << result.report;
-  EXPECT_EQ(drive.readText("RA/BLT.LST"), "");
+  EXPECT_EQ(result.discarded, "");
+  EXPECT_FALSE(result.newListLeft);
+  EXPECT_EQ(drive.readText("RA/BLT.LST"), old);
 
   // Nine entries fill two 128-byte parts, at the fifth and the ninth; the rest goes at close.
   drive.write("RA/BLTLST.BBS", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\nEND\r\n");
@@ -212,19 +217,22 @@ TEST_F(NewsGenTest, FullDiskShowsWhereTheBufferIsWritten) {
     SCOPED_TRACE(fullAt);
     const auto limit = static_cast<std::int64_t>(fullAt);  // Clang 14 captures no binding
     result = run([&](FaultyFileSystem& files) {
-      files.failAtByte(Op::Write, "BLT.LST", limit, dos::DosError::DiskWriteError);
+      files.failAtByte(Op::Write, "BLT.NEW", limit, dos::DosError::DiskWriteError);
     });
     EXPECT_EQ(result.exitCode, 101);
     EXPECT_EQ(result.rows, rows);
     EXPECT_TRUE(isReport(result.report, 101)) << result.report;
     // What fitted reached the disk, also of the part that failed.
-    EXPECT_EQ(drive.readText("RA/BLT.LST"), all.substr(0, fullAt));
+    EXPECT_EQ(result.discarded, all.substr(0, fullAt));
+    EXPECT_FALSE(result.newListLeft);
+    EXPECT_EQ(drive.readText("RA/BLT.LST"), old);
   }
 }
 
-// A disk that fills in the middle of a 128-byte part: BLT.LST holds what fitted, and the run ends
-// with the report at the entry that filled that part, before the result message.
-TEST_F(NewsGenTest, FullDiskLeavesWhatFittedAndEndsAtThePartThatFailed) {
+// A disk that fills in the middle of a 128-byte part: the new list held what fitted, and the run
+// ends with the report at the entry that filled that part, before the result message. The good
+// BLT.LST of the run before stays byte for byte.
+TEST_F(NewsGenTest, FullDiskLeavesTheOldListWhole) {
   std::string list;
   std::vector<std::string> lines;
   for (int n = 0; n < 40; ++n) {
@@ -232,6 +240,9 @@ TEST_F(NewsGenTest, FullDiskLeavesWhatFittedAndEndsAtThePartThatFailed) {
     list += lines.back() + "\r\n";
   }
   drive.write("RA/BLTLST.BBS", list + "END\r\n");
+  ASSERT_EQ(run().exitCode, 0);
+  const testing::Bytes good = drive.read("RA/BLT.LST");
+  drive.write("RA/BLTLST.BBS", "NEW\r\n" + list + "END\r\n");
   ListRun result;
   {
     const SizeLimit limit(1000);
@@ -240,7 +251,24 @@ TEST_F(NewsGenTest, FullDiskLeavesWhatFittedAndEndsAtThePartThatFailed) {
   EXPECT_EQ(result.exitCode, 101);
   EXPECT_EQ(result.rows, Banner + Rows{Reading});
   EXPECT_TRUE(isReport(result.report, 101)) << result.report;
-  EXPECT_EQ(drive.readText("RA/BLT.LST"), entries(lines).substr(0, 1000));
+  lines.insert(lines.begin(), "NEW");
+  EXPECT_EQ(result.discarded, entries(lines).substr(0, 1000));
+  EXPECT_FALSE(result.newListLeft);
+  EXPECT_EQ(drive.read("RA/BLT.LST"), good);
+  EXPECT_EQ(drive.list("RA"), (std::vector<std::string>{"BLT.LST", "BLTLST.BBS"}));
+}
+
+// The list of a run that met a line too long is the one that run gives: it takes the old list's
+// place as a list without errors does.
+TEST_F(NewsGenTest, ListOfALineTooLongTakesTheOldListsPlace) {
+  drive.write("RA/BLT.LST", entries({"OLD", "LIST"}));
+  drive.write("RA/BLT.NEW", std::string(45, '?'));  // what a killed run left
+  drive.write("RA/BLTLST.BBS", "ONE\r\n" + std::string(31, 'L') + "\r\nTHREE\r\nEND\r\n");
+  const ListRun result = run();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.rows, processedScreen(Failed));
+  EXPECT_EQ(drive.readText("RA/BLT.LST"), entries({"ONE"}));
+  EXPECT_FALSE(result.newListLeft);
 }
 
 }  // namespace

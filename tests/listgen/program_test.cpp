@@ -6,6 +6,7 @@
 #include <iterator>
 #include <regex>
 
+#include "list_fixture.h"
 #include "plain_banners.h"
 #include "support/run_binary.h"
 #include "support/temp_drive.h"
@@ -56,6 +57,7 @@ TEST_F(ListProgramTest, AreaGenWithoutListEndsWithTwo) {
 
 TEST_F(ListProgramTest, AreaGenListThatCannotBeOpenedEndsWithTheReport) {
   drive.makeDirectory("RA/dirlst.bbs");
+  drive.write("RA/DIR.LST", golden("DIR.LST"));
   const ProgramResult result = run("areagen");
   EXPECT_EQ(result.exitCode, 104);
   const std::string screen = AreaGenBanner + "Reading DIRLST.BBS File...\r\n";
@@ -66,7 +68,8 @@ TEST_F(ListProgramTest, AreaGenListThatCannotBeOpenedEndsWithTheReport) {
   // The list left unopened is the cause, and its host name is the one found for DIRLST.BBS.
   EXPECT_EQ(result.errors,
             "areagen: DIRLST.BBS is " + drive.path("RA/dirlst.bbs") + ": Is a directory\n");
-  EXPECT_EQ(drive.read("RA/DIR.LST"), Bytes{});
+  EXPECT_EQ(drive.read("RA/DIR.LST"), golden("DIR.LST"));
+  EXPECT_EQ(drive.list("RA"), (std::vector<std::string>{"DIR.LST", "dirlst.bbs"}));
 }
 
 TEST_F(ListProgramTest, AreaGenTellsOfLineFeedLineEnds) {
@@ -110,6 +113,48 @@ TEST_F(ListProgramTest, NewsGenEndsWithZeroOnEveryOrderlyEnd) {
                 "Error in Processing, Please Read the Documentation!\r\n");
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(drive.readText("RA/BLT.LST"), "ONE" + std::string(27, ' '));
+}
+
+// The disk fills at 4096 bytes while each program writes a list longer than that: the run ends
+// with the report for a full disk and names the new list it could not finish, and the good list
+// of the run before stays byte for byte, with no new list left beside it.
+TEST_F(ListProgramTest, FullDiskKeepsTheGoodLists) {
+  std::string areas;
+  std::string bulletins;
+  for (int n = 0; n < 200; ++n) {
+    areas += "Area " + std::to_string(n) + "\r\nFiles\r\n\\FILES\\" + std::to_string(n) + "\r\n";
+    bulletins += "Bulletin " + std::to_string(n) + "\r\n";
+  }
+  drive.write("RA/DIRLST.BBS", areas + "END\r\n");
+  drive.write("RA/BLTLST.BBS", bulletins + "END\r\n");
+  ASSERT_EQ(run("areagen").exitCode, 0);
+  ASSERT_EQ(run("newsgen").exitCode, 0);
+  const Bytes dirLst = drive.read("RA/DIR.LST");
+  const Bytes bltLst = drive.read("RA/BLT.LST");
+  ASSERT_GT(dirLst.size(), 4096U);
+  ASSERT_GT(bltLst.size(), 4096U);
+  drive.write("RA/DIRLST.BBS", "New area\r\nFiles\r\n\\NEW\r\n" + areas + "END\r\n");
+  drive.write("RA/BLTLST.BBS", "New bulletin\r\n" + bulletins + "END\r\n");
+  for (const auto& [program, newList] :
+       {std::pair{"areagen", "DIR.NEW"}, std::pair{"newsgen", "BLT.NEW"}}) {
+    SCOPED_TRACE(program);
+    ProgramResult result;
+    {
+      const SizeLimit limit(4096);
+      result = run(program);
+    }
+    EXPECT_EQ(result.exitCode, 101);
+    EXPECT_TRUE(std::regex_search(result.output,
+                                  std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\r\n$")))
+        << result.output;
+    EXPECT_EQ(result.errors, std::string(program) + ": " + newList + " is " +
+                                 drive.path(std::string("RA/") + newList) +
+                                 ": writing: File too large\n");
+    EXPECT_EQ(drive.read("RA/DIR.LST"), dirLst);
+    EXPECT_EQ(drive.read("RA/BLT.LST"), bltLst);
+    EXPECT_EQ(drive.list("RA"),
+              (std::vector<std::string>{"BLT.LST", "BLTLST.BBS", "DIR.LST", "DIRLST.BBS"}));
+  }
 }
 
 // What a sysop sees on a terminal: the banner at the top left and the messages in order. The

@@ -53,13 +53,15 @@ TEST(ListReadFaultTest, NewsGenWritesTheLinesOfTheWholePartsBeforeTheBadOne) {
     EXPECT_TRUE(isReport(run.report, 161)) << run.report;
     ASSERT_FALSE(run.rows.empty());
     EXPECT_EQ(run.rows.back(), "Reading BLTLST.BBS File...");
-    // Of the entries written, the whole 128-byte parts of BLT.LST reached the disk; the part
-    // still filling was lost with the run.
+    // Of the entries written, the whole 128-byte parts of the new list reached the disk; the
+    // part still filling was lost with the run. The new list then went.
     std::string entries;
     for (std::size_t n = 0; n < linesBefore(failing); ++n) {
       entries += lineOf(static_cast<int>(n)) + std::string(30 - 14, ' ');
     }
-    EXPECT_EQ(drive.readText("RA/BLT.LST"), entries.substr(0, entries.size() / 128 * 128));
+    EXPECT_EQ(run.discarded, entries.substr(0, entries.size() / 128 * 128));
+    EXPECT_FALSE(run.newListLeft);
+    EXPECT_FALSE(drive.exists("RA/BLT.LST"));
   }
 }
 
@@ -75,7 +77,8 @@ TEST(ListReadFaultTest, AreaGenWritesTheEntriesOfTheWholePartsBeforeTheBadOne) {
     EXPECT_TRUE(isReport(run.report, 161)) << run.report;
     ASSERT_GE(run.rows.size(), 2U);
     EXPECT_EQ(run.rows[run.rows.size() - 2], "Reading DIRLST.BBS File...");
-    // An entry is three lines; each whole one became a record, which stays on the disk.
+    // An entry is three lines; each whole one became a record, which reached the disk before
+    // the new list went.
     std::string records;
     for (std::size_t entry = 0; entry < linesBefore(failing) / 3; ++entry) {
       for (std::size_t line = 0; line < 3; ++line) {
@@ -84,7 +87,9 @@ TEST(ListReadFaultTest, AreaGenWritesTheEntriesOfTheWholePartsBeforeTheBadOne) {
       }
       records += '\x01';
     }
-    EXPECT_EQ(drive.readText("RA/DIR.LST"), records);
+    EXPECT_EQ(run.discarded, records);
+    EXPECT_FALSE(run.newListLeft);
+    EXPECT_FALSE(drive.exists("RA/DIR.LST"));
   }
 }
 

@@ -28,9 +28,12 @@ class SeedconfNodeTest : public ::testing::Test {
     testing::TestMachine machine(drive);
     screen = std::make_unique<dos::VirtualScreen>(Answers);
     Seedconf seedconf(machine.files, *screen, "GLOWTREAD", std::move(settings));
-    const int code = machine.run([&] { seedconf.run(); });
+    dos::CapturedOutput standardError;
+    const int code =
+        dos::runProgram("seedconf", standardError, machine.console, [&] { seedconf.run(); });
     calls = machine.files.calls();
     console = machine.text();
+    errors = standardError.text();
     return code;
   }
 
@@ -38,6 +41,7 @@ class SeedconfNodeTest : public ::testing::Test {
   std::unique_ptr<dos::VirtualScreen> screen;
   std::vector<testing::FaultyFileSystem::Call> calls;
   std::string console;
+  std::string errors;  // what the run said on standard error
 };
 
 TEST_F(SeedconfNodeTest, NodePcboardDatGoesBesideTheNodesPcboardSys) {
@@ -99,10 +103,21 @@ TEST_F(SeedconfNodeTest, SettingThatNamesNoNodeIsRefusedBeforeAnythingIsTouched)
   struct Case {
     NodeSettings settings;
     std::string line;
+    std::string why = {};  // standard error's line, when not the one of the setting's own value
   };
   const std::string badNode = "TANDEM_NODE must be a node number from 1 to 255.";
   const std::string badPath =
       "TANDEM_PCBOARD_SYS must name a file on this drive, as \\NODE2\\PCBOARD.SYS does.";
+  const auto nodeWhy = [](const std::string& value) {
+    return "seedconf: TANDEM_NODE is " + value +
+           ", which is no node number: it must be a number from 1 to 255 in plain digits, as 2 "
+           "is; nothing was touched\n";
+  };
+  const auto pathWhy = [](const std::string& value) {
+    return "seedconf: TANDEM_PCBOARD_SYS is " + value +
+           ", which names no PCBOARD.SYS on this drive: it must be a DOS path ending in "
+           "PCBOARD.SYS, as \\NODE2\\PCBOARD.SYS is; nothing was touched\n";
+  };
   drive.makeDirectory("PRODOOR");
   drive.write("PRODOOR/PCBOARD.DAT", "old settings\r\n");
   const auto before = drive.snapshot();
@@ -123,7 +138,7 @@ TEST_F(SeedconfNodeTest, SettingThatNamesNoNodeIsRefusedBeforeAnythingIsTouched)
            // any file of the board the setting names.
            {{"2", "\\PRODOOR\\USERS"}, badPath},
            {{"2", "\\NODE2\\PCBOARD.DAT"}, badPath},
-           {{"2", "\\NODE2\\PCBOARD.SYS\tX"}, badPath},
+           {{"2", "\\NODE2\\PCBOARD.SYS\tX"}, badPath, pathWhy("\\NODE2\\PCBOARD.SYS?X")},
        }) {
     SCOPED_TRACE(::testing::PrintToString(c.settings.node) + " " +
                  ::testing::PrintToString(c.settings.pcboardSys));
@@ -135,6 +150,10 @@ TEST_F(SeedconfNodeTest, SettingThatNamesNoNodeIsRefusedBeforeAnythingIsTouched)
     EXPECT_EQ(console, "");
     EXPECT_TRUE(calls.empty()) << calls.size() << " calls";
     EXPECT_EQ(drive.snapshot(), before);
+    // Standard error names the setting refused and the value it holds.
+    EXPECT_EQ(errors, !c.why.empty()      ? c.why
+                      : c.line == badNode ? nodeWhy(*c.settings.node)
+                                          : pathWhy(*c.settings.pcboardSys));
   }
 }
 

@@ -278,6 +278,13 @@ dos::Status FaultyFileSystem::listFolders(std::string_view path, std::vector<std
   return inner_.listFolders(path, names);
 }
 
+dos::Status FaultyFileSystem::listNames(std::string_view path, std::vector<std::string>& names) {
+  if (auto error = enter(Op::ListNames, std::string(path))) {
+    return *error;
+  }
+  return inner_.listNames(path, names);
+}
+
 dos::Status FaultyFileSystem::volumeKind(std::string_view path, dos::VolumeKind& kind) {
   if (auto error = enter(Op::VolumeKind, std::string(path))) {
     return *error;

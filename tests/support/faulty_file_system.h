@@ -37,6 +37,7 @@ class FaultyFileSystem final : public dos::FileSystem {
     ListFolders,
     VolumeKind,
     StillNamed,
+    ListNames,
   };
 
   // Thrown by the call a test kills the run at. Nothing in a program catches it, so the run stops
@@ -116,6 +117,7 @@ class FaultyFileSystem final : public dos::FileSystem {
   dos::Status remove(std::string_view path) override;
   dos::Status fileInfo(std::string_view path, dos::FileInfo& info) override;
   dos::Status listFolders(std::string_view path, std::vector<std::string>& names) override;
+  dos::Status listNames(std::string_view path, std::vector<std::string>& names) override;
   dos::Status volumeKind(std::string_view path, dos::VolumeKind& kind) override;
 
  private:

@@ -68,6 +68,9 @@ class ForwardingFileSystem : public dos::FileSystem {
   dos::Status listFolders(std::string_view path, std::vector<std::string>& names) override {
     return inner_.listFolders(path, names);
   }
+  dos::Status listNames(std::string_view path, std::vector<std::string>& names) override {
+    return inner_.listNames(path, names);
+  }
   dos::Status volumeKind(std::string_view path, dos::VolumeKind& kind) override {
     return inner_.volumeKind(path, kind);
   }

@@ -167,13 +167,38 @@ TEST(CheckTest, RecordsBeyondTheLastRecordNumberAreAProblemOfUsers) {
   EXPECT_EQ(entriesFor(users, 'U').back().number, 32767);
 }
 
-TEST(CheckTest, BoardWithoutUsersCannotBeRead) {
+// Set up and never called: USERS is a note, and only an index file that the first door call
+// cannot write over is a problem.
+TEST(CheckTest, BoardWithoutUsersIsOneBeforeItsFirstCaller) {
   TempDrive drive;
   drive.makeDirectory("PRODOOR");
   dos::HostFileSystem files = drive.fileSystem();
-  const CheckOutcome outcome = checkBoard(files);
-  ASSERT_TRUE(outcome.unreadable);
-  EXPECT_EQ(*outcome.unreadable, "\\PRODOOR\\USERS: cannot be read (file not found)");
+  const std::string note =
+      "\\PRODOOR\\USERS: note: missing, no caller yet: the first door call creates it and "
+      "writes the index afresh";
+  CheckOutcome outcome = checkBoard(files);
+  EXPECT_FALSE(outcome.unreadable);
+  ASSERT_EQ(outcome.findings.size(), 1u);
+  EXPECT_EQ(outcome.findings[0].text, note);
+  EXPECT_TRUE(outcome.findings[0].note);
+  EXPECT_EQ(outcome.problems, std::vector<std::string>{});
+
+  drive.write("PRODOOR/PCBNDX.A", testing::indexFile({{1, "ANN ARCHER"}}));
+  drive.setReadOnly("PRODOOR/PCBNDX.A");
+  drive.makeDirectory("PRODOOR/PCBNDX.B");
+  drive.write("PRODOOR/PCBNDX.C", testing::indexFile({{7, "CARL CARLSON"}}));
+  drive.write("PRODOOR/PCBNDX.Z", Bytes{});
+  drive.setReadOnly("PRODOOR/PCBNDX.Z");
+  outcome = checkBoard(files);
+  EXPECT_EQ(outcome.problems,
+            (std::vector<std::string>{
+                "\\PRODOOR\\PCBNDX.A: cannot be opened for writing (access denied): a door call "
+                "would end with a run-time error",
+                "\\PRODOOR\\PCBNDX.B: cannot be opened for writing (access denied): a door call "
+                "would end with a run-time error",
+                "\\PRODOOR\\PCBNDX.Z: cannot be opened for writing (access denied): a door call "
+                "would end with a run-time error"}));
+  EXPECT_EQ(outcome.findings.size(), 4u);
 }
 
 }  // namespace

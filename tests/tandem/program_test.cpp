@@ -216,10 +216,28 @@ TEST(TandemProgramTest, CheckExitCodes) {
             "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A\n"
             "3 USERS records, 2 index entries, 1 node: 2 problems found\n");
 
+  // Before the first caller the rest of the board is checked all the same, and the code says
+  // whether anything is wrong there.
+  const std::string noCaller =
+      "\\PRODOOR\\USERS: note: missing, no caller yet: the first door call creates it and "
+      "writes the index afresh\n";
   drive.remove("PRODOOR/USERS");
+  const ProgramResult beforeCaller = tandem(drive, {"check"});
+  EXPECT_EQ(beforeCaller.exitCode, 0);
+  EXPECT_EQ(beforeCaller.output,
+            noCaller + "0 USERS records, 0 index entries, 1 node: no problems found\n");
+  drive.remove("PRODOOR/MAIN/BLT.LST");
+  const ProgramResult listMissing = tandem(drive, {"check"});
+  EXPECT_EQ(listMissing.exitCode, 1);
+  EXPECT_EQ(listMissing.output, noCaller +
+                                    "\\PRODOOR\\MAIN\\BLT.LST: missing: run newsgen in "
+                                    "\\PRODOOR\\MAIN\n"
+                                    "0 USERS records, 0 index entries, 1 node: 1 problem found\n");
+
+  drive.makeDirectory("PRODOOR/USERS");
   const ProgramResult unreadable = tandem(drive, {"check"});
   EXPECT_EQ(unreadable.exitCode, 2);
-  EXPECT_EQ(unreadable.output, "\\PRODOOR\\USERS: cannot be read (file not found)\n");
+  EXPECT_EQ(unreadable.output, "\\PRODOOR\\USERS: cannot be read (access denied)\n");
 }
 
 // A command line that is wrong is told in words of the sysop's own input: the word that is no
@@ -264,7 +282,9 @@ TEST(TandemProgramTest, ShowAndCheckNameAMissingFileAlike) {
   EXPECT_EQ(show.output,
             "tandem show: " + drive.path("PRODOOR/USERS") + ": cannot be read (path not found)\n");
   drive.makeDirectory("PRODOOR");
-  EXPECT_EQ(tandem(drive, {"check"}).output, "\\PRODOOR\\USERS: cannot be read (file not found)\n");
+  EXPECT_EQ(
+      tandem(drive, {"check"}).output.rfind("\\PRODOOR\\USERS: note: missing, no caller yet", 0),
+      0u);
   EXPECT_EQ(tandem(drive, {"show", drive.path("PRODOOR/USERS")}).output,
             "tandem show: " + drive.path("PRODOOR/USERS") + ": cannot be read (file not found)\n");
 }
@@ -349,14 +369,19 @@ TEST(TandemProgramTest, TwoNodesSetUpBySeedconfAndHandoffCheckClean) {
             "number share one caller log and one who-is-online record\n"
             "\\PRODOOR\\MAIN\\DIR.LST: older than DIRLST.BBS beside it: run areagen in "
             "\\PRODOOR\\MAIN\n"
-            "2 USERS records, 2 index entries, 2 nodes: 2 problems found\n");
+            "\\NODE2\\PCBOARD.SYS: written for node 2 (offset 111), where \\NODE2\\PCBOARD.DAT "
+            "beside it is node 1: the node's handoff and its set-up disagree, and its ProDoor "
+            "serves the caller as node 1's; give its handoff TANDEM_NODE=1, or run seedconf "
+            "there again with the node it is\n"
+            "2 USERS records, 2 index entries, 2 nodes: 3 problems found\n");
   const ProgramResult json = tandem(drive, {"check", "--json", "NODE1", "\\node2"});
   EXPECT_EQ(json.exitCode, 1);
   const nlohmann::json report = nlohmann::json::parse(json.output);
-  EXPECT_EQ(report["problems"], 2);
+  EXPECT_EQ(report["problems"], 3);
   EXPECT_EQ(report["nodes"], nlohmann::json({"\\NODE1", "\\NODE2"}));
   EXPECT_EQ(report["findings"][0]["code"], "node-duplicate");
   EXPECT_EQ(report["findings"][1]["code"], "list-stale");
+  EXPECT_EQ(report["findings"][2]["code"], "pcboard-sys-node");
 }
 
 // While another run holds the board lock, neither command reads or writes the board: each ends
@@ -372,10 +397,20 @@ TEST(TandemProgramTest, HeldBoardLockEndsCheckAndReindexWithTheLockReport) {
   ASSERT_EQ(state, dos::LockState::Locked);
   const std::regex report("Runtime error 33 at [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
   for (const char* command : {"check", "reindex"}) {
-    const ProgramResult result = tandem(drive, {command}, "0");
+    testing::ProgramOptions options;
+    options.workingDirectory = drive.root();
+    options.environment = {{"TANDEM_DRIVE", drive.root()}, {"TANDEM_LOCK_TIMEOUT", "0"}};
+    options.arguments = {command};
+    options.separateErrors = true;
+    const ProgramResult result = testing::runProgramBinary(testing::programPath("tandem"), options);
     EXPECT_EQ(result.exitCode, 33) << command;
     EXPECT_TRUE(std::regex_search(result.output, report)) << result.output;
     EXPECT_EQ(result.output.find("PCBNDX"), std::string::npos) << result.output;
+    // Standard error says why, and how long the run waited.
+    EXPECT_EQ(result.errors,
+              "tandem: the board lock on \\PRODOOR\\USERS stayed taken by another run for 0 "
+              "seconds (TANDEM_LOCK_TIMEOUT): a door call or another run still works on the "
+              "board, or hangs; this run changed nothing\n");
   }
   EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), Bytes{});
   ASSERT_TRUE(files.unlock(lock).ok());

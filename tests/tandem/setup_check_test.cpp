@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "board_fixture.h"
+#include "common/pcboard_sys.h"
 #include "support/faulty_file_system.h"
 #include "tandem/board/board.h"
 #include "tandem/check/check.h"
@@ -93,6 +95,18 @@ void twoNodes(const TempDrive& drive) {
   layOutNode(drive, "NODE2", nodeDat(2));
 }
 
+// PCBOARD.SYS as a door call leaves it for a caller, with offset 111 holding nodeByte.
+Bytes callersPcboardSys(std::uint8_t nodeByte) {
+  PcbSys sys;
+  sys.FullName = "ANN ARCHER";
+  sys.FirstName = "ANN";
+  sys.RecordNumber = 2;
+  sys.NodeNumber = static_cast<char>(nodeByte);
+  Bytes bytes(PcbSysRecordSize);
+  encodePcbSys(sys, std::span<std::uint8_t, PcbSysRecordSize>(bytes.data(), PcbSysRecordSize));
+  return bytes;
+}
+
 CheckOptions named(std::vector<std::string> folders) {
   CheckOptions options;
   options.nodeFolders = std::move(folders);
@@ -171,6 +185,50 @@ INSTANTIATE_TEST_SUITE_P(
                               d.write("PRODOOR/PCBOARD.DAT", joined(lines));
                             }}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// The node files as door calls leave them, \PRODOOR as node 1 before any call, and lists that
+// stand without their sources or as old as them.
+std::string sourceOf(const std::string& list) {
+  return list == "DIR.LST" ? "DIRLST.BBS" : "BLTLST.BBS";
+}
+
+const Board NodeFileBoards[] = {
+    {"ProdoorAndNodeTwoBeforeCalls",
+     [](const TempDrive& d) {
+       d.write("PRODOOR/PCBOARD.DAT", nodeDat(1));
+       d.makeDirectory("NODE2");
+       d.write("NODE2/PCBOARD.DAT", nodeDat(2));
+     },
+     {},
+     {"\\PRODOOR", "\\NODE2"}},
+    {"NodesWithCallers",
+     [](const TempDrive& d) {
+       twoNodes(d);
+       d.write("NODE1/PCBOARD.SYS", callersPcboardSys(1));
+       d.write("NODE2/PCBOARD.SYS", callersPcboardSys(2));
+     },
+     {},
+     {"\\NODE1", "\\NODE2"}},
+    {"OneNodeWithACaller",
+     [](const TempDrive& d) { d.write("PRODOOR/PCBOARD.SYS", callersPcboardSys('1')); }},
+    {"ListsWithoutTheirSources",
+     [](const TempDrive& d) {
+       d.remove("PRODOOR/MAIN/DIRLST.BBS");
+       d.remove("PRODOOR/MAIN/BLTLST.BBS");
+       d.makeDirectory("PRODOOR/MAIN/BLTLST.BBS");
+     }},
+    {"ListsAsOldAsTheirSources",
+     [](const TempDrive& d) {
+       for (const std::string list : {"DIR.LST", "BLT.LST"}) {
+         std::filesystem::last_write_time(
+             d.path("PRODOOR/MAIN/" + list),
+             std::filesystem::last_write_time(d.path("PRODOOR/MAIN/" + sourceOf(list))));
+       }
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(NodeFiles, CleanBoardTest, ::testing::ValuesIn(NodeFileBoards),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 struct Fault {
   const char* name;
@@ -327,6 +385,116 @@ INSTANTIATE_TEST_SUITE_P(
               },
               {"\\PRODOOR\\MAIN\\DIR.LST: older than DIRLST.BBS beside it: run areagen in "
                "\\PRODOOR\\MAIN"}},
+        Fault{"DirListBbsSavedWithLineFeeds",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/MAIN/DIRLST.BBS",
+                        "Area 1\nFiles\n\\FILES\\AREA1\nArea 2\nFiles\n\\FILES\\AREA2\nEND\n");
+              },
+              {"\\PRODOOR\\MAIN\\DIRLST.BBS line 1: ends with LF alone, where DOS needs CR LF: "
+               "AREAGEN reads it and the lines after it as one line; save the list with CR LF line "
+               "ends (unix2dos) and run areagen in \\PRODOOR\\MAIN",
+               "\\PRODOOR\\MAIN\\DIR.LST record 1: differs from what DIRLST.BBS beside it gives "
+               "(its lines 1 to 3): run areagen in \\PRODOOR\\MAIN"}},
+        Fault{"DirListBbsLinesTooLongForTheirFields",
+              [](const TempDrive& d) {
+                // Cut to their fields, the lines give the records DIR.LST holds.
+                d.write("PRODOOR/MAIN/DIRLST.BBS", "Area 1\r\nFiles" + std::string(36, ' ') +
+                                                       "\r\n\\FILES\\AREA1\r\nArea 2\r\nFiles\r\n"
+                                                       "\\FILES\\AREA2" +
+                                                       std::string(30, ' ') + "\r\nEND\r\n");
+                testing::setAge(d, "PRODOOR/MAIN/DIRLST.BBS", std::chrono::minutes(60));
+              },
+              {"\\PRODOOR\\MAIN\\DIRLST.BBS line 2: 41 characters, where an area's second line "
+               "(its download folder) has room for 30: AREAGEN keeps the first 30 (1 more line is "
+               "too long); shorten it and run areagen in \\PRODOOR\\MAIN"}},
+        Fault{"DirListBbsLinesAtAndPastTheirFields",
+              [](const TempDrive& d) {
+                // Lines of the field's width are whole; one character more is too long.
+                const std::vector<std::string> lines = {
+                    std::string(30, 'A'), std::string(30, 'B'), std::string(35, 'C'),
+                    std::string(31, 'D'), std::string(31, 'E'), std::string(36, 'F')};
+                std::string list;
+                Bytes records;
+                for (std::size_t area = 0; area < 2; ++area) {
+                  DirLstRecord record;
+                  record.FirstLine = lines[area * 3];
+                  record.SecondLine = lines[area * 3 + 1];
+                  record.ThirdLine = lines[area * 3 + 2];
+                  const auto bytes = encodeDirLstRecord(record);
+                  records.insert(records.end(), bytes.begin(), bytes.end());
+                  for (std::size_t line = 0; line < 3; ++line) {
+                    list += lines[area * 3 + line] + "\r\n";
+                  }
+                }
+                d.write("PRODOOR/MAIN/DIRLST.BBS", list + "END\r\n");
+                testing::setAge(d, "PRODOOR/MAIN/DIRLST.BBS", std::chrono::minutes(60));
+                d.write("PRODOOR/MAIN/DIR.LST", records);
+              },
+              {"\\PRODOOR\\MAIN\\DIRLST.BBS line 4: 31 characters, where an area's first line "
+               "(its file list) has room for 30: AREAGEN keeps the first 30 (2 more lines are too "
+               "long); shorten it and run areagen in \\PRODOOR\\MAIN"}},
+        Fault{"BltListBbsLineOf255",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/MAIN/BLTLST.BBS", "Bulletin 1\r\n" + std::string(255, 'B') +
+                                                       "\r\n" + std::string(30, 'C') +
+                                                       "\r\nEND\r\n");
+                testing::setAge(d, "PRODOOR/MAIN/BLTLST.BBS", std::chrono::minutes(60));
+              },
+              {"\\PRODOOR\\MAIN\\BLTLST.BBS line 2: 255 characters, where a bulletin line has "
+               "room for 30: NEWSGEN leaves it and every line after it out of BLT.LST; shorten it "
+               "and run newsgen in \\PRODOOR\\MAIN"}},
+        Fault{"BltListBbsLineOver255",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/MAIN/BLTLST.BBS",
+                        "Bulletin 1\r\n" + std::string(300, 'B') + "\r\nEND\r\n");
+                testing::setAge(d, "PRODOOR/MAIN/BLTLST.BBS", std::chrono::minutes(60));
+              },
+              {"\\PRODOOR\\MAIN\\BLTLST.BBS line 2: more than 255 characters, where a bulletin "
+               "line has room for 30: NEWSGEN leaves it and every line after it out of BLT.LST; "
+               "shorten it and run newsgen in \\PRODOOR\\MAIN"}},
+        Fault{"BltListBbsWithLineFeedsAfterALongLine",
+              [](const TempDrive& d) {
+                // The first LF lies past what is read of the one long line.
+                d.write("PRODOOR/MAIN/BLTLST.BBS", std::string(300, 'B') + "\nEND\n");
+              },
+              {"\\PRODOOR\\MAIN\\BLTLST.BBS line 1: ends with LF alone, where DOS needs CR LF: "
+               "NEWSGEN reads it and the lines after it as one line; save the list with CR LF line "
+               "ends (unix2dos) and run newsgen in \\PRODOOR\\MAIN",
+               "\\PRODOOR\\MAIN\\BLTLST.BBS line 1: more than 255 characters, where a bulletin "
+               "line has room for 30: NEWSGEN leaves it and every line after it out of BLT.LST; "
+               "shorten it and run newsgen in \\PRODOOR\\MAIN",
+               "\\PRODOOR\\MAIN\\BLT.LST: holds 1 entry, where BLTLST.BBS beside it gives 0 "
+               "entries: run newsgen in \\PRODOOR\\MAIN"}},
+        Fault{"DirLstOfMoreAreasThanItsList",
+              [](const TempDrive& d) { d.write("PRODOOR/MAIN/DIR.LST", testing::dirLstFile(3)); },
+              {"\\PRODOOR\\MAIN\\DIR.LST: holds 3 records, where DIRLST.BBS beside it gives 2 "
+               "records: run areagen in \\PRODOOR\\MAIN"}},
+        Fault{"BltListBbsLineTooLong",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/MAIN/BLTLST.BBS",
+                        "Bulletin 1\r\n" + std::string(31, 'B') + "\r\nBulletin 3\r\nEND\r\n");
+                testing::setAge(d, "PRODOOR/MAIN/BLTLST.BBS", std::chrono::minutes(60));
+              },
+              {"\\PRODOOR\\MAIN\\BLTLST.BBS line 2: 31 characters, where a bulletin line has "
+               "room for 30: NEWSGEN leaves it and every line after it out of BLT.LST; shorten it "
+               "and run newsgen in \\PRODOOR\\MAIN"}},
+        Fault{"BltListBbsWithLineFeedsFromItsSecondLine",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/MAIN/BLTLST.BBS", "Bulletin 1\r\nBulletin 2\nEND\n");
+              },
+              {"\\PRODOOR\\MAIN\\BLTLST.BBS line 2: ends with LF alone, where DOS needs CR LF: "
+               "NEWSGEN reads it and the lines after it as one line; save the list with CR LF line "
+               "ends (unix2dos) and run newsgen in \\PRODOOR\\MAIN",
+               "\\PRODOOR\\MAIN\\BLT.LST: holds 1 entry, where BLTLST.BBS beside it gives 2 "
+               "entries: run newsgen in \\PRODOOR\\MAIN"}},
+        Fault{"BltLstEntryOfAnotherBulletin",
+              [](const TempDrive& d) {
+                Bytes list = testing::bltLstFile(1);
+                list[9] = '9';
+                d.write("PRODOOR/MAIN/BLT.LST", list);
+              },
+              {"\\PRODOOR\\MAIN\\BLT.LST entry 1: differs from what BLTLST.BBS beside it gives "
+               "(its line 1): run newsgen in \\PRODOOR\\MAIN"}},
         Fault{"BltLstTorn",
               [](const TempDrive& d) {
                 d.write("PRODOOR/MAIN/BLT.LST", withTail(testing::bltLstFile(1), 1));
@@ -375,6 +543,110 @@ INSTANTIATE_TEST_SUITE_P(
               },
               {"\\NODE2\\PCBOARD.DAT line 91: node 1, as in \\NODE1\\PCBOARD.DAT: two nodes of "
                "one number share one caller log and one who-is-online record"}},
+        Fault{"TwoNodesOfOneNumberBeforeTheFirstCaller",
+              [](const TempDrive& d) {
+                d.remove("PRODOOR/USERS");
+                layOutNode(d, "NODE1", nodeDat(1));
+                layOutNode(d, "NODE2", nodeDat(1));
+              },
+              {"\\PRODOOR\\USERS: note: missing, no caller yet: the first door call creates it "
+               "and writes the index afresh",
+               "\\NODE2\\PCBOARD.DAT line 91: node 1, as in \\NODE1\\PCBOARD.DAT: two nodes of "
+               "one number share one caller log and one who-is-online record"}},
+        Fault{"PcboardSysOfAnotherNode",
+              [](const TempDrive& d) {
+                twoNodes(d);
+                d.write("NODE2/PCBOARD.SYS", callersPcboardSys(1));
+              },
+              {"\\NODE2\\PCBOARD.SYS: written for node 1 (offset 111), where "
+               "\\NODE2\\PCBOARD.DAT beside it is node 2: the node's handoff and its set-up "
+               "disagree, and its ProDoor serves the caller as node 2's; give its handoff "
+               "TANDEM_NODE=2, or run seedconf there again with the node it is"}},
+        Fault{"PcboardSysOfNoNodeOnANode",
+              [](const TempDrive& d) {
+                twoNodes(d);
+                d.write("NODE1/PCBOARD.SYS", callersPcboardSys('1'));
+              },
+              {"\\NODE1\\PCBOARD.SYS: written for no node (offset 111 holds \"1\", as handoff "
+               "without TANDEM_NODE writes it), where \\NODE1\\PCBOARD.DAT beside it is node 1: "
+               "the node's handoff and its set-up disagree, and its ProDoor serves the caller as "
+               "node 1's; give its handoff TANDEM_NODE=1, or run seedconf there again with the "
+               "node it is"}},
+        Fault{"PcboardSysOfANodeOnABoardWithoutANetwork",
+              [](const TempDrive& d) { d.write("PRODOOR/PCBOARD.SYS", callersPcboardSys(3)); },
+              {"\\PRODOOR\\PCBOARD.SYS: written for node 3 (offset 111), where "
+               "\\PRODOOR\\PCBOARD.DAT beside it runs no network: the handoff that wrote it and "
+               "this folder's set-up disagree; give that node's TANDEM_PCBOARD_SYS its own folder, "
+               "or this folder's handoff no TANDEM_NODE"}},
+        Fault{"StrayPcboardSysInProdoor",
+              [](const TempDrive& d) {
+                twoNodes(d);
+                d.write("PRODOOR/PCBOARD.SYS", callersPcboardSys('1'));
+              },
+              {"\\PRODOOR\\PCBOARD.SYS: stray: a door call handed off here, but the board's "
+               "nodes run ProDoor in \\NODE1 and \\NODE2, each reading its own: set "
+               "TANDEM_PCBOARD_SYS in every node's door batch file to that node's PCBOARD.SYS "
+               "(\\NODE1\\PCBOARD.SYS), then remove this one"}},
+        Fault{"StrayPcboardSysBesideThreeNodesOneOfTheSetting",
+              [](const TempDrive& d) {
+                for (int node = 1; node <= 3; ++node) {
+                  layOutNode(d, "NODE" + std::to_string(node), nodeDat(node));
+                }
+                d.write("PRODOOR/PCBOARD.SYS", callersPcboardSys('1'));
+              },
+              {"\\PRODOOR\\PCBOARD.SYS: stray: a door call handed off here, but the board's "
+               "nodes run ProDoor in \\NODE1, \\NODE2 and \\NODE3, each reading its own: set "
+               "TANDEM_PCBOARD_SYS in every node's door batch file to that node's PCBOARD.SYS "
+               "(\\NODE1\\PCBOARD.SYS), then remove this one"},
+              withSetting("\\NODE3\\PCBOARD.SYS")},
+        Fault{"StrayPcboardSysInProdoorWithoutPcboardDat",
+              [](const TempDrive& d) {
+                for (int node = 1; node <= 4; ++node) {
+                  layOutNode(d, "NODE" + std::to_string(node), nodeDat(node));
+                }
+                d.remove("PRODOOR/PCBOARD.DAT");
+                d.write("PRODOOR/PCBOARD.SYS", callersPcboardSys('1'));
+              },
+              {"\\PRODOOR\\PCBOARD.SYS: stray: a door call handed off here, but the board's "
+               "nodes run ProDoor in \\NODE1, \\NODE2 and 2 more, each reading its own: set "
+               "TANDEM_PCBOARD_SYS in every node's door batch file to that node's PCBOARD.SYS "
+               "(\\NODE1\\PCBOARD.SYS), then remove this one"}},
+        Fault{"UsersInTwoSpellings",
+              [](const TempDrive& d) {
+                d.write("PRODOOR/users", testing::usersFile({"ANN ARCHER"}));
+              },
+              {"\\PRODOOR\\USERS: 2 names that differ in case alone, USERS and users: DOS sees "
+               "one of them, and not always the one the programs here use (USERS); keep the one "
+               "that holds the board and remove the other"}},
+        Fault{"ListsAndNodeFolderInSeveralSpellings",
+              [](const TempDrive& d) {
+                twoNodes(d);
+                d.makeDirectory("node2");
+                d.makeDirectory("Node2");
+                d.write("PRODOOR/MAIN/dir.lst", Bytes{});
+                d.write("PRODOOR/MAIN/Dir.Lst", Bytes{});
+                d.makeDirectory("bin");
+                d.makeDirectory("BIN");
+              },
+              {"\\NODE2: 3 names that differ in case alone, NODE2, Node2 and node2: DOS sees one "
+               "of them, and not always the one the programs here use (NODE2); keep the one that "
+               "holds the board and remove the others",
+               "\\PRODOOR\\MAIN\\DIR.LST: 3 names that differ in case alone, DIR.LST, Dir.Lst "
+               "and dir.lst: DOS sees one of them, and not always the one the programs here use "
+               "(DIR.LST); keep the one that holds the board and remove the others"}},
+        Fault{"NodeFilesInTwoSpellingsNoneOfThemUpperCase",
+              [](const TempDrive& d) {
+                twoNodes(d);
+                d.write("NODE2/pcboard.sys", Bytes(128, ' '));
+                d.write("PRODOOR/caller2", "");
+                d.write("PRODOOR/Caller2", "");
+              },
+              {"\\PRODOOR\\CALLER2: 2 names that differ in case alone, Caller2 and caller2: DOS "
+               "sees one of them, and not always the one the programs here use (Caller2); keep the "
+               "one that holds the board and remove the other",
+               "\\NODE2\\PCBOARD.SYS: 2 names that differ in case alone, PCBOARD.SYS and "
+               "pcboard.sys: DOS sees one of them, and not always the one the programs here use "
+               "(PCBOARD.SYS); keep the one that holds the board and remove the other"}},
         Fault{"TwoNodesOfOneCallerLog",
               [](const TempDrive& d) {
                 layOutNode(d, "NODE12", nodeDat(12));
@@ -482,6 +754,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --json gives the same findings, an object each, and what the board lock says goes aside so
 // that standard output stays one JSON document.
+// The check closes every file it opens: the lists and their sources, the nodes' files, the
+// whole board, with findings and without.
+TEST(CheckFilesTest, EveryFileOpenedIsClosed) {
+  for (const bool spoiled : {false, true}) {
+    SCOPED_TRACE(spoiled ? "with findings" : "clean");
+    TempDrive drive;
+    testing::writeWholeBoard(drive);
+    twoNodes(drive);
+    drive.write("NODE2/PCBOARD.SYS", callersPcboardSys(2));
+    if (spoiled) {
+      drive.write("NODE1/PCBOARD.SYS", callersPcboardSys(7));
+      drive.write("PRODOOR/MAIN/DIR.LST", testing::dirLstFile(3));
+      drive.write("PRODOOR/MAIN/BLTLST.BBS", "A\nB\nEND\n");
+    }
+    dos::HostFileSystem host = drive.fileSystem();
+    testing::FaultyFileSystem files(host);
+    const BoardReport report = reportOn(files);
+    EXPECT_EQ(report.problems() != 0, spoiled);
+    int opened = 0;
+    int closed = 0;
+    for (const auto& call : files.calls()) {
+      using Op = testing::FaultyFileSystem::Op;
+      opened += call.op == Op::Open || call.op == Op::Create || call.op == Op::CreateNew;
+      closed += call.op == Op::Close;
+    }
+    EXPECT_GT(opened, 40);
+    EXPECT_EQ(closed, opened);
+  }
+}
+
 TEST(CheckJsonTest, SameFindingsAsObjects) {
   TempDrive drive;
   testing::writeWholeBoard(drive);
@@ -533,12 +835,13 @@ TEST(CheckJsonTest, SameFindingsAsObjects) {
   EXPECT_EQ(json, expected) << json.dump(2);
 
   drive.remove("PRODOOR/USERS");
+  drive.makeDirectory("PRODOOR/USERS");
   output.clear();
   EXPECT_EQ(checkCommand(files, console, progress, options), 2);
   const nlohmann::json unreadable = nlohmann::json::parse(output.text());
   EXPECT_EQ(unreadable["unreadable"], true);
   EXPECT_EQ(unreadable["findings"][0]["code"], "users-unreadable");
-  EXPECT_EQ(unreadable["findings"][0]["text"], "\\PRODOOR\\USERS: cannot be read (file not found)");
+  EXPECT_EQ(unreadable["findings"][0]["text"], "\\PRODOOR\\USERS: cannot be read (access denied)");
 }
 
 // Bytes of any kind in the files the check quotes come out as the PC shows them, so the JSON of

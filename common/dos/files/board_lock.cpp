@@ -26,6 +26,15 @@ void pause(std::chrono::milliseconds interval) {
   }
 }
 
+// A wait as a sysop reads it: whole seconds, as TANDEM_LOCK_TIMEOUT gives it.
+std::string waitShown(std::chrono::milliseconds wait) {
+  if (wait.count() % 1000 != 0) {
+    return std::to_string(wait.count()) + " ms";
+  }
+  const auto seconds = wait.count() / 1000;
+  return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
 }  // namespace
 
 BoardLock::BoardLock(FileSystem& files, Console& console)
@@ -75,6 +84,10 @@ BoardLock::Outcome BoardLock::acquire(std::string_view usersPath, bool createMis
       return Outcome::Unsupported;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
+      sayWhyAtEnd("the board lock on " + std::string(usersPath) +
+                  " stayed taken by another run for " + waitShown(wait_) +
+                  " (TANDEM_LOCK_TIMEOUT): a door call or another run still works on the board, or "
+                  "hangs; this run changed nothing");
       runtimeError(DosError::LockViolation, site);
     }
     if (!said) {
@@ -94,6 +107,9 @@ void BoardLock::mustStillHold(CallSite site) {
     runtimeError(status.code(), site);
   }
   if (!named) {
+    sayWhyAtEnd(path_ +
+                " was put in place by another program while this run held the board lock on the "
+                "file it replaced: this run wrote no more, and the next one works on the new file");
     runtimeError(DosError::LockViolation, site);
   }
 }

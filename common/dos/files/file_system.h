@@ -129,6 +129,9 @@ class FileSystem {
   // The names of the folders directly inside the folder at path ("\" is the drive's root), in
   // byte order, spelled as the drive spells them.
   virtual Status listFolders(std::string_view path, std::vector<std::string>& names) = 0;
+  // The names of everything directly inside the folder at path, files and folders alike, in byte
+  // order, spelled as the drive spells them: two that differ in case alone are both there.
+  virtual Status listNames(std::string_view path, std::vector<std::string>& names) = 0;
   // The kind of file system that holds the folder at path.
   virtual Status volumeKind(std::string_view path, VolumeKind& kind) = 0;
   // The board file of another name (USERS, an index file, a caller log or RA.LOG, CNAMES or

@@ -912,12 +912,12 @@ Status HostFileSystem::fileInfo(std::string_view path, FileInfo& info) {
   return {};
 }
 
-Status HostFileSystem::listFolders(std::string_view path, std::vector<std::string>& names) {
-  names.clear();
-  std::string hostPath;
-  if (const Status found = resolveExisting(path, hostPath); !found.ok()) {
-    return found;
-  }
+namespace {
+
+// The DOS names in the host folder at hostPath, in byte order, after those names holds already:
+// only its folders, or all.
+Status listHostFolder(const std::string& hostPath, bool foldersOnly,
+                      std::vector<std::string>& names) {
   if (!isDirectory(hostPath)) {
     return DosError::PathNotFound;
   }
@@ -930,13 +930,34 @@ Status HostFileSystem::listFolders(std::string_view path, std::vector<std::strin
     std::string entryPath = hostPath;
     entryPath += '/';
     entryPath += name;
-    if (name != "." && name != ".." && isValidDosName(name) && isDirectory(entryPath)) {
+    if (name != "." && name != ".." && isValidDosName(name) &&
+        (!foldersOnly || isDirectory(entryPath))) {
       names.push_back(name);
     }
   }
   ::closedir(listing);
   std::sort(names.begin(), names.end());
   return {};
+}
+
+}  // namespace
+
+Status HostFileSystem::listFolders(std::string_view path, std::vector<std::string>& names) {
+  names.clear();
+  std::string hostPath;
+  if (const Status found = resolveExisting(path, hostPath); !found.ok()) {
+    return found;
+  }
+  return listHostFolder(hostPath, true, names);
+}
+
+Status HostFileSystem::listNames(std::string_view path, std::vector<std::string>& names) {
+  names.clear();
+  std::string hostPath;
+  if (const Status found = resolveExisting(path, hostPath); !found.ok()) {
+    return found;
+  }
+  return listHostFolder(hostPath, false, names);
 }
 
 Status HostFileSystem::volumeKind(std::string_view path, VolumeKind& kind) {

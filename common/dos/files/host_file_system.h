@@ -79,6 +79,7 @@ class HostFileSystem final : public FileSystem {
   Status remove(std::string_view path) override;
   Status fileInfo(std::string_view path, FileInfo& info) override;
   Status listFolders(std::string_view path, std::vector<std::string>& names) override;
+  Status listNames(std::string_view path, std::vector<std::string>& names) override;
   Status volumeKind(std::string_view path, VolumeKind& kind) override;
   Status otherBoardName(std::string_view path, std::string& other) override;
   Status ownerOf(std::string_view path, HostOwner& owner) override;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <utility>
 
 #include "common/dos/files/host_failure.h"
 #include "common/dos/files/write_behind.h"
@@ -17,10 +18,24 @@ namespace tandem::dos {
 
 namespace {
 
+std::optional<std::string> whyAtEnd;
+
+// A line of the run's own, safe to show: a control character from a setting or a file name must
+// not break the line or work the terminal it is shown on.
+std::string shownLine(std::string line) {
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      c = '?';
+    }
+  }
+  return line;
+}
+
 // A run, and with errors, the line that names the host file behind its end.
 int run(std::string_view program, ConsoleSink* errors, Console& console,
         const std::function<void()>& body, const std::function<void()>& finish) {
   host_failure::forget();
+  whyAtEnd.reset();
   installBreakHandler();
   // A closed pipe on standard output is a failed console write, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
@@ -52,8 +67,10 @@ int run(std::string_view program, ConsoleSink* errors, Console& console,
   // Ctrl-Break ends a run for no file's sake.
   const bool broken = !outcome.report && outcome.code == BreakExitCode;
   if (errors != nullptr && !broken) {
-    const std::optional<std::string> line = host_failure::closingLine(
-        program, outcome.report ? std::optional<int>(outcome.code) : std::nullopt);
+    const std::optional<std::string> line =
+        whyAtEnd ? std::optional(shownLine(std::string(program) + ": " + *whyAtEnd))
+                 : host_failure::closingLine(
+                       program, outcome.report ? std::optional<int>(outcome.code) : std::nullopt);
     if (line) {
       (void)errors->write(*line + "\n");
     }
@@ -71,6 +88,10 @@ int runProgram(Console& console, const std::function<void()>& body,
 int runProgram(std::string_view program, ConsoleSink& errors, Console& console,
                const std::function<void()>& body, const std::function<void()>& finish) {
   return run(program, &errors, console, body, finish);
+}
+
+void sayWhyAtEnd(std::string line) {
+  whyAtEnd = std::move(line);
 }
 
 std::optional<int> answerInfoRequest(const ProgramInfo& program, int argc,

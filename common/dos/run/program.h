@@ -59,6 +59,12 @@ int runProgram(Console& console, const std::function<void()>& body,
 int runProgram(std::string_view program, ConsoleSink& errors, Console& console,
                const std::function<void()>& body, const std::function<void()>& finish = {});
 
+// Why the run is ending, for a sysop on the host, where no file call's failure says it: a setting
+// refused, the board lock not had. Said once the run has ended, in one line on the errors of
+// runProgram after the program's name, in the place of the line about a host file. The latest
+// said before the end is the one written.
+void sayWhyAtEnd(std::string line);
+
 // The exit code of every program that finds TANDEM_DRIVE unset or naming no folder.
 inline constexpr int DriveRefused = 78;
 

@@ -484,7 +484,31 @@ TEST_F(HostFileSystemTest, ListFoldersGivesTheFoldersAloneInByteOrder) {
   ASSERT_TRUE(files.listFolders("\\prodoor", names).ok());
   EXPECT_EQ(names, std::vector<std::string>{"MAIN"});
   EXPECT_EQ(files.listFolders("\\PCBOARD.SYS", names).error(), DosError::PathNotFound);
+  EXPECT_EQ(names, std::vector<std::string>{});
+  names = {"NODE2"};
   EXPECT_EQ(files.listFolders("\\NODE9", names).error(), DosError::FileNotFound);
+  EXPECT_EQ(names, std::vector<std::string>{});
+}
+
+// Every name, files and folders alike, two spellings of one name both.
+TEST_F(HostFileSystemTest, ListNamesGivesEveryNameInByteOrder) {
+  drive.makeDirectory("PRODOOR/MAIN");
+  drive.write("PRODOOR/USERS", "records");
+  drive.write("PRODOOR/users", "other records");
+  drive.write("PRODOOR/PCBNDX.A", "");
+  std::vector<std::string> names;
+  ASSERT_TRUE(files.listNames("\\prodoor", names).ok());
+  EXPECT_EQ(names, (std::vector<std::string>{"MAIN", "PCBNDX.A", "USERS", "users"}));
+  ASSERT_TRUE(files.listNames("\\PRODOOR\\MAIN", names).ok());
+  EXPECT_EQ(names, std::vector<std::string>{});
+  // A failed listing leaves no name of the one before.
+  for (const char* notAFolder : {"\\PRODOOR\\USERS", "\\NODE9"}) {
+    names = {"USERS"};
+    EXPECT_NE(files.listNames(notAFolder, names).error(), DosError::None) << notAFolder;
+    EXPECT_EQ(names, std::vector<std::string>{}) << notAFolder;
+  }
+  EXPECT_EQ(files.listNames("\\PRODOOR\\USERS", names).error(), DosError::PathNotFound);
+  EXPECT_EQ(files.listNames("\\NODE9", names).error(), DosError::FileNotFound);
 }
 
 TEST(VolumeKindTest, MagicNumbersNameTheFileSystemAndHowFarItReaches) {

@@ -172,6 +172,48 @@ TEST_F(ProgramTest, HostFileOfTheEndIsToldAfterTheScreenIsFinished) {
   EXPECT_EQ(output.text().find("tandemtest:"), std::string::npos) << output.text();
 }
 
+// Why a run ends where no file call says it (a setting refused, the board lock not had): said in
+// the place of the host file's line, once, with no control character, and never after Ctrl-Break.
+TEST_F(ProgramTest, WhySaidBeforeTheEndTakesThePlaceOfTheHostFileLine) {
+  const auto noteMissing = [] {
+    host_failure::note(DosError::FileNotFound, "\\PRODOOR\\USERS", "/bbs/PRODOOR/USERS",
+                       "No such file");
+    host_failure::tell();
+  };
+  struct Case {
+    std::string name;
+    std::function<void()> body;
+    int code;
+    std::string errors;
+  };
+  const std::vector<Case> cases = {
+      {"own exit", [] { sayWhyAtEnd("TANDEM_NODE is 0"), endProgram(41); }, 41,
+       "tandemtest: TANDEM_NODE is 0\n"},
+      {"report", [] { sayWhyAtEnd("the lock stayed taken"), runtimeError(33); }, 33,
+       "tandemtest: the lock stayed taken\n"},
+      {"over a host file told", [&] { noteMissing(), sayWhyAtEnd("why"), endProgram(10); }, 10,
+       "tandemtest: why\n"},
+      {"the latest said", [] { sayWhyAtEnd("first"), sayWhyAtEnd("last"), endProgram(41); }, 41,
+       "tandemtest: last\n"},
+      {"a control character", [] { sayWhyAtEnd("A\x1b[2J\nB"), endProgram(41); }, 41,
+       "tandemtest: A?[2J?B\n"},
+      {"then Ctrl-Break", [] { sayWhyAtEnd("why"), requestBreak(), checkBreak(); }, BreakExitCode,
+       ""},
+      {"said in the run before", [] { endProgram(41); }, 41, ""},
+  };
+  for (const Case& c : cases) {
+    CapturedOutput errors;
+    clearBreak();
+    EXPECT_EQ(runProgram("tandemtest", errors, console, c.body), c.code) << c.name;
+    EXPECT_EQ(errors.text(), c.errors) << c.name;
+  }
+  // Said by a run without a place for it, it is not left for the next run.
+  EXPECT_EQ(runProgram(console, [] { sayWhyAtEnd("lost"), endProgram(41); }), 41);
+  CapturedOutput errors;
+  EXPECT_EQ(runProgram("tandemtest", errors, console, [] { endProgram(41); }), 41);
+  EXPECT_EQ(errors.text(), "");
+}
+
 // A control character in a noted path cannot break the line or reach the terminal as such.
 TEST_F(ProgramTest, HostFileLineHoldsNoControlCharacters) {
   const int code = runProgram("tandemtest", output, console, [] {

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "common/dos/files/text_file.h"
+#include "common/short_string.h"
+
+namespace tandem {
+
+// The text lists the sysop keeps, DIRLST.BBS and BLTLST.BBS, read as the list builders read
+// them: line by line through the run-time's text file, where only CR ends a line, up to a line
+// that is exactly END or the end of the file. AREAGEN and NEWSGEN build their lists through these
+// readers and tandem check reads the same lists through them, so what the check expects of a
+// list is what the builder writes.
+
+inline constexpr std::string_view DirListBbsName = "DIRLST.BBS";
+inline constexpr std::string_view BltListBbsName = "BLTLST.BBS";
+
+// The fields of an area's three lines in DIR.LST: a longer line is cut to its field.
+inline constexpr std::array<std::size_t, 3> DirListLineWidths = {30, 30, 35};
+
+// The most characters of a line that NEWSGEN reads; the rest of a longer line is skipped.
+inline constexpr std::size_t LongestListLine = 255;
+
+// A list ends at a line that is exactly END: upper case, nothing before or after it.
+[[nodiscard]] inline bool isEndLine(std::string_view line) {
+  return line == "END";
+}
+
+// A line read far enough to tell how long it is: a length of 256 stands for more than the 255
+// characters any builder reads of it.
+struct MeasuredLine {
+  std::array<char, LongestListLine + 1> chars{};
+  std::size_t length = 0;
+  [[nodiscard]] std::string_view view() const { return {chars.data(), length}; }
+};
+
+// What the two readers share: the lines, counted as the builders count them.
+class ListLines {
+ public:
+  explicit ListLines(dos::TextFile& list) : list_(list) {}
+
+  // The number of the line read last, from 1.
+  [[nodiscard]] std::size_t lineNumber() const { return lines_; }
+  // The list ended at its END line rather than at the end of the file.
+  [[nodiscard]] bool endLineSeen() const { return endLineSeen_; }
+
+ protected:
+  // Every read past the end of a file gives an empty line, so a list without its END line would
+  // never end: the end of the file ends it instead.
+  dos::Status atEnd(bool& end) { return list_.atEnd(end); }
+  template <std::size_t N>
+  dos::Status read(ShortString<N>& line) {
+    ++lines_;
+    return list_.readLine(line);
+  }
+  dos::Status read(MeasuredLine& line) {
+    ++lines_;
+    return list_.readLine(std::span<char>(line.chars), line.length);
+  }
+  void sawEndLine() { endLineSeen_ = true; }
+
+ private:
+  dos::TextFile& list_;
+  std::size_t lines_ = 0;
+  bool endLineSeen_ = false;
+};
+
+// DIRLST.BBS entry by entry, as AREAGEN reads it: three lines an area, the first of which may be
+// the END line. Each line is read into its string as far as the string holds it; AREAGEN reads
+// them into their fields.
+class DirListReader : public ListLines {
+ public:
+  using ListLines::ListLines;
+
+  // The next entry's lines; got is false once the list has ended, at its END line or at the end
+  // of the file.
+  template <typename First, typename Second, typename Third>
+  dos::Status next(First& first, Second& second, Third& third, bool& got) {
+    got = false;
+    bool end = false;
+    if (const dos::Status status = atEnd(end); !status.ok() || end) {
+      return status;
+    }
+    if (const dos::Status status = read(first); !status.ok()) {
+      return status;
+    }
+    if (isEndLine(first.view())) {
+      sawEndLine();
+      return {};
+    }
+    // An entry cut short by the end of the file gets empty lines for its missing ones.
+    if (const dos::Status status = read(second); !status.ok()) {
+      return status;
+    }
+    if (const dos::Status status = read(third); !status.ok()) {
+      return status;
+    }
+    got = true;
+    return {};
+  }
+};
+
+// BLTLST.BBS line by line, as NEWSGEN reads it. NEWSGEN writes the lines up to the first one
+// longer than a BLT.LST entry and none after it.
+class BltListReader : public ListLines {
+ public:
+  using ListLines::ListLines;
+
+  // The next bulletin line; got is false once the list has ended, at its END line or at the end
+  // of the file.
+  template <typename Line>
+  dos::Status next(Line& line, bool& got) {
+    got = false;
+    bool end = false;
+    if (const dos::Status status = atEnd(end); !status.ok() || end) {
+      return status;
+    }
+    if (const dos::Status status = read(line); !status.ok()) {
+      return status;
+    }
+    if (isEndLine(line.view())) {
+      sawEndLine();
+      return {};
+    }
+    got = true;
+    return {};
+  }
+};
+
+}  // namespace tandem
