@@ -2,6 +2,7 @@
 // reset among them, take turns through the board lock; a held lock makes a run wait and then give
 // up having changed nothing; and each node's ProDoor can be given its own PCBOARD.SYS.
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -210,6 +211,9 @@ TEST_F(HeldLockTest, RecordLocksOfDosProgramsDoNotHoldUpARun) {
 // USERS replaced by a rename while a door call holds the lock (a restored backup, an outside
 // packer): the next door call locks the new file and goes on, so the first, whose lock now guards
 // a file no path names, must hand out nothing more: no PCBOARD.SYS, no record, no index entry.
+const std::string ReplacedWords =
+    ": replaced by another file (a rename) since this run took the board lock on it: ";
+
 TEST(ReplacedUsersTest, RunWhoseLockedUsersWasReplacedHandsOutNothing) {
   using Op = testing::FaultyFileSystem::Op;
   struct Case {
@@ -252,10 +256,14 @@ TEST(ReplacedUsersTest, RunWhoseLockedUsersWasReplacedHandsOutNothing) {
     dos::CapturedOutput errors;
     const int code = dos::runProgram("handoff", errors, first.console, [&] { handoff.run(); });
     ASSERT_TRUE(replaced);
-    EXPECT_EQ(errors.text(),
-              "handoff: \\PRODOOR\\USERS was put in place by another program while this run held "
-              "the board lock on the file it replaced: this run wrote no more, and the next one "
-              "works on the new file\n");
+    // One line, in the same words whichever read or write found the file replaced; a host file's
+    // read or write names the host file too.
+    const std::string host = " is " + drive.path("PRODOOR/USERS");
+    EXPECT_THAT(errors.text(),
+                ::testing::AnyOf("handoff: \\PRODOOR\\USERS" + host + ReplacedWords +
+                                     "the next run locks that one\n",
+                                 "handoff: \\PRODOOR\\USERS" + ReplacedWords +
+                                     "this run wrote no more, and the next run locks that one\n"));
     EXPECT_EQ(second.exitCode, 0) << second.output;
     EXPECT_EQ(code, 33) << first.text();
     EXPECT_TRUE(std::regex_search(first.text(),
@@ -383,8 +391,8 @@ TEST_F(PcboardSysSettingTest, NodePcboardSysThatIsUsersIsRefused) {
     EXPECT_EQ(result.exitCode, 5) << result.output;
     EXPECT_TRUE(std::regex_search(result.output, std::regex("Runtime error 5 at ")))
         << result.output;
-    EXPECT_NE(result.output.find("it is the same file as \\PRODOOR\\USERS"), std::string::npos)
-        << result.output;
+    EXPECT_NE(result.errors.find("it is the same file as \\PRODOOR\\USERS"), std::string::npos)
+        << result.errors;
     EXPECT_EQ(drive.read("PRODOOR/USERS"), users);
     EXPECT_EQ(drive.snapshot(), before);
   }

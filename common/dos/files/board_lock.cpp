@@ -107,9 +107,10 @@ void BoardLock::mustStillHold(CallSite site) {
     runtimeError(status.code(), site);
   }
   if (!named) {
+    // The words of the host file system's own finding, which names the host file as well.
     sayWhyAtEnd(path_ +
-                " was put in place by another program while this run held the board lock on the "
-                "file it replaced: this run wrote no more, and the next one works on the new file");
+                ": replaced by another file (a rename) since this run took the board lock on it: "
+                "this run wrote no more, and the next run locks that one");
     runtimeError(DosError::LockViolation, site);
   }
 }

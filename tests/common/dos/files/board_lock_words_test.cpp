@@ -78,9 +78,8 @@ TEST_F(BoardLockWordsTest, UsersReplacedWhileLockedSaysSo) {
       code);
   EXPECT_EQ(code, 33);
   EXPECT_EQ(said,
-            "tandemtest: \\PRODOOR\\USERS was put in place by another program while this run held "
-            "the board lock on the file it replaced: this run wrote no more, and the next one "
-            "works on the new file\n");
+            "tandemtest: \\PRODOOR\\USERS: replaced by another file (a rename) since this run took "
+            "the board lock on it: this run wrote no more, and the next run locks that one\n");
 }
 
 }  // namespace
