@@ -82,7 +82,8 @@ TEST_F(DosBoxTest, DosListsAndReadsTheFilesOfADoorCall) {
   run("handoff");
 
   dos({"dir \\PRODOOR > C:\\OUT\\DIR.TXT", "type \\PRODOOR\\PCBOARD.DAT > C:\\OUT\\PCBDAT.TXT",
-       "type \\PRODOOR\\CNAMES > C:\\OUT\\CNAMES.TXT"});
+       "type \\PRODOOR\\CNAMES > C:\\OUT\\CNAMES.TXT", "type \\PRODOOR\\FSEC > C:\\OUT\\FSEC.TXT",
+       "type \\PRODOOR\\UPSEC > C:\\OUT\\UPSEC.TXT"});
 
   const std::vector<DirEntry> shown = parseDirListing(drive.readText("OUT/DIR.TXT"));
   std::map<std::string, DirEntry> byName;
@@ -90,8 +91,8 @@ TEST_F(DosBoxTest, DosListsAndReadsTheFilesOfADoorCall) {
     EXPECT_TRUE(byName.emplace(entry.name, entry).second) << "DOS shows twice: " << entry.name;
   }
   // DOS shows every file of the host folder, under its own name and with its own size.
-  std::vector<std::string> expected = {"CALLER",      "CNAMES",      "MAIN",
-                                       "PCBOARD.DAT", "PCBOARD.SYS", "USERS"};
+  std::vector<std::string> expected = {"CALLER",      "CNAMES",      "FSEC",  "MAIN",
+                                       "PCBOARD.DAT", "PCBOARD.SYS", "UPSEC", "USERS"};
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     expected.push_back(std::string("PCBNDX.") + letter);
   }
@@ -128,7 +129,11 @@ TEST_F(DosBoxTest, DosListsAndReadsTheFilesOfADoorCall) {
   EXPECT_EQ(datLines.front(), "*** PCBoard Version 14.0 data file ***");
   EXPECT_EQ(dosLines(drive.readText("OUT/CNAMES.TXT")),
             dosLines(textOf(golden("seedconf/data/CNAMES"))));
-  for (const auto& file : {"OUT/PCBDAT.TXT", "OUT/CNAMES.TXT"}) {
+  EXPECT_EQ(dosLines(drive.readText("OUT/FSEC.TXT")),
+            dosLines(textOf(golden("seedconf/data/FSEC"))));
+  EXPECT_EQ(dosLines(drive.readText("OUT/UPSEC.TXT")),
+            dosLines(textOf(golden("seedconf/data/UPSEC"))));
+  for (const auto& file : {"OUT/PCBDAT.TXT", "OUT/CNAMES.TXT", "OUT/FSEC.TXT", "OUT/UPSEC.TXT"}) {
     const std::string text = drive.readText(file);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << file;
     for (const std::string& line : dosLines(text)) {
