@@ -18,7 +18,7 @@ constexpr std::string_view DirLstName = "DIR.LST";
 }  // namespace
 
 AreaGen::AreaGen(dos::FileSystem& files, dos::Screen& screen)
-    : screen_(screen), dirListBbs_(files), dirLst_(files, DirLstRecordSize) {}
+    : files_(files), screen_(screen), dirListBbs_(files), dirLst_(files, DirLstRecordSize) {}
 
 void AreaGen::run() {
   screen_.clear();
@@ -28,6 +28,7 @@ void AreaGen::run() {
   convertEntries();
   closeLists();
   showWritten();
+  writeDlpathLst();
 }
 
 void AreaGen::showBanner() {
@@ -56,6 +57,7 @@ void AreaGen::convertEntries() {
   screen_.writeLine();
   // Every read sets its whole field, so one record serves every entry.
   DirLstRecord record;
+  std::size_t area = 0;
   for (;;) {
     // Every read past the end of a file gives an empty line, so a list without its END line
     // would never end: the end of the file ends it instead, after the entries read so far.
@@ -70,7 +72,10 @@ void AreaGen::convertEntries() {
       break;
     }
     // An entry cut short by the end of the file gets empty fields for its missing lines.
-    must(dirListBbs_.readLine(record.SecondLine));
+    // The folder is read whole, so that one too long for DLPATH.LST is told, not cut.
+    must(dirListBbs_.readLine(folderLine_));
+    record.SecondLine = ShortString<30>(folderLine_.view());
+    downloadPaths_.addArea(folderLine_.view(), ++area);
     must(dirListBbs_.readLine(record.ThirdLine));
     const auto bytes = encodeDirLstRecord(record);
     must(dirLst_.write(bytes));
@@ -88,6 +93,11 @@ void AreaGen::closeLists() {
 void AreaGen::showWritten() {
   screen_.writeLine("DIR.LST Written.");
   screen_.writeLine();
+}
+
+void AreaGen::writeDlpathLst() {
+  downloadPaths_.write(files_);
+  notices.insert(notices.end(), downloadPaths_.notices().begin(), downloadPaths_.notices().end());
 }
 
 }  // namespace tandem::listgen

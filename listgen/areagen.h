@@ -1,14 +1,20 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "common/dos/files/file_system.h"
 #include "common/dos/files/record_file.h"
 #include "common/dos/files/text_file.h"
 #include "common/dos/screen/screen.h"
+#include "common/short_string.h"
+#include "download_paths.h"
 
 namespace tandem::listgen {
 
 // AREAGEN: the sysop's DIRLST.BBS, three lines per file area and END, turned into ProDoor's
-// DIR.LST of 96-byte records. Both files are in the current directory.
+// DIR.LST of 96-byte records, and each area's folder into ProDoor's DLPATH.LST. The files are in
+// the current directory.
 class AreaGen {
  public:
   AreaGen(dos::FileSystem& files, dos::Screen& screen);
@@ -23,14 +29,23 @@ class AreaGen {
   void convertEntries();
   void closeLists();
   void showWritten();
+  // DLPATH.LST, with the folders of the areas read; shows nothing on the screen.
+  void writeDlpathLst();
 
   // The list ended at its END line rather than at the end of the file.
   bool endLineSeen = false;
+  // What the run has to tell the sysop besides its screen, a line each, for standard error once
+  // the screen is finished.
+  std::vector<std::string> notices;
 
  private:
+  dos::FileSystem& files_;
   dos::Screen& screen_;
   dos::TextFile dirListBbs_;
   dos::RecordFile dirLst_;
+  // An area's second line whole, its folder, of which DIR.LST takes the first 30 characters.
+  String255 folderLine_;
+  DownloadPaths downloadPaths_;
 };
 
 }  // namespace tandem::listgen

@@ -159,6 +159,7 @@ TEST_F(DosBoxTest, ListsWrittenByDosBuildTheProDoorLists) {
   EXPECT_EQ(run("newsgen").output.find("no END line"), std::string::npos);
   EXPECT_EQ(drive.read("RA/DIR.LST"), golden("listgen/data/DIR.LST"));
   EXPECT_EQ(drive.read("RA/BLT.LST"), golden("listgen/data/BLT.LST"));
+  EXPECT_EQ(drive.read("RA/DLPATH.LST"), golden("listgen/data/DLPATH.LST"));
 }
 
 // A file that DOS made (or a Unix tool, in lower case) is rewritten under its one name, so that
@@ -168,7 +169,8 @@ TEST_F(DosBoxTest, FilesThatDosMadeAreRewrittenUnderTheirOneName) {
   drive.write("RA/DIRLST.BBS", golden("listgen/data/DIRLST.BBS"));
   drive.write("RA/BLTLST.BBS", golden("listgen/data/BLTLST.BBS"));
   dos({"md \\PRODOOR", "echo stale>\\PRODOOR\\PCBOARD.SYS", "echo stale>\\PRODOOR\\PCBOARD.DAT",
-       "echo stale>\\RA\\DIR.LST", "echo stale>\\RA\\BLT.LST"});
+       "echo stale>\\RA\\DIR.LST", "echo stale>\\RA\\BLT.LST",
+       "echo C:\\CDROM\\>\\RA\\DLPATH.LST"});
   // A Unix tool's lower-case name stands for the same DOS file too.
   drive.write("PRODOOR/cnames", "stale\r\n");
   ASSERT_EQ(drive.list("PRODOOR"),
@@ -190,6 +192,8 @@ TEST_F(DosBoxTest, FilesThatDosMadeAreRewrittenUnderTheirOneName) {
       {"PRODOOR", "cnames", golden("seedconf/data/CNAMES").size()},
       {"RA", "DIR.LST", golden("listgen/data/DIR.LST").size()},
       {"RA", "BLT.LST", golden("listgen/data/BLT.LST").size()},
+      // The sysop's line that DOS wrote, and the areas' folders after it.
+      {"RA", "DLPATH.LST", 11 + golden("listgen/data/DLPATH.LST").size()},
   };
   dos({"dir \\PRODOOR > C:\\OUT\\PRODOOR.TXT", "dir \\RA > C:\\OUT\\RA.TXT"});
   for (const Rewritten& file : files) {
