@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/dos/files/file_system.h"
@@ -19,6 +20,39 @@ inline constexpr std::string_view NewDlpathLstName = "DLPATH.NEW";
 // The longest line ProDoor reads of DLPATH.LST; the rest of a longer one is lost to it.
 inline constexpr std::size_t DlpathLineWidth = 30;
 
+// A DLPATH.LST line as the folder it names is compared: trailing spaces and a closing backslash
+// dropped, as DOS takes "C:\FILES" and "c:\files\" for one folder. Letters are then compared
+// without regard to case.
+std::string_view folderOf(std::string_view line);
+
+// Lines, each once by the folder it names, kept in one block of text: a list of 100,000 areas
+// costs no allocation per line.
+class FolderLines {
+ public:
+  // Adds line unless a line of the same folder is there; true when it was added.
+  bool add(std::string_view line);
+  [[nodiscard]] bool contains(std::string_view line) const;
+  [[nodiscard]] std::size_t size() const { return spans_.size(); }
+  [[nodiscard]] std::string_view operator[](std::size_t i) const {
+    return std::string_view(text_).substr(spans_[i].first, spans_[i].second);
+  }
+
+ private:
+  // The slot of line's folder: one that holds it, or the empty one where it would go.
+  [[nodiscard]] std::size_t slotOf(std::string_view folder, std::uint32_t hash) const;
+  void grow();
+
+  // A line's folder's hash beside the line's number, so that a look in the table touches the
+  // lines only for a folder of the same hash.
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t line = 0;  // 0 empty, else the span's index + 1
+  };
+  std::string text_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> spans_;  // offset and length in text_
+  std::vector<Slot> slots_;
+};
+
 // The folders of the areas of one run, each once, in the order of the list, and the list written
 // with the sysop's own lines kept.
 class DownloadPaths {
@@ -32,17 +66,12 @@ class DownloadPaths {
 
   // Why an area's folder is not in the list, a line each, for standard error.
   [[nodiscard]] const std::vector<std::string>& notices() const { return notices_; }
-  // The folders to list, as their lines.
-  [[nodiscard]] const std::vector<std::string>& folders() const { return folders_; }
 
  private:
-  std::vector<std::string> folders_;
-  std::unordered_set<std::string> seen_;
+  std::string line_;                   // the line of the area at hand
+  FolderLines seen_;                   // every folder met, listed or not
+  std::vector<std::uint32_t> listed_;  // those of seen_ that go into the list
   std::vector<std::string> notices_;
 };
-
-// A DLPATH.LST line as the folder it names is compared: letters upper case, trailing spaces and a
-// closing backslash dropped, as DOS takes "C:\FILES" and "c:\files\" for one folder.
-std::string folderKey(std::string_view line);
 
 }  // namespace tandem::listgen

@@ -181,6 +181,13 @@ TEST(DlpathLstTest, SysopsLinesAreKeptAndTheMissingFoldersAdded) {
        "C:\\CDROM\\\r\nC:\\FILES\\UPLOADS\\\r\nC:\\FILES\\UTILS\\\r\nC:\\FILES\\COMMS\\\r\n"},
       {"a Ctrl-Z after a line", "C:\\CDROM\\\x1A",
        "C:\\CDROM\\\r\nC:\\FILES\\UPLOADS\\\r\nC:\\FILES\\UTILS\\\r\nC:\\FILES\\COMMS\\\r\n"},
+      // The list as an earlier run left it, cut short or followed by lines of the sysop's.
+      {"the first folders in order", "C:\\FILES\\UPLOADS\\\r\n",
+       "C:\\FILES\\UPLOADS\\\r\nC:\\FILES\\UTILS\\\r\nC:\\FILES\\COMMS\\\r\n"},
+      {"in order, then a line of the sysop's", "C:\\FILES\\UPLOADS\\\r\nC:\\CDROM\\\r\n",
+       "C:\\FILES\\UPLOADS\\\r\nC:\\CDROM\\\r\nC:\\FILES\\UTILS\\\r\nC:\\FILES\\COMMS\\\r\n"},
+      {"in order, then a later folder", "C:\\FILES\\UPLOADS\\\r\nC:\\FILES\\COMMS\\\r\n",
+       "C:\\FILES\\UPLOADS\\\r\nC:\\FILES\\COMMS\\\r\nC:\\FILES\\UTILS\\\r\n"},
       {"every folder there already, with a Ctrl-Z",
        "C:\\FILES\\COMMS\r\nC:\\FILES\\UTILS\r\nC:\\FILES\\UPLOADS\r\n\x1A",
        "C:\\FILES\\COMMS\r\nC:\\FILES\\UTILS\r\nC:\\FILES\\UPLOADS\r\n\x1A"},
