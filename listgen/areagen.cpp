@@ -74,7 +74,7 @@ void AreaGen::convertEntries() {
     // An entry cut short by the end of the file gets empty fields for its missing lines.
     // The folder is read whole, so that one too long for DLPATH.LST is told, not cut.
     must(dirListBbs_.readLine(folderLine_));
-    record.SecondLine = ShortString<30>(folderLine_.view());
+    record.SecondLine = folderLine_;
     downloadPaths_.addArea(folderLine_.view(), ++area);
     must(dirListBbs_.readLine(record.ThirdLine));
     const auto bytes = encodeDirLstRecord(record);

@@ -76,9 +76,6 @@ bool FolderLines::add(std::string_view line) {
 }
 
 bool FolderLines::contains(std::string_view line) const {
-  if (slots_.empty()) {
-    return false;
-  }
   const std::string_view folder = folderOf(line);
   return slots_[slotOf(folder, folderHash(folder))].line != 0;
 }
@@ -96,7 +93,7 @@ std::size_t FolderLines::slotOf(std::string_view folder, std::uint32_t hash) con
 
 void FolderLines::grow() {
   std::vector<Slot> old = std::move(slots_);
-  slots_.assign(std::max<std::size_t>(16, old.size() * 2), Slot{});
+  slots_.assign(old.size() * 2, Slot{});
   // Every line is of a folder of its own, so each goes to the first free slot from its hash.
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& moved : old) {

@@ -29,6 +29,8 @@ std::string_view folderOf(std::string_view line);
 // costs no allocation per line.
 class FolderLines {
  public:
+  FolderLines() : slots_(FirstSlots) {}
+
   // Adds line unless a line of the same folder is there; true when it was added.
   bool add(std::string_view line);
   [[nodiscard]] bool contains(std::string_view line) const;
@@ -38,6 +40,8 @@ class FolderLines {
   }
 
  private:
+  static constexpr std::size_t FirstSlots = 16;
+
   // The slot of line's folder: one that holds it, or the empty one where it would go.
   [[nodiscard]] std::size_t slotOf(std::string_view folder, std::uint32_t hash) const;
   void grow();

@@ -130,6 +130,16 @@ INSTANTIATE_TEST_SUITE_P(
                 {}},
         Folders{"AreaWithoutAFolderIsLeftOut", {"", "   ", "C:\\UP\\"}, "C:\\UP\\\r\n", {}},
         Folders{"DriveAloneTakesNoBackslash", {"E:"}, "E:\r\n", {}},
+        // Only the letters A to Z have a case: @ and `, [ and { are characters of their own.
+        Folders{"SignsBesideTheLettersAreNoLetters",
+                {"C:\\A@", "C:\\A`", "C:\\A[", "C:\\A{", "C:\\Az", "C:\\AZ"},
+                "C:\\A@\\\r\nC:\\A`\\\r\nC:\\A[\\\r\nC:\\A{\\\r\nC:\\Az\\\r\n",
+                {}},
+        // Two folders whose names share a hash in the table that finds each folder once.
+        Folders{"FoldersOfOneHashStayTwo",
+                {"C:\\F7507", "C:\\F40474", "c:\\f40474\\"},
+                "C:\\F7507\\\r\nC:\\F40474\\\r\n",
+                {}},
         Folders{"ThirtyCharactersFit", {Thirty}, Thirty + "\r\n", {}},
         Folders{"LongerIsToldAndLeftOut",
                 {Thirty.substr(0, 29) + "X", "C:\\UP\\", Thirty + "MORE\\", std::string(300, 'L')},
@@ -188,6 +198,13 @@ TEST(DlpathLstTest, SysopsLinesAreKeptAndTheMissingFoldersAdded) {
        "C:\\FILES\\UPLOADS\\\r\nC:\\CDROM\\\r\nC:\\FILES\\UTILS\\\r\nC:\\FILES\\COMMS\\\r\n"},
       {"in order, then a later folder", "C:\\FILES\\UPLOADS\\\r\nC:\\FILES\\COMMS\\\r\n",
        "C:\\FILES\\UPLOADS\\\r\nC:\\FILES\\COMMS\\\r\nC:\\FILES\\UTILS\\\r\n"},
+      // A line is kept as ProDoor's run-time reads it, its first 255 characters.
+      {"a line longer than ProDoor reads", std::string(300, 'L') + "\r\n",
+       std::string(255, 'L') +
+           "\r\nC:\\FILES\\UPLOADS\\\r\nC:\\FILES\\UTILS\\\r\nC:\\FILES\\COMMS\\\r\n"},
+      // The sysop's spelling of a folder is the folder: padding and a missing backslash too.
+      {"the sysop's own spelling", "c:\\files\\utils   \r\nC:\\FILES\\COMMS\r\n\r\n",
+       "c:\\files\\utils   \r\nC:\\FILES\\COMMS\r\n\r\nC:\\FILES\\UPLOADS\\\r\n"},
       {"every folder there already, with a Ctrl-Z",
        "C:\\FILES\\COMMS\r\nC:\\FILES\\UTILS\r\nC:\\FILES\\UPLOADS\r\n\x1A",
        "C:\\FILES\\COMMS\r\nC:\\FILES\\UTILS\r\nC:\\FILES\\UPLOADS\r\n\x1A"},
@@ -203,6 +220,46 @@ TEST(DlpathLstTest, SysopsLinesAreKeptAndTheMissingFoldersAdded) {
     EXPECT_EQ(drive.readText("RA/dlpath.lst"), c.after);
     // Under its one name: DOS never sees two.
     EXPECT_EQ(drive.list("RA"), (std::vector<std::string>{"DIR.LST", "DIRLST.BBS", "dlpath.lst"}));
+  }
+}
+
+// Short folders: one of one letter, the root, and an empty line of the sysop's, which is no
+// folder of an area's.
+TEST(DlpathLstTest, ShortestFoldersAreTheirOwn) {
+  TempDrive drive;
+  drive.write("RA/DIRLST.BBS", areasWithFolders({"X", "\\", "Y\\"}));
+  drive.write("RA/DLPATH.LST", "\r\nX\r\nY\r\n");
+  const AreaRun run = runAreaGen(drive);
+  ASSERT_EQ(run.exitCode, 0) << run.report;
+  EXPECT_EQ(drive.readText("RA/DLPATH.LST"), "\r\nX\r\nY\r\n\\\r\n");
+}
+
+// The sysop's many lines and the areas' many folders, past the first size of the table that
+// finds each folder once: no folder is lost or listed twice.
+TEST(DlpathLstTest, ManyFoldersOfBothAreEachListedOnce) {
+  for (const std::size_t own : {15U, 16U, 17U, 40U}) {
+    SCOPED_TRACE(own);
+    TempDrive drive;
+    std::vector<std::string> folders;
+    std::string before;
+    std::string after;
+    for (std::size_t i = 0; i < own; ++i) {
+      before += "D:\\OWN" + std::to_string(i) + "\\\r\n";
+    }
+    after = before;
+    for (std::size_t i = 0; i < 40; ++i) {
+      // Every other area in a folder of the sysop's list, in its own spelling.
+      const bool sysops = i % 2 == 0 && i < own;
+      folders.push_back(sysops ? "d:\\own" + std::to_string(i) : "C:\\AREA" + std::to_string(i));
+      if (!sysops) {
+        after += "C:\\AREA" + std::to_string(i) + "\\\r\n";
+      }
+    }
+    drive.write("RA/DIRLST.BBS", areasWithFolders(folders));
+    drive.write("RA/DLPATH.LST", before);
+    const AreaRun run = runAreaGen(drive);
+    ASSERT_EQ(run.exitCode, 0) << run.report;
+    EXPECT_EQ(drive.readText("RA/DLPATH.LST"), after);
   }
 }
 
