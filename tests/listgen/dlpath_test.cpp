@@ -130,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {}},
         Folders{"AreaWithoutAFolderIsLeftOut", {"", "   ", "C:\\UP\\"}, "C:\\UP\\\r\n", {}},
         Folders{"DriveAloneTakesNoBackslash", {"E:"}, "E:\r\n", {}},
+        Folders{"SpaceInsideAFolderIsPartOfIt", {"C:\\MY FILES"}, "C:\\MY FILES\\\r\n", {}},
         // Only the letters A to Z have a case: @ and `, [ and { are characters of their own.
         Folders{"SignsBesideTheLettersAreNoLetters",
                 {"C:\\A@", "C:\\A`", "C:\\A[", "C:\\A{", "C:\\Az", "C:\\AZ"},
