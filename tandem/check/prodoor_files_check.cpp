@@ -1,7 +1,6 @@
 #include "tandem/check/prodoor_files_check.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -18,8 +17,6 @@ namespace {
 
 constexpr std::string_view ProdoorFolder = "\\PRODOOR\\";
 constexpr std::string_view PcbDatName = "PCBOARD.DAT";
-constexpr std::size_t PcbDatLineCount = 150;
-constexpr std::size_t CnamesLineCount = 33;
 constexpr std::string_view ConfinfoPath = "\\PRODOOR\\CONFINFO";
 
 // Lines of PCBOARD.DAT, counted from its header as line 1.
@@ -29,12 +26,14 @@ constexpr std::size_t CnamesLine = 31;
 constexpr std::size_t FsecLine = 33;
 constexpr std::size_t UpsecLine = 34;
 constexpr std::size_t DownloadLogLine = 46;
-constexpr std::size_t TextOffLine = 75;  // "-1": the W command needs no PCBTEXT
+constexpr std::size_t TextOffLine = 75;               // "-1": the W command needs no PCBTEXT
+constexpr std::size_t PcbDatLinesRead = TextOffLine;  // the last of these
 
 // Lines of CNAMES.
 constexpr std::size_t UploadFolderLine = 16;
 constexpr std::size_t PrivateUploadFolderLine = 19;
 constexpr std::size_t DlpathLine = 33;
+constexpr std::size_t CnamesLinesRead = DlpathLine;
 
 bool missing(dos::Status status) {
   return status.error() == dos::DosError::FileNotFound ||
@@ -52,9 +51,6 @@ std::string withoutPadding(std::string_view text) {
   while (!text.empty() && text.back() == ' ') {
     text.remove_suffix(1);
   }
-  while (!text.empty() && text.front() == ' ') {
-    text.remove_prefix(1);
-  }
   return std::string(text);
 }
 
@@ -71,7 +67,7 @@ class ProdoorFilesCheck {
   // read is the setup check's to report.
   void checkPcboardDat(const std::string& folder) {
     ProdoorText text;
-    if (!readProdoorText(files_, folder + std::string(PcbDatName), PcbDatLineCount, text).ok()) {
+    if (!readProdoorText(files_, folder + std::string(PcbDatName), PcbDatLinesRead, text).ok()) {
       return;
     }
     const auto line = [&](std::size_t n) -> std::optional<std::string> {
@@ -98,7 +94,7 @@ class ProdoorFilesCheck {
         });
       }
     }
-    if (const auto named = line(DownloadLogLine); named && !withoutPadding(*named).empty()) {
+    if (const auto named = line(DownloadLogLine)) {
       if (const auto path = drivePath(*named, folder)) {
         once(*path, [&] {
           if (!infoOf(files_, *path)) {
@@ -126,16 +122,18 @@ class ProdoorFilesCheck {
       return;
     }
     once(*path, [&] {
+      const std::string code = transfer == "download" ? "fsec-missing" : "upsec-missing";
+      const std::string ends =
+          ": ProDoor ends the session at every " + std::string(transfer) + " (\"Can't open\")";
       dos::Status status;
       const auto info = infoOf(files_, *path, &status);
-      if (!info && missing(status)) {
-        add(findingAt(shown(*path), transfer == "download" ? "fsec-missing" : "upsec-missing", "",
-                      "missing: ProDoor ends the session at every " + std::string(transfer) +
-                          " (\"Can't open\"); run seedconf, which writes it"));
-      } else if (info && (info->folder || info->device)) {
-        add(findingAt(shown(*path), transfer == "download" ? "fsec-missing" : "upsec-missing", "",
-                      "is no file: ProDoor ends the session at every " + std::string(transfer) +
-                          " (\"Can't open\")"));
+      if (!info) {
+        add(missing(status) ? findingAt(shown(*path), code, "",
+                                        "missing" + ends + "; run seedconf, which writes it")
+                            : findingAt(shown(*path), code, "",
+                                        "cannot be looked at (" + describe(status) + ")" + ends));
+      } else if (info->folder || info->device) {
+        add(findingAt(shown(*path), code, "", "is no file" + ends));
       }
     });
   }
@@ -144,7 +142,7 @@ class ProdoorFilesCheck {
   // ProDoor's copy of it is older than it.
   void checkCnames(const std::string& path) {
     ProdoorText text;
-    if (!readProdoorText(files_, path, CnamesLineCount, text).ok()) {
+    if (!readProdoorText(files_, path, CnamesLinesRead, text).ok()) {
       return;
     }
     const std::string base = parentOf(path);
@@ -237,10 +235,9 @@ class ProdoorFilesCheck {
             std::span<const std::uint8_t, UsersTotalSize>(record + offset, UsersTotalSize));
       };
       const StoredTotal today = total(UsersDownloadKOffset);
-      const std::array<StoredTotal, 3> totals = {today, total(UsersTotalDownloadKOffset),
-                                                 total(UsersTotalUploadKOffset)};
-      if (std::none_of(totals.begin(), totals.end(),
-                       [](const StoredTotal& t) { return t.encoding == TotalEncoding::Ieee; })) {
+      if (today.encoding != TotalEncoding::Ieee &&
+          total(UsersTotalDownloadKOffset).encoding != TotalEncoding::Ieee &&
+          total(UsersTotalUploadKOffset).encoding != TotalEncoding::Ieee) {
         continue;
       }
       const std::string name(reinterpret_cast<const char*>(record), UsersNameWidth);
@@ -260,19 +257,12 @@ class ProdoorFilesCheck {
   // The sysop's name of CONFIG.RA in the current directory, when tandem check runs in
   // RemoteAccess's own.
   void readConfigRaSysop() {
-    dos::Handle handle = -1;
-    if (!files_.open("CONFIG.RA", dos::OpenMode::Read, handle).ok()) {
+    std::vector<std::uint8_t> bytes;
+    if (!readBoardFile(files_, "CONFIG.RA", bytes).ok() || bytes.size() < ConfigRaRecordSize) {
       return;
     }
-    std::vector<std::uint8_t> bytes(ConfigRaRecordSize);
-    std::size_t got = 0;
-    const dos::Status read = files_.read(handle, bytes, got);
-    (void)files_.close(handle);
-    if (!read.ok() || got != ConfigRaRecordSize) {
-      return;
-    }
-    const ConfigRa config =
-        decodeConfigRa(std::span<const std::uint8_t, ConfigRaRecordSize>(bytes.data(), got));
+    const ConfigRa config = decodeConfigRa(
+        std::span<const std::uint8_t, ConfigRaRecordSize>(bytes.data(), ConfigRaRecordSize));
     if (!withoutPadding(config.SysopName.view()).empty()) {
       sysops_.emplace_back(withoutPadding(config.SysopName.view()), "CONFIG.RA");
     }
