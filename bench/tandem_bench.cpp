@@ -294,7 +294,25 @@ int main(int argc, char** argv) {
         }
         writeText(drive / "RA/DIRLST.BBS", list + "END\r\n");
       }
+      // Every area's second line is a folder of its own: DLPATH.LST gets a line for each.
       cases.push_back({"areagen, " + std::to_string(lines) + " file areas",
+                       drive,
+                       {(bin / "areagen").string()},
+                       {"cp", "DIRLST.BBS", "DIRLST.CPY"},
+                       [] {}});
+    }
+    {
+      // As a board has them: many areas in few download folders.
+      const fs::path drive = base / "areagen-folders";
+      if (generator) {
+        std::string list;
+        for (int n = 1; n <= lines; ++n) {
+          list += "C:\\PRODOOR\\MAIN\\DIR" + std::to_string(n) + "\r\nC:\\FILES\\DISK" +
+                  std::to_string(n % 20) + "\\\r\nFiles of area " + std::to_string(n) + "\r\n";
+        }
+        writeText(drive / "RA/DIRLST.BBS", list + "END\r\n");
+      }
+      cases.push_back({"areagen, " + std::to_string(lines) + " file areas in 20 folders",
                        drive,
                        {(bin / "areagen").string()},
                        {"cp", "DIRLST.BBS", "DIRLST.CPY"},

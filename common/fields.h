@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,58 @@ namespace tandem {
 
 template <std::size_t Size>
 using RecordBytes = std::array<std::uint8_t, Size>;
+
+// Microsoft Binary Format doubles, as BASIC, PCBoard and ProDoor store their reals: seven bytes of
+// mantissa, least significant first, then one byte of exponent. The value is 0.1mmm... in binary
+// times 2 to the power of the exponent less 128; the mantissa's leading 1 is not stored, and the
+// sign takes its place, the top bit of byte 6. An exponent byte of 0 is zero, whatever the rest.
+inline constexpr std::size_t MbfDoubleSize = 8;
+inline constexpr int MbfExponentBias = 128;
+inline constexpr int MbfMantissaBits = 56;  // the leading 1 included
+
+// value as an MBF double. The 53 bits of an IEEE double's mantissa fit the 56 of MBF, so every
+// value in MBF's range is kept exactly; one too small for it is zero, and one too large (or an
+// infinity) the largest of its sign. NaN, which MBF cannot hold, is zero.
+inline RecordBytes<MbfDoubleSize> mbfDouble(double value) {
+  RecordBytes<MbfDoubleSize> bytes{};
+  if (std::fpclassify(value) == FP_ZERO || std::isnan(value)) {
+    return bytes;
+  }
+  int exponent = 0;
+  const double fraction = std::frexp(std::fabs(value), &exponent);  // 0.5 <= fraction < 1
+  std::uint64_t mantissa = 0;
+  int stored = exponent + MbfExponentBias;
+  if (std::isinf(value) || stored > 255) {
+    stored = 255;
+    mantissa = (std::uint64_t{1} << MbfMantissaBits) - 1;
+  } else if (stored <= 0) {
+    return bytes;
+  } else {
+    mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, MbfMantissaBits));
+  }
+  for (std::size_t i = 0; i < 7; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(mantissa >> (8 * i));
+  }
+  // The sign in place of the leading 1.
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x7F) | (std::signbit(value) ? 0x80 : 0x00));
+  bytes[7] = static_cast<std::uint8_t>(stored);
+  return bytes;
+}
+
+// The value of an MBF double, to the 53 bits of an IEEE double.
+inline double mbfDoubleValue(std::span<const std::uint8_t, MbfDoubleSize> bytes) {
+  if (bytes[7] == 0) {
+    return 0;
+  }
+  std::uint64_t mantissa = std::uint64_t{1} << (MbfMantissaBits - 1);
+  for (std::size_t i = 0; i < 7; ++i) {
+    const std::uint8_t b = i == 6 ? static_cast<std::uint8_t>(bytes[i] & 0x7F) : bytes[i];
+    mantissa |= std::uint64_t{b} << (8 * i);
+  }
+  const double magnitude =
+      std::ldexp(static_cast<double>(mantissa), bytes[7] - MbfExponentBias - MbfMantissaBits);
+  return (bytes[6] & 0x80) != 0 ? -magnitude : magnitude;
+}
 
 template <std::size_t Size>
 class FieldReader {
@@ -65,6 +118,11 @@ class FieldReader {
       v |= static_cast<std::uint64_t>(bytes_[Off + i]) << (8 * i);
     }
     return std::bit_cast<double>(v);
+  }
+  template <std::size_t Off>
+  [[nodiscard]] double mbf64() const {
+    static_assert(Off + MbfDoubleSize <= Size);
+    return mbfDoubleValue(bytes_.template subspan<Off, MbfDoubleSize>());
   }
 
   // A length byte at Off followed by Capacity character bytes. A length byte beyond the
@@ -152,6 +210,12 @@ class FieldWriter {
     for (std::size_t i = 0; i < 8; ++i) {
       bytes_[Off + i] = static_cast<std::uint8_t>(bits >> (8 * i));
     }
+  }
+  template <std::size_t Off>
+  void mbf64(double v) {
+    static_assert(Off + MbfDoubleSize <= Size);
+    const RecordBytes<MbfDoubleSize> encoded = mbfDouble(v);
+    std::copy(encoded.begin(), encoded.end(), bytes_.begin() + Off);
   }
 
   // Width characters with no length byte: text cut at Width, or padded on the right with

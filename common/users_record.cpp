@@ -1,5 +1,6 @@
 #include "users_record.h"
 
+#include <algorithm>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -26,8 +27,8 @@ void encodeUsersRecord(const UsersRecord& u, std::span<std::uint8_t, UsersRecord
   w.u8<110>(u.PageLength);
   w.u16le<111>(u.Uploads);
   w.u16le<113>(u.Downloads);
-  static_assert(UsersDownloadKOffset == 115 && UsersDownloadKSize == 8);
-  w.f64le<UsersDownloadKOffset>(u.DownloadK);
+  static_assert(UsersDownloadKOffset == 115 && UsersDownloadKSize == MbfDoubleSize);
+  w.mbf64<UsersDownloadKOffset>(u.DownloadK);
   w.fixedText<123, 30>(u.Comment1);
   w.fixedText<153, 30>(u.Comment2);
   w.u16le<183>(u.MinutesUsed);
@@ -37,8 +38,8 @@ void encodeUsersRecord(const UsersRecord& u, std::span<std::uint8_t, UsersRecord
   w.bytes<193, 5>(u.ConferencesRegistered);
   w.bytes<198, 5>(u.ConferencesExpired);
   w.bytes<203, 5>(u.ConferencesScanned);
-  w.f64le<208>(u.TotalDownloadK);
-  w.f64le<216>(u.TotalUploadK);
+  w.mbf64<UsersTotalDownloadKOffset>(u.TotalDownloadK);
+  w.mbf64<UsersTotalUploadKOffset>(u.TotalUploadK);
   w.u8<224>(static_cast<std::uint8_t>(u.DeleteFlag));
   // Forty singles, one per conference, each at its own compile-time offset.
   [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -83,7 +84,7 @@ UsersRecord decodeUsersRecord(std::span<const std::uint8_t, UsersRecordSize> byt
   u.PageLength = r.u8<110>();
   u.Uploads = r.u16le<111>();
   u.Downloads = r.u16le<113>();
-  u.DownloadK = r.f64le<UsersDownloadKOffset>();
+  u.DownloadK = r.mbf64<UsersDownloadKOffset>();
   u.Comment1 = textOf(r.fixedText<123, 30>());
   u.Comment2 = textOf(r.fixedText<153, 30>());
   u.MinutesUsed = r.u16le<183>();
@@ -93,8 +94,8 @@ UsersRecord decodeUsersRecord(std::span<const std::uint8_t, UsersRecordSize> byt
   u.ConferencesRegistered = r.bytes<193, 5>();
   u.ConferencesExpired = r.bytes<198, 5>();
   u.ConferencesScanned = r.bytes<203, 5>();
-  u.TotalDownloadK = r.f64le<208>();
-  u.TotalUploadK = r.f64le<216>();
+  u.TotalDownloadK = r.mbf64<UsersTotalDownloadKOffset>();
+  u.TotalUploadK = r.mbf64<UsersTotalUploadKOffset>();
   u.DeleteFlag = static_cast<char>(r.u8<224>());
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     ((u.LastMessageRead[I] = r.f32le<225 + 4 * I>()), ...);
@@ -108,6 +109,20 @@ UsersRecord decodeUsersRecord(std::span<const std::uint8_t, UsersRecordSize> byt
   u.ReservedWord1 = r.u16le<396>();
   u.ReservedWord2 = r.u16le<398>();
   return u;
+}
+
+StoredTotal storedTotal(std::span<const std::uint8_t, UsersTotalSize> bytes) {
+  const std::uint8_t last = bytes[UsersTotalSize - 1];
+  if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; })) {
+    return {TotalEncoding::Zero, 0};
+  }
+  if ((last >= 0x3F && last <= 0x41) || (last >= 0xBF && last <= 0xC1)) {
+    return {TotalEncoding::Ieee, FieldReader<UsersTotalSize>(bytes).f64le<0>()};
+  }
+  if (last >= 0x81) {
+    return {TotalEncoding::Mbf, mbfDoubleValue(bytes)};
+  }
+  return {TotalEncoding::Unknown, 0};
 }
 
 }  // namespace tandem

@@ -12,9 +12,27 @@ namespace tandem {
 // byte (n - 1) x 400. HANDOFF appends records; MIDNITE rewrites each one in place.
 inline constexpr std::size_t UsersRecordSize = 400;
 
-// DownloadK: the day's download total in kilobytes, an 8-byte little-endian double.
+// The transfer totals: DownloadK, the day's downloads, which MIDNITE zeroes; TotalDownloadK, all
+// downloads; TotalUploadK, all uploads. Whatever the names say, PCBoard's layout counts them in
+// bytes, as 8-byte Microsoft Binary Format doubles, and that is what ProDoor reads and writes.
 inline constexpr std::size_t UsersDownloadKOffset = 115;
 inline constexpr std::size_t UsersDownloadKSize = 8;
+inline constexpr std::size_t UsersTotalDownloadKOffset = 208;
+inline constexpr std::size_t UsersTotalUploadKOffset = 216;
+inline constexpr std::size_t UsersTotalSize = 8;
+
+// What the eight bytes of a total hold. HANDOFF before this release wrote IEEE doubles that count
+// kilobytes, which ProDoor reads as about zero; ProDoor, and HANDOFF now, write MBF doubles that
+// count bytes. The last byte tells them apart: it holds the sign and the top of the exponent of an
+// IEEE double, 3Fh to 41h for a count from 1/2 up to many millions and BFh to C1h for the same
+// counts below zero (a day's total of -1, read as signed), and the exponent of an MBF double, 81h
+// or more for a count of 1 or more. Eight zero bytes are zero in both. Anything else is Unknown.
+enum class TotalEncoding : std::uint8_t { Zero, Ieee, Mbf, Unknown };
+struct StoredTotal {
+  TotalEncoding encoding = TotalEncoding::Zero;
+  double value = 0;  // kilobytes for Ieee, bytes for Mbf, 0 otherwise
+};
+StoredTotal storedTotal(std::span<const std::uint8_t, UsersTotalSize> bytes);
 
 // Record numbers are 16-bit signed throughout PCBoard, so the file holds at most 32767 users.
 inline constexpr std::int64_t UsersMaxRecords = 32767;
@@ -25,8 +43,10 @@ inline constexpr std::size_t UsersNameWidth = 25;
 
 // One USERS record as ProDoor reads it. Text fields are fixed-width characters with no length
 // byte: a value is cut at the field's width or padded with spaces on the right when the record is
-// encoded. Integers are little-endian, reals IEEE doubles and singles, little-endian. A fresh
-// record encodes to the bytes HANDOFF writes for every field it does not take from the caller.
+// encoded. Integers are little-endian; the three transfer totals are MBF doubles of bytes, the
+// last message read in each conference IEEE singles (the zeros HANDOFF writes are the same in
+// both). A fresh record encodes to the bytes HANDOFF writes for every field it does not take
+// from the caller.
 struct UsersRecord {
   std::string Name;                                         // 25, upper case
   std::string City;                                         // 24, upper case
@@ -44,7 +64,7 @@ struct UsersRecord {
   std::uint8_t PageLength = 0;
   std::uint16_t Uploads = 0;
   std::uint16_t Downloads = 0;
-  double DownloadK = 0;  // the day's downloads; MIDNITE zeroes it
+  double DownloadK = 0;  // bytes: the day's downloads; MIDNITE zeroes it
   std::string Comment1;  // 30
   std::string Comment2;  // 30
   std::uint16_t MinutesUsed = 0;
@@ -54,8 +74,8 @@ struct UsersRecord {
   std::array<std::uint8_t, 5> ConferencesRegistered{};
   std::array<std::uint8_t, 5> ConferencesExpired{};
   std::array<std::uint8_t, 5> ConferencesScanned{};
-  double TotalDownloadK = 0;
-  double TotalUploadK = 0;
+  double TotalDownloadK = 0;  // bytes
+  double TotalUploadK = 0;    // bytes
   char DeleteFlag = 'N';
   std::array<float, 40> LastMessageRead{};
   std::string Reserved;  // 7

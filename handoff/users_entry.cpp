@@ -14,6 +14,13 @@ std::string phoneText(const ShortString<12>& phone) {
   return padOrCut(result, 13).str();
 }
 
+namespace {
+
+// RemoteAccess counts transfers in kilobytes, PCBoard's USERS in bytes.
+constexpr double BytesPerKb = 1024;
+
+}  // namespace
+
 UsersRecord buildUsersRecord(const ExitInfo& e, const PcbSys& pcbSys) {
   // A date of fewer than eight characters gives fewer than six: the rest of the field is spaces.
   const std::string lastDate = padOrCut(dateToYymmdd(e.LastCallDate), 6).str();
@@ -32,11 +39,13 @@ UsersRecord buildUsersRecord(const ExitInfo& e, const PcbSys& pcbSys) {
   u.PageLength = static_cast<std::uint8_t>(e.ScreenLines & 0xFF);
   u.Uploads = e.UploadCount;
   u.Downloads = e.DownloadCount;
-  u.DownloadK = static_cast<double>(e.TodayDownloadKb);
+  // The day's count is read as signed, the totals as unsigned: the bits 65535 are -1 KB today
+  // and 65535 KB in all.
+  u.DownloadK = static_cast<double>(e.TodayDownloadKb) * BytesPerKb;
   u.MinutesUsed = e.MinutesUsedToday;
   u.ExpiredSecurityLevel = securityLevel;
-  u.TotalDownloadK = static_cast<double>(e.DownloadKb);
-  u.TotalUploadK = static_cast<double>(e.UploadKb);
+  u.TotalDownloadK = static_cast<double>(e.DownloadKb) * BytesPerKb;
+  u.TotalUploadK = static_cast<double>(e.UploadKb) * BytesPerKb;
   return u;
 }
 

@@ -29,6 +29,7 @@ void AreaGen::run() {
   closeLists();
   replaceDirLst();
   showWritten();
+  writeDlpathLst();
 }
 
 void AreaGen::showBanner() {
@@ -63,12 +64,16 @@ void AreaGen::convertEntries() {
   // Every read sets its whole field, so one record serves every entry.
   DirLstRecord record;
   DirListReader entries(dirListBbs_);
+  std::size_t area = 0;
   for (;;) {
     bool got = false;
-    must(entries.next(record.FirstLine, record.SecondLine, record.ThirdLine, got));
+    must(entries.next(record.FirstLine, folderLine_, record.ThirdLine, got));
     if (!got) {
       break;
     }
+    // The folder is read whole, so that one too long for DLPATH.LST is told, not cut.
+    record.SecondLine = folderLine_;
+    downloadPaths_.addArea(folderLine_.view(), ++area);
     const auto bytes = encodeDirLstRecord(record);
     must(dirLst_.write(bytes));
   }
@@ -93,6 +98,11 @@ void AreaGen::replaceDirLst() {
 void AreaGen::showWritten() {
   screen_.writeLine("DIR.LST Written.");
   screen_.writeLine();
+}
+
+void AreaGen::writeDlpathLst() {
+  downloadPaths_.write(files_);
+  notices.insert(notices.end(), downloadPaths_.notices().begin(), downloadPaths_.notices().end());
 }
 
 }  // namespace tandem::listgen

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/dos/files/file_system.h"
 #include "common/dos/files/record_file.h"
 #include "common/dos/files/replacement.h"
 #include "common/dos/files/text_file.h"
 #include "common/dos/screen/screen.h"
+#include "common/short_string.h"
+#include "download_paths.h"
 
 namespace tandem::listgen {
 
@@ -15,8 +19,9 @@ namespace tandem::listgen {
 inline constexpr std::string_view NewDirLstName = "DIR.NEW";
 
 // AREAGEN: the sysop's DIRLST.BBS, three lines per file area and END, turned into ProDoor's
-// DIR.LST of 96-byte records. Both files are in the current directory. The list is written as
-// DIR.NEW and takes DIR.LST's place only when the run ends in order.
+// DIR.LST of 96-byte records, and each area's folder into ProDoor's DLPATH.LST. The files are in
+// the current directory. The list is written as DIR.NEW and takes DIR.LST's place only when the
+// run ends in order.
 class AreaGen {
  public:
   AreaGen(dos::FileSystem& files, dos::Screen& screen);
@@ -32,9 +37,14 @@ class AreaGen {
   void closeLists();
   void replaceDirLst();
   void showWritten();
+  // DLPATH.LST, with the folders of the areas read; shows nothing on the screen.
+  void writeDlpathLst();
 
   // The list ended at its END line rather than at the end of the file.
   bool endLineSeen = false;
+  // What the run has to tell the sysop besides its screen, a line each, for standard error once
+  // the screen is finished.
+  std::vector<std::string> notices;
 
  private:
   dos::FileSystem& files_;
@@ -44,6 +54,9 @@ class AreaGen {
   // it took DIR.LST's place, removed.
   std::optional<dos::Replacement> newDirLst_;
   dos::RecordFile dirLst_;
+  // An area's second line whole, its folder, of which DIR.LST takes the first 30 characters.
+  String255 folderLine_;
+  DownloadPaths downloadPaths_;
 };
 
 }  // namespace tandem::listgen

@@ -14,8 +14,14 @@ int main(int argc, char* argv[]) {
   tandem::dos::HostMachine host;
   tandem::dos::StandardError errors;
   auto screen = tandem::dos::openHostScreen();
+  tandem::listgen::AreaGen areagen(host.machine().files, *screen);
   return tandem::dos::runProgram(
-      tandem::listgen::AreaGenInfo.name, errors, host.console(),
-      [&] { tandem::listgen::AreaGen(host.machine().files, *screen).run(); },
-      [&] { screen->finish(); });
+      tandem::listgen::AreaGenInfo.name, errors, host.console(), [&] { areagen.run(); },
+      [&] {
+        screen->finish();
+        // After the screen, which stays as it was: no line lands on it.
+        for (const std::string& notice : areagen.notices) {
+          (void)errors.write(std::string(tandem::listgen::AreaGenInfo.name) + ": " + notice + "\n");
+        }
+      });
 }

@@ -8,8 +8,10 @@ inline constexpr ProgramInfo AreaGenInfo{"areagen", R"(Usage: areagen [--help | 
 
 Run in \PRODOOR\MAIN, where ProDoor looks for DIR.LST, when the file areas
 change: reads the sysop's DIRLST.BBS there (three lines per file area, CR LF
-line ends, up to a line END) and writes DIR.LST beside it. Other arguments are
-ignored.
+line ends, up to a line END) and writes DIR.LST beside it, and adds each
+area's download folder to DLPATH.LST, keeping the lines already there. A
+folder DLPATH.LST cannot hold (over 30 characters) is named on standard error.
+Other arguments are ignored.
 
 Settings (environment):
   TANDEM_DRIVE  host folder that is the DOS drive's root (required)

@@ -62,8 +62,9 @@ class DotsShown {
   dos::Console& console_;
   std::string dots_;
 };
-// The reset writes DownloadK as one little-endian double.
-static_assert(UsersDownloadKSize == sizeof(double));
+// The reset writes DownloadK as one MBF double, whose zero is eight zero bytes as an IEEE
+// double's is: a record of an earlier release is reset the same way.
+static_assert(UsersDownloadKSize == MbfDoubleSize);
 }  // namespace
 
 void Midnite::run() {
@@ -142,7 +143,7 @@ void Midnite::resetDailyDownloads() {
                                 UsersDownloadKSize);
   must(totals.open(UsersPath));
   RecordBytes<UsersDownloadKSize> zero{};
-  FieldWriter<UsersDownloadKSize>(zero).f64le<0>(0.0);
+  FieldWriter<UsersDownloadKSize>(zero).mbf64<0>(0.0);
   // The progress dots are gathered and shown before anything that can end the run, a Ctrl-Break
   // included, so the console shows what it would had each gone out at once; a console call per
   // dot would cost more than the whole reset of a usual night.

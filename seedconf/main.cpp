@@ -14,14 +14,18 @@ int main(int argc, char* argv[]) {
   tandem::dos::HostMachine host;
   tandem::dos::StandardError errors;
   const auto screen = tandem::dos::openHostScreen();
+  const auto password =
+      tandem::seedconf::sysopPasswordFrom(tandem::dos::setting("TANDEM_SYSOP_PASSWORD"));
+  tandem::seedconf::NodeSettings node{tandem::dos::setting(tandem::NodeSettingName),
+                                      tandem::dos::setting("TANDEM_PCBOARD_SYS")};
+  tandem::seedconf::Seedconf seedconf(host.machine().files, *screen, password, std::move(node));
   return tandem::dos::runProgram(
-      tandem::seedconf::Info.name, errors, host.console(),
+      tandem::seedconf::Info.name, errors, host.console(), [&] { seedconf.run(); },
       [&] {
-        const auto password =
-            tandem::seedconf::sysopPasswordFrom(tandem::dos::setting("TANDEM_SYSOP_PASSWORD"));
-        tandem::seedconf::NodeSettings node{tandem::dos::setting(tandem::NodeSettingName),
-                                            tandem::dos::setting("TANDEM_PCBOARD_SYS")};
-        tandem::seedconf::Seedconf(host.machine().files, *screen, password, std::move(node)).run();
-      },
-      [&] { screen->finish(); });
+        screen->finish();
+        // After the screen, so that no line lands on the form.
+        for (const std::string& notice : seedconf.notices) {
+          (void)errors.write(std::string(tandem::seedconf::Info.name) + ": " + notice + "\n");
+        }
+      });
 }

@@ -26,10 +26,10 @@ void Seedconf::fillPcbDatLines() {
   set(23, 27, "\\PRODOOR\\");
   set(28, 28, "\\PRODOOR\\USERS");
   set(29, 29, "\\PRODOOR\\CALLER");
-  set(30, 30, "\\PRODOOR\\CNAMES");
+  set(30, 30, CnamesPath);
   set(31, 31, "\\PRODOOR\\PWRD");
-  set(32, 32, "\\PRODOOR\\FSEC");
-  set(33, 33, "\\PRODOOR\\UPSEC");
+  set(32, 32, FsecPath);
+  set(33, 33, UpsecPath);
   set(34, 34, "\\PRODOOR\\TCAN");
   set(35, 35, "\\PRODOOR\\WELCOME");
   set(36, 36, "\\PRODOOR\\NEWUSER");

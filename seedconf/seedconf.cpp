@@ -56,7 +56,9 @@ void Seedconf::run() {
   showSetupForm();
   fillPcbDatLines();
   writePcboardDat();
+  writeSecurityFiles();
   writeCnames();
+  forgetConfinfo();
 }
 
 void Seedconf::chooseNode() {

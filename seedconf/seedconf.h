@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/dos/files/file_system.h"
 #include "common/dos/screen/screen.h"
@@ -32,6 +33,15 @@ class PcbDatLines {
 };
 
 inline constexpr std::string_view PcboardDatPath = "\\PRODOOR\\PCBOARD.DAT";
+// The file-security and upload-security files that PCBOARD.DAT names on its lines 33 and 34, and
+// the names they are written under before they are renamed into place.
+inline constexpr std::string_view FsecPath = "\\PRODOOR\\FSEC";
+inline constexpr std::string_view UpsecPath = "\\PRODOOR\\UPSEC";
+inline constexpr std::string_view NewFsecPath = "\\PRODOOR\\FSEC.NEW";
+inline constexpr std::string_view NewUpsecPath = "\\PRODOOR\\UPSEC.NEW";
+inline constexpr std::string_view CnamesPath = "\\PRODOOR\\CNAMES";
+// ProDoor's own copy of the conference names, made from CNAMES when it is missing.
+inline constexpr std::string_view ConfinfoPath = "\\PRODOOR\\CONFINFO";
 
 // The entries the form's three answers go into.
 inline constexpr int BbsNameEntry = 93;
@@ -58,9 +68,19 @@ struct NodeSettings {
   std::optional<std::string> pcboardSys;  // TANDEM_PCBOARD_SYS
 };
 
+// The lines of the FSEC and UPSEC that a set-up writes where the sysop has none: each
+// "folder,wildcard,level,password", an empty folder matching every folder. ProDoor takes the first
+// line that matches a file: the caller needs its security level, and its password when it has one.
+// A file that no line matches is allowed. FSEC lets every caller download every file; UPSEC
+// refuses, at a level no caller has, an upload under the name of a DOS device, with or without an
+// extension, so that nobody can upload COM1.ZIP into a serial port.
+std::vector<std::string> defaultFsecLines();
+std::vector<std::string> defaultUpsecLines();
+
 // One set-up run: the ProDoor directories, the CONFIG.RA record, the three questions of the form,
-// then PCBOARD.DAT and CNAMES. The steps run in a fixed order over the state of the run; each
-// opens, uses and closes its own files. Neither output file is touched before all three answers
+// then PCBOARD.DAT, the FSEC and UPSEC it names where they are missing, and CNAMES, after which
+// ProDoor's copy of the old CNAMES goes. The steps run in a fixed order over the state of the run;
+// each opens, uses and closes its own files. No output file is touched before all three answers
 // are in.
 class Seedconf {
  public:
@@ -90,7 +110,12 @@ class Seedconf {
                               std::int16_t maxLength);
   void fillPcbDatLines();
   void writePcboardDat();
+  // FSEC and UPSEC, each only where no file of its name is there: a sysop's own is never touched.
+  void writeSecurityFiles();
   void writeCnames();
+  // Removes CONFINFO, ProDoor's copy of the CNAMES it read first, so that its next start reads
+  // the CNAMES just written; says so in a notice.
+  void forgetConfinfo();
 
   // The run state the steps share.
   ConfigRa configRa;
@@ -98,9 +123,14 @@ class Seedconf {
   // None on a board without a network.
   std::optional<std::uint8_t> node;
   std::string pcboardDatPath{PcboardDatPath};
+  // What the run has to tell the sysop besides its screen, a line each, for standard error once
+  // the screen is finished.
+  std::vector<std::string> notices;
 
  private:
   void beep();
+  void writeSecurityFile(std::string_view path, std::string_view newPath,
+                         const std::vector<std::string>& lines);
 
   dos::FileSystem& files_;
   dos::Screen& screen_;

@@ -9,8 +9,10 @@ inline constexpr ProgramInfo Info{"seedconf", R"(Usage: seedconf [--help | --ver
 Run once, at set-up, from the RemoteAccess directory: reads CONFIG.RA, makes
 \PRODOOR and \PRODOOR\MAIN, asks the BBS name, the maximum message lines and
 the printer port on an 80 x 25 form (or one answer per line from standard
-input), and writes \PRODOOR\PCBOARD.DAT and \PRODOOR\CNAMES. Other arguments
-are ignored.
+input), and writes \PRODOOR\PCBOARD.DAT and \PRODOOR\CNAMES, the security
+files \PRODOOR\FSEC and \PRODOOR\UPSEC where none are there yet, and removes
+ProDoor's \PRODOOR\CONFINFO so that ProDoor reads the new CNAMES (said on
+standard error). Other arguments are ignored.
 
 Settings (environment):
   TANDEM_DRIVE           host folder that is the DOS drive's root (required)

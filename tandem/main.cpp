@@ -90,9 +90,10 @@ int main(int argc, char** argv) try {
   CLI::App* check = app.add_subcommand(
       "check",
       "Examine the board at TANDEM_DRIVE as ProDoor will find it: USERS and the index, each "
-      "node's PCBOARD.DAT, CNAMES, DIR.LST and BLT.LST, the board's files on the host (new "
-      "index files left behind, a file under two names, what the board's owner cannot write) "
-      "and the drive's locks; one line per finding.");
+      "node's PCBOARD.DAT, CNAMES, DIR.LST and BLT.LST, the files ProDoor needs beside them "
+      "(FSEC, UPSEC, DLPATH.LST, PCBTEXT, ...), the board's files on the host (new index files "
+      "left behind, a file under two names, what the board's owner cannot write) and the drive's "
+      "locks; one line per finding.");
   check
       ->add_option("FOLDER", checkOptions.nodeFolders,
                    "the node folders, as DOS paths (\\BBS\\NODE2) or paths under the drive's root "

@@ -1,11 +1,12 @@
 // A board's PCBOARD.DAT, CNAMES and lists of any content, as tandem check reads them: after two
 // bytes that give PCBOARD.DAT's length (little-endian), PCBOARD.DAT and then CNAMES, whose bytes
-// serve as DIR.LST and BLT.LST too.
+// serve as DIR.LST, BLT.LST and USERS too, and PCBOARD.DAT's as DLPATH.LST.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "fuzz/memory_drive.h"
+#include "tandem/check/prodoor_files_check.h"
 #include "tandem/check/setup_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,16 +18,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::Bytes pcboardDat(data + 2, data + 2 + cut);
   const fuzz::Bytes cnames(data + 2 + cut, data + size);
   fuzz::MemoryFileSystem files;
-  files.put("\\PRODOOR\\USERS", {});
+  files.put("\\PRODOOR\\USERS", cnames);
   files.put("\\PRODOOR\\PCBOARD.DAT", pcboardDat);
   files.put("\\PRODOOR\\CNAMES", cnames);
   files.put("\\PRODOOR\\MAIN\\DIR.LST", cnames);
   files.put("\\PRODOOR\\MAIN\\BLT.LST", pcboardDat);
+  files.put("\\PRODOOR\\MAIN\\DLPATH.LST", pcboardDat);
   for (const std::vector<std::string>& nodes :
        {std::vector<std::string>{}, {"\\PRODOOR\\"}, {"\\PRODOOR\\", "\\NODE2\\"}}) {
-    for (const tool::Finding& finding : tool::checkSetup(files, nodes)) {
-      if (finding.text.rfind(finding.file, 0) != 0) {
-        std::abort();  // every line begins with the file it is about
+    for (const auto& findings :
+         {tool::checkSetup(files, nodes), tool::checkProdoorFiles(files, nodes)}) {
+      for (const tool::Finding& finding : findings) {
+        if (finding.text.rfind(finding.file, 0) != 0) {
+          std::abort();  // every line begins with the file it is about
+        }
       }
     }
   }

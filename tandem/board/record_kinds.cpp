@@ -158,41 +158,34 @@ std::vector<std::uint8_t> pcbSysAgain(std::span<const std::uint8_t> record) {
   return {bytes.begin(), bytes.end()};
 }
 
-// A download or upload total of USERS as it is stored. HANDOFF writes an IEEE double that counts
-// kilobytes; ProDoor writes a Microsoft Binary Format (BASIC) double that counts bytes, as
-// PCBoard's own layout has it. The last byte tells them apart: it holds the sign and the top of
-// the exponent of an IEEE double, 3Fh to 41h for a count from 1/2 up to many millions and BFh to
-// C1h for the same counts below zero (HANDOFF's -1 of a day's total read as signed), and the
-// exponent of an MBF double, 81h or more for a count of 1 or more. Eight zero bytes are zero in
-// both. Anything else is shown as its bytes.
-nlohmann::ordered_json storedTotal(std::span<const std::uint8_t, 8> bytes) {
+// A download or upload total of USERS as its writer stored it (common/users_record.h): an IEEE
+// double of kilobytes as HANDOFF wrote it before, an MBF double of bytes as ProDoor and HANDOFF
+// write it now. Anything else is shown as its bytes.
+nlohmann::ordered_json storedTotalFields(std::span<const std::uint8_t, UsersTotalSize> bytes) {
   nlohmann::ordered_json total;
-  const std::uint8_t last = bytes[7];
-  if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; })) {
-    total["value"] = 0;
-    total["unit"] = nullptr;
-    total["encoding"] = "zero";
-  } else if ((last >= 0x3F && last <= 0x41) || (last >= 0xBF && last <= 0xC1)) {
-    total["value"] = FieldReader<8>(bytes).f64le<0>();
-    total["unit"] = "KB";
-    total["encoding"] = "IEEE";
-  } else if (last >= 0x81) {
-    // The exponent is biased by 128 and the mantissa is 0.1mmm... in binary: its leading 1 is
-    // not stored, and the sign takes its place, the top bit of byte 6.
-    std::uint64_t mantissa = std::uint64_t{1} << 55;
-    for (std::size_t i = 0; i < 7; ++i) {
-      mantissa |= std::uint64_t{i == 6 ? static_cast<std::uint8_t>(bytes[i] & 0x7F) : bytes[i]}
-                  << (8 * i);
-    }
-    const double value = std::ldexp(static_cast<double>(mantissa), last - 128 - 56);
-    total["value"] = (bytes[6] & 0x80) != 0 ? -value : value;
-    total["unit"] = "bytes";
-    total["encoding"] = "MBF";
-  } else {
-    total["value"] = nullptr;
-    total["unit"] = nullptr;
-    total["encoding"] = "unknown";
-    total["bytes"] = bytesShown(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  const StoredTotal stored = storedTotal(bytes);
+  switch (stored.encoding) {
+    case TotalEncoding::Zero:
+      total["value"] = 0;
+      total["unit"] = nullptr;
+      total["encoding"] = "zero";
+      break;
+    case TotalEncoding::Ieee:
+      total["value"] = stored.value;
+      total["unit"] = "KB";
+      total["encoding"] = "IEEE";
+      break;
+    case TotalEncoding::Mbf:
+      total["value"] = stored.value;
+      total["unit"] = "bytes";
+      total["encoding"] = "MBF";
+      break;
+    case TotalEncoding::Unknown:
+      total["value"] = nullptr;
+      total["unit"] = nullptr;
+      total["encoding"] = "unknown";
+      total["bytes"] = bytesShown(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+      break;
   }
   return total;
 }
@@ -216,7 +209,7 @@ Fields usersFields(std::span<const std::uint8_t> record) {
   f["PageLength"] = u.PageLength;
   f["Uploads"] = u.Uploads;
   f["Downloads"] = u.Downloads;
-  f["DownloadK"] = storedTotal(record.subspan<UsersDownloadKOffset, 8>());
+  f["DownloadK"] = storedTotalFields(record.subspan<UsersDownloadKOffset, UsersTotalSize>());
   f["Comment1"] = shown(u.Comment1);
   f["Comment2"] = shown(u.Comment2);
   f["MinutesUsed"] = u.MinutesUsed;
@@ -226,8 +219,9 @@ Fields usersFields(std::span<const std::uint8_t> record) {
   f["ConferencesRegistered"] = numbers(u.ConferencesRegistered);
   f["ConferencesExpired"] = numbers(u.ConferencesExpired);
   f["ConferencesScanned"] = numbers(u.ConferencesScanned);
-  f["TotalDownloadK"] = storedTotal(record.subspan<208, 8>());
-  f["TotalUploadK"] = storedTotal(record.subspan<216, 8>());
+  f["TotalDownloadK"] =
+      storedTotalFields(record.subspan<UsersTotalDownloadKOffset, UsersTotalSize>());
+  f["TotalUploadK"] = storedTotalFields(record.subspan<UsersTotalUploadKOffset, UsersTotalSize>());
   f["DeleteFlag"] = shown(u.DeleteFlag);
   f["LastMessageRead"] = numbers(u.LastMessageRead);
   f["Reserved"] = shown(u.Reserved);

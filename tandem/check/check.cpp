@@ -10,6 +10,7 @@
 #include "tandem/board/node_folders.h"
 #include "tandem/check/board_files_check.h"
 #include "tandem/check/node_check.h"
+#include "tandem/check/prodoor_files_check.h"
 #include "tandem/check/setup_check.h"
 #include "tandem/exit_codes.h"
 
@@ -273,6 +274,7 @@ BoardReport examineBoard(dos::FileSystem& files, const CheckOptions& options,
   append(report.findings, checkSetup(files, nodes.folders));
   append(report.findings, checkBoardFiles(files, nodes.folders));
   append(report.findings, checkNodeFiles(files, nodes.folders));
+  append(report.findings, checkProdoorFiles(files, nodes.folders));
   append(report.findings, checkDrive(files, lock, report));
   return report;
 }

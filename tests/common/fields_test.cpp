@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "common/remote_access.h"
 #include "common/short_string.h"
@@ -45,6 +46,56 @@ TEST(FieldCodecTest, IntegersAndRealsAreLittleEndian) {
   EXPECT_EQ(r.f64le<8>(), 5.0);
   EXPECT_EQ(r.f32le<16>(), 1.0F);
   EXPECT_EQ(r.u8<20>(), 0xAB);
+}
+
+// Microsoft Binary Format doubles laid out by hand: the mantissa 0.1mmm... least significant
+// byte first with the sign in place of its leading 1, then the exponent biased by 128.
+TEST(FieldCodecTest, MbfDoublesHoldTheirValueAsBasicStoresIt) {
+  const double infinity = std::numeric_limits<double>::infinity();
+  const struct {
+    double value;
+    RecordBytes<8> bytes;
+    double readBack;
+  } cases[] = {
+      {0, {0, 0, 0, 0, 0, 0, 0, 0}, 0},
+      {-0.0, {0, 0, 0, 0, 0, 0, 0, 0}, 0},
+      {1, {0, 0, 0, 0, 0, 0, 0x00, 0x81}, 1},
+      {-1, {0, 0, 0, 0, 0, 0, 0x80, 0x81}, -1},
+      {0.5, {0, 0, 0, 0, 0, 0, 0x00, 0x80}, 0.5},
+      {5, {0, 0, 0, 0, 0, 0, 0x20, 0x83}, 5},
+      {5120, {0, 0, 0, 0, 0, 0, 0x20, 0x8D}, 5120},
+      {-33554432, {0, 0, 0, 0, 0, 0, 0x80, 0x9A}, -33554432},
+      {67107840, {0, 0, 0, 0, 0, 0xFF, 0x7F, 0x9A}, 67107840},
+      {0x1.fffffffffffffp+52,
+       {0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xB5},
+       0x1.fffffffffffffp+52},
+      // The smallest MBF value, and below it zero.
+      {0x1p-128, {0, 0, 0, 0, 0, 0, 0x00, 0x01}, 0x1p-128},
+      {0x1p-129, {0, 0, 0, 0, 0, 0, 0, 0}, 0},
+      // Beyond its largest, and the infinities: the largest of the sign, whose 56 bits an IEEE
+      // double rounds up to 2^127.
+      {0x1p127, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF}, 0x1p127},
+      {infinity, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF}, 0x1p127},
+      {-infinity, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, -0x1p127},
+      {std::numeric_limits<double>::quiet_NaN(), {0, 0, 0, 0, 0, 0, 0, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    RecordBytes<10> bytes{};
+    bytes.fill(0xEE);
+    FieldWriter<10>(bytes).mbf64<1>(c.value);
+    EXPECT_EQ(bytes[0], 0xEE);
+    EXPECT_EQ(bytes[9], 0xEE);
+    EXPECT_TRUE(std::equal(c.bytes.begin(), c.bytes.end(), bytes.begin() + 1));
+    EXPECT_EQ(FieldReader<10>(bytes).mbf64<1>(), c.readBack);
+  }
+  // Every IEEE double within MBF's range comes back exactly.
+  for (const double value : {1.0 / 3, -0.1, 123456.789, 1e-30, -1e30, 0x1.fffffffffffffp-1}) {
+    EXPECT_EQ(mbfDoubleValue(mbfDouble(value)), value) << value;
+  }
+  // An exponent byte of zero is zero, whatever the mantissa holds.
+  const RecordBytes<8> zeroExponent = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+  EXPECT_EQ(mbfDoubleValue(zeroExponent), 0);
 }
 
 TEST(FieldCodecTest, TextFieldsAreCutOrSpacePadded) {

@@ -82,7 +82,8 @@ TEST_F(DosBoxTest, DosListsAndReadsTheFilesOfADoorCall) {
   run("handoff");
 
   dos({"dir \\PRODOOR > C:\\OUT\\DIR.TXT", "type \\PRODOOR\\PCBOARD.DAT > C:\\OUT\\PCBDAT.TXT",
-       "type \\PRODOOR\\CNAMES > C:\\OUT\\CNAMES.TXT"});
+       "type \\PRODOOR\\CNAMES > C:\\OUT\\CNAMES.TXT", "type \\PRODOOR\\FSEC > C:\\OUT\\FSEC.TXT",
+       "type \\PRODOOR\\UPSEC > C:\\OUT\\UPSEC.TXT"});
 
   const std::vector<DirEntry> shown = parseDirListing(drive.readText("OUT/DIR.TXT"));
   std::map<std::string, DirEntry> byName;
@@ -90,8 +91,8 @@ TEST_F(DosBoxTest, DosListsAndReadsTheFilesOfADoorCall) {
     EXPECT_TRUE(byName.emplace(entry.name, entry).second) << "DOS shows twice: " << entry.name;
   }
   // DOS shows every file of the host folder, under its own name and with its own size.
-  std::vector<std::string> expected = {"CALLER",      "CNAMES",      "MAIN",
-                                       "PCBOARD.DAT", "PCBOARD.SYS", "USERS"};
+  std::vector<std::string> expected = {"CALLER",      "CNAMES",      "FSEC",  "MAIN",
+                                       "PCBOARD.DAT", "PCBOARD.SYS", "UPSEC", "USERS"};
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     expected.push_back(std::string("PCBNDX.") + letter);
   }
@@ -128,7 +129,11 @@ TEST_F(DosBoxTest, DosListsAndReadsTheFilesOfADoorCall) {
   EXPECT_EQ(datLines.front(), "*** PCBoard Version 14.0 data file ***");
   EXPECT_EQ(dosLines(drive.readText("OUT/CNAMES.TXT")),
             dosLines(textOf(golden("seedconf/data/CNAMES"))));
-  for (const auto& file : {"OUT/PCBDAT.TXT", "OUT/CNAMES.TXT"}) {
+  EXPECT_EQ(dosLines(drive.readText("OUT/FSEC.TXT")),
+            dosLines(textOf(golden("seedconf/data/FSEC"))));
+  EXPECT_EQ(dosLines(drive.readText("OUT/UPSEC.TXT")),
+            dosLines(textOf(golden("seedconf/data/UPSEC"))));
+  for (const auto& file : {"OUT/PCBDAT.TXT", "OUT/CNAMES.TXT", "OUT/FSEC.TXT", "OUT/UPSEC.TXT"}) {
     const std::string text = drive.readText(file);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << file;
     for (const std::string& line : dosLines(text)) {
@@ -154,6 +159,7 @@ TEST_F(DosBoxTest, ListsWrittenByDosBuildTheProDoorLists) {
   EXPECT_EQ(run("newsgen").output.find("no END line"), std::string::npos);
   EXPECT_EQ(drive.read("RA/DIR.LST"), golden("listgen/data/DIR.LST"));
   EXPECT_EQ(drive.read("RA/BLT.LST"), golden("listgen/data/BLT.LST"));
+  EXPECT_EQ(drive.read("RA/DLPATH.LST"), golden("listgen/data/DLPATH.LST"));
 }
 
 // A file that DOS made (or a Unix tool, in lower case) is rewritten under its one name, so that
@@ -163,7 +169,8 @@ TEST_F(DosBoxTest, FilesThatDosMadeAreRewrittenUnderTheirOneName) {
   drive.write("RA/DIRLST.BBS", golden("listgen/data/DIRLST.BBS"));
   drive.write("RA/BLTLST.BBS", golden("listgen/data/BLTLST.BBS"));
   dos({"md \\PRODOOR", "echo stale>\\PRODOOR\\PCBOARD.SYS", "echo stale>\\PRODOOR\\PCBOARD.DAT",
-       "echo stale>\\RA\\DIR.LST", "echo stale>\\RA\\BLT.LST"});
+       "echo stale>\\RA\\DIR.LST", "echo stale>\\RA\\BLT.LST",
+       "echo C:\\CDROM\\>\\RA\\DLPATH.LST"});
   // A Unix tool's lower-case name stands for the same DOS file too.
   drive.write("PRODOOR/cnames", "stale\r\n");
   ASSERT_EQ(drive.list("PRODOOR"),
@@ -185,6 +192,8 @@ TEST_F(DosBoxTest, FilesThatDosMadeAreRewrittenUnderTheirOneName) {
       {"PRODOOR", "cnames", golden("seedconf/data/CNAMES").size()},
       {"RA", "DIR.LST", golden("listgen/data/DIR.LST").size()},
       {"RA", "BLT.LST", golden("listgen/data/BLT.LST").size()},
+      // The sysop's line that DOS wrote, and the areas' folders after it.
+      {"RA", "DLPATH.LST", 11 + golden("listgen/data/DLPATH.LST").size()},
   };
   dos({"dir \\PRODOOR > C:\\OUT\\PRODOOR.TXT", "dir \\RA > C:\\OUT\\RA.TXT"});
   for (const Rewritten& file : files) {

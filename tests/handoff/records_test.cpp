@@ -217,39 +217,39 @@ TEST(PcbSysTest, CopiedFieldsKeepTheirBytes) {
 
 TEST(UsersRecordTest, SampleCallerGivesTheLaidOutBytes) {
   const Bytes expected = ByteBuilder()
-                             .padded("SAMPLE USER", 25)               // 0 name
-                             .padded("SPRINGFIELD, IL", 24)           // 25 city
-                             .padded("Secret", 12)                    // 49 password
-                             .text("(217)555-0100")                   // 61 data phone
-                             .text("(217)555-0199")                   // 74 voice phone
-                             .text("900306")                          // 87 last call 03-06-90
-                             .text("19:45")                           // 93 last call time
-                             .text("N")                               // 98
-                             .text("N")                               // 99
-                             .text(" ")                               // 100
-                             .text("900306")                          // 101
-                             .raw({20})                               // 107 security level
-                             .raw({12, 0})                            // 108 times called
-                             .raw({24})                               // 110 screen lines
-                             .raw({3, 0})                             // 111 uploads
-                             .raw({7, 0})                             // 113 downloads
-                             .raw({0, 0, 0, 0, 0, 0x80, 0x41, 0x40})  // 115 35.0 today
-                             .repeat(' ', 30)                         // 123
-                             .repeat(' ', 30)                         // 153
-                             .raw({14, 0})                            // 183 minutes today
-                             .text("991231")                          // 185
-                             .raw({20})                               // 191 security level
-                             .raw({0})                                // 192
-                             .repeat(0, 15)                           // 193, 198, 203
-                             .raw({0, 0, 0, 0, 0, 0x40, 0x7A, 0x40})  // 208 420.0 down
-                             .raw({0, 0, 0, 0, 0, 0xC0, 0x62, 0x40})  // 216 150.0 up
-                             .text("N")                               // 224
-                             .repeat(0, 160)                          // 225 forty singles
-                             .repeat(' ', 7)                          // 385
-                             .text("N")                               // 392
-                             .text(" ")                               // 393
-                             .raw({0, 0})                             // 394, 395
-                             .raw({0, 0, 0, 0})                       // 396, 398
+                             .padded("SAMPLE USER", 25)            // 0 name
+                             .padded("SPRINGFIELD, IL", 24)        // 25 city
+                             .padded("Secret", 12)                 // 49 password
+                             .text("(217)555-0100")                // 61 data phone
+                             .text("(217)555-0199")                // 74 voice phone
+                             .text("900306")                       // 87 last call 03-06-90
+                             .text("19:45")                        // 93 last call time
+                             .text("N")                            // 98
+                             .text("N")                            // 99
+                             .text(" ")                            // 100
+                             .text("900306")                       // 101
+                             .raw({20})                            // 107 security level
+                             .raw({12, 0})                         // 108 times called
+                             .raw({24})                            // 110 screen lines
+                             .raw({3, 0})                          // 111 uploads
+                             .raw({7, 0})                          // 113 downloads
+                             .raw({0, 0, 0, 0, 0, 0, 0x0C, 0x90})  // 115 35 KB today
+                             .repeat(' ', 30)                      // 123
+                             .repeat(' ', 30)                      // 153
+                             .raw({14, 0})                         // 183 minutes today
+                             .text("991231")                       // 185
+                             .raw({20})                            // 191 security level
+                             .raw({0})                             // 192
+                             .repeat(0, 15)                        // 193, 198, 203
+                             .raw({0, 0, 0, 0, 0, 0, 0x52, 0x93})  // 208 420 KB down
+                             .raw({0, 0, 0, 0, 0, 0, 0x16, 0x92})  // 216 150 KB up
+                             .text("N")                            // 224
+                             .repeat(0, 160)                       // 225 forty singles
+                             .repeat(' ', 7)                       // 385
+                             .text("N")                            // 392
+                             .text(" ")                            // 393
+                             .raw({0, 0})                          // 394, 395
+                             .raw({0, 0, 0, 0})                    // 396, 398
                              .bytes();
   ASSERT_EQ(expected.size(), UsersRecordSize);
   EXPECT_EQ(usersFor(testing::sampleCaller()), expected);
@@ -268,13 +268,41 @@ TEST(UsersRecordTest, CallerFieldsFollowTheirRules) {
   const Bytes bytes = usersFor(e);
   EXPECT_EQ(field(bytes, 25, 24), "LLANFAIRPWLLGWYNGYLL, WA");
   EXPECT_EQ(field(bytes, 49, 12), "CaseSensitiv");
-  EXPECT_EQ(field(bytes, 115, 8), std::string("\0\0\0\0\0\0\xF0\xBF", 8));      // -1.0
-  EXPECT_EQ(field(bytes, 208, 8), std::string("\0\0\0\0\xE0\xFF\xEF\x40", 8));  // 65535.0
-  EXPECT_EQ(field(bytes, 216, 8), std::string("\0\0\0\0\0\0\xF0\x3F", 8));      // 1.0
+  // MBF doubles of bytes: -1 KB is -1024, 65535 KB is 67107840, 1 KB is 1024.
+  EXPECT_EQ(field(bytes, 115, 8), std::string("\0\0\0\0\0\0\x80\x8B", 8));
+  EXPECT_EQ(field(bytes, 208, 8), std::string("\0\0\0\0\0\xFF\x7F\x9A", 8));
+  EXPECT_EQ(field(bytes, 216, 8), std::string("\0\0\0\0\0\0\0\x8B", 8));
   EXPECT_EQ(bytes[107], 0x55);
   EXPECT_EQ(bytes[191], 0x55);
   EXPECT_EQ(bytes[110], 0x18);
   EXPECT_EQ(field(bytes, 93, 5), std::string("12\0\0\0", 5));
+}
+
+// ProDoor reads the three totals as PCBoard stores them, MBF doubles of the count in bytes: the
+// kilobytes of EXITINFO.BBS times 1024, the day's count signed and the totals unsigned.
+TEST(UsersRecordTest, TransferTotalsAreMbfDoublesOfBytes) {
+  const struct {
+    std::uint16_t bits;  // the 16 bits EXITINFO.BBS holds
+    const char* today;   // offset 115
+    const char* total;   // offsets 208 and 216
+  } cases[] = {
+      {0, "\0\0\0\0\0\0\0\0", "\0\0\0\0\0\0\0\0"},
+      {1, "\0\0\0\0\0\0\0\x8B", "\0\0\0\0\0\0\0\x8B"},
+      {5, "\0\0\0\0\0\0\x20\x8D", "\0\0\0\0\0\0\x20\x8D"},
+      {32767, "\0\0\0\0\0\xFE\x7F\x99", "\0\0\0\0\0\xFE\x7F\x99"},
+      {32768, "\0\0\0\0\0\0\x80\x9A", "\0\0\0\0\0\0\0\x9A"},
+      {65535, "\0\0\0\0\0\0\x80\x8B", "\0\0\0\0\0\xFF\x7F\x9A"},
+  };
+  for (const auto& c : cases) {
+    ExitInfo e = testing::sampleCaller();
+    e.TodayDownloadKb = static_cast<std::int16_t>(c.bits);
+    e.DownloadKb = c.bits;
+    e.UploadKb = c.bits;
+    const Bytes bytes = usersFor(e);
+    EXPECT_EQ(field(bytes, 115, 8), std::string(c.today, 8)) << c.bits;
+    EXPECT_EQ(field(bytes, 208, 8), std::string(c.total, 8)) << c.bits;
+    EXPECT_EQ(field(bytes, 216, 8), std::string(c.total, 8)) << c.bits;
+  }
 }
 
 TEST(UsersRecordTest, PhonesGetTheirBrackets) {

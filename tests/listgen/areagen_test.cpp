@@ -276,9 +276,11 @@ TEST(AreaGenReplaceTest, EveryFileOpenedIsClosed) {
   drive.write("RA/BLTLST.BBS", "X\r\nEND\r\n");
   drive.write("RA/DIR.LST", record("OLD", "LIST", "GONE"));
   drive.write("RA/BLT.LST", std::string(30, 'O'));
+  // A DLPATH.LST of the sysop's, to which the area's folder is added.
+  drive.write("RA/DLPATH.LST", "E:\\CDROM\\\r\n");
   std::vector<FaultyFileSystem::Call> calls;
   ASSERT_EQ(runBuilder<AreaGen>(drive, {}, &calls).exitCode, 0);
-  EXPECT_EQ(opensAndCloses(calls), std::pair(3, 3));
+  EXPECT_EQ(opensAndCloses(calls), std::pair(5, 5));
   ASSERT_EQ(runBuilder<NewsGen>(drive, {}, &calls).exitCode, 0);
   EXPECT_EQ(opensAndCloses(calls), std::pair(3, 3));
 }
@@ -377,7 +379,8 @@ TEST_F(AreaGenTest, FullDiskLeavesTheOldListWhole) {
   EXPECT_EQ(result.discarded, (record("NEW", "", "") + all).substr(0, 1000));
   EXPECT_FALSE(result.newListLeft);
   EXPECT_EQ(drive.read("RA/DIR.LST"), good);
-  EXPECT_EQ(drive.list("RA"), (std::vector<std::string>{"DIR.LST", "DIRLST.BBS"}));
+  // DLPATH.LST is the first run's: the second ended before it.
+  EXPECT_EQ(drive.list("RA"), (std::vector<std::string>{"DIR.LST", "DIRLST.BBS", "DLPATH.LST"}));
 }
 
 // A new list that a killed run left behind is removed by the next run, which writes its own.

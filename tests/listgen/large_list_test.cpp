@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "plain_banners.h"
@@ -59,6 +60,9 @@ TEST(LargeListTest, AreaGenWritesFortyThousandFileAreas) {
   TempDrive drive;
   std::string list;
   std::string expected;
+  std::string folders;           // DLPATH.LST
+  std::set<std::string> listed;  // each folder once: the short lines come back
+  std::size_t tooLong = 0;
   for (int n = 0; n < Entries; ++n) {
     // Up to a few characters past each field's width, which are left out.
     const std::string first = lineOf(n, static_cast<std::size_t>(n % 34), 'A');
@@ -66,9 +70,20 @@ TEST(LargeListTest, AreaGenWritesFortyThousandFileAreas) {
     const std::string third = lineOf(n, static_cast<std::size_t>((n * 5) % 39), 'C');
     list += first + "\r\n" + second + "\r\n" + third + "\r\n";
     expected += padded(first, 30) + padded(second, 30) + padded(third, 35) + '\x01';
+    // Each folder with its closing backslash, unless that makes it longer than ProDoor reads.
+    if (second.empty() || !listed.insert(second).second) {
+      continue;
+    }
+    if (second.size() < 30) {
+      folders += second + "\\\r\n";
+    } else {
+      ++tooLong;
+    }
   }
   drive.write("RA/DIRLST.BBS", list + "END\r\n");
-  const ProgramResult result = testing::runOnDrive(drive, "areagen");
+  testing::ProgramOptions options;
+  options.separateErrors = true;
+  const ProgramResult result = testing::runOnDrive(drive, "areagen", options);
   EXPECT_EQ(result.exitCode, 0) << result.output.substr(0, 600);
   // The plain screen leaves out the empty rows at its bottom.
   EXPECT_EQ(result.output,
@@ -76,6 +91,9 @@ TEST(LargeListTest, AreaGenWritesFortyThousandFileAreas) {
   const std::string written = drive.readText("RA/DIR.LST");
   EXPECT_EQ(written.size(), expected.size());
   EXPECT_TRUE(written == expected);
+  EXPECT_TRUE(drive.readText("RA/DLPATH.LST") == folders);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(result.errors.begin(), result.errors.end(), '\n')),
+            tooLong);
 }
 
 // A bulletin line that starts in the last 256 bytes of a block, where a line of the longest kind

@@ -43,6 +43,24 @@ TEST_F(ListProgramTest, AreaGenWritesDirLst) {
   EXPECT_EQ(result.output,
             AreaGenBanner + "Reading DIRLST.BBS File...\r\n\r\nDIR.LST Written.\r\n");
   EXPECT_EQ(drive.read("RA/DIR.LST"), golden("DIR.LST"));
+  EXPECT_EQ(drive.read("RA/DLPATH.LST"), golden("DLPATH.LST"));
+  EXPECT_EQ(result.errors, "");
+}
+
+// A folder too long for DLPATH.LST is named on standard error; the screen is as without it.
+TEST_F(ListProgramTest, AreaGenNamesAFolderTooLongForDlpathLst) {
+  drive.write("RA/DIRLST.BBS",
+              "C:\\PRODOOR\\MAIN\\DIR1\r\nC:\\FILES\\A-RATHER-LONG-FOLDER-NAME\r\nLong\r\n"
+              "C:\\PRODOOR\\MAIN\\DIR2\r\nC:\\FILES\\UP\r\nUploads\r\nEND\r\n");
+  const ProgramResult result = run("areagen");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output,
+            AreaGenBanner + "Reading DIRLST.BBS File...\r\n\r\nDIR.LST Written.\r\n");
+  EXPECT_EQ(result.errors,
+            "areagen: DIRLST.BBS area 1: the folder \"C:\\FILES\\A-RATHER-LONG-FOLDER-NAME\" is 35 "
+            "characters with its closing backslash, and ProDoor reads 30 of a line of DLPATH.LST; "
+            "it is left out: move the area to a folder of a shorter path\n");
+  EXPECT_EQ(drive.readText("RA/DLPATH.LST"), "C:\\FILES\\UP\\\r\n");
 }
 
 TEST_F(ListProgramTest, AreaGenWithoutListEndsWithTwo) {
@@ -131,6 +149,7 @@ TEST_F(ListProgramTest, FullDiskKeepsTheGoodLists) {
   ASSERT_EQ(run("newsgen").exitCode, 0);
   const Bytes dirLst = drive.read("RA/DIR.LST");
   const Bytes bltLst = drive.read("RA/BLT.LST");
+  const Bytes dlpathLst = drive.read("RA/DLPATH.LST");
   ASSERT_GT(dirLst.size(), 4096U);
   ASSERT_GT(bltLst.size(), 4096U);
   drive.write("RA/DIRLST.BBS", "New area\r\nFiles\r\n\\NEW\r\n" + areas + "END\r\n");
@@ -152,8 +171,10 @@ TEST_F(ListProgramTest, FullDiskKeepsTheGoodLists) {
                                  ": writing: File too large\n");
     EXPECT_EQ(drive.read("RA/DIR.LST"), dirLst);
     EXPECT_EQ(drive.read("RA/BLT.LST"), bltLst);
-    EXPECT_EQ(drive.list("RA"),
-              (std::vector<std::string>{"BLT.LST", "BLTLST.BBS", "DIR.LST", "DIRLST.BBS"}));
+    // DLPATH.LST is the good run's, as it was.
+    EXPECT_EQ(drive.list("RA"), (std::vector<std::string>{"BLT.LST", "BLTLST.BBS", "DIR.LST",
+                                                          "DIRLST.BBS", "DLPATH.LST"}));
+    EXPECT_EQ(drive.read("RA/DLPATH.LST"), dlpathLst);
   }
 }
 
@@ -236,6 +257,29 @@ TEST_F(ListProgramTest, HostFileLineFollowsTheFinishedScreen) {
   }
 }
 
+// On a terminal what AREAGEN has to say of DLPATH.LST comes once the screen is finished, below
+// its last message.
+TEST_F(ListProgramTest, DlpathLstNoticeFollowsTheFinishedScreen) {
+  if (!testing::TmuxSession::available()) {
+    GTEST_SKIP() << "tmux is not installed";
+  }
+  drive.write("RA/DIRLST.BBS", "C:\\PRODOOR\\MAIN\\DIR1\r\nC:\\FILES\\A\x1a\\\r\nArea\r\nEND\r\n");
+  testing::TmuxSession session(testing::programPath("areagen"), drive.currentDirectory(),
+                               {{"TANDEM_DRIVE", drive.root()}});
+  ASSERT_EQ(session.waitForExit(), 0);
+  const std::vector<std::string> rows = session.screen();
+  ASSERT_GE(rows.size(), 10U);
+  EXPECT_EQ(rows[6], "DIR.LST Written.");
+  std::string shown;
+  for (std::size_t row = 8; row < rows.size() && !rows[row].empty(); ++row) {
+    shown += rows[row];
+  }
+  // The Ctrl-Z is shown as the PC shows it, an arrow, not sent to the terminal.
+  EXPECT_EQ(shown,
+            "areagen: DIRLST.BBS area 1: the folder \"C:\\FILES\\A\u2192\\\" holds a control "
+            "character; it is left out of DLPATH.LST");
+}
+
 // The sample drive's lists, where ProDoor finds what they build (CNAMES names
 // \PRODOOR\MAIN\DIR.LST and BLT.LST): the lists the README's sample command builds.
 TEST_F(ListProgramTest, SampleListsBuildInProdoorMain) {
@@ -270,6 +314,9 @@ TEST_F(ListProgramTest, SampleListsBuildInProdoorMain) {
                 pad("C:\\FILES\\UTILS\\", 30) + pad("DOS Utilities and Tools", 35) + "\x01");
   EXPECT_EQ(drive.readText("PRODOOR/MAIN/BLT.LST"),
             pad("C:\\PRODOOR\\MAIN\\BULLET1", 30) + pad("C:\\PRODOOR\\MAIN\\BULLET2", 30));
+  // CNAMES names \PRODOOR\MAIN\DLPATH.LST, ProDoor's list of download folders.
+  EXPECT_EQ(drive.readText("PRODOOR/MAIN/DLPATH.LST"),
+            "C:\\FILES\\UPLOADS\\\r\nC:\\FILES\\UTILS\\\r\n");
 }
 
 }  // namespace

@@ -188,10 +188,20 @@ TEST(BoardAcrossHostsTest, DoorCallsOnTwoHostsTakeTurnsOnOneBoard) {
     }
     if (round == 2) {
       // The board has no PCBOARD.DAT or CNAMES, which the check names; of USERS and the index,
-      // which the runs of both hosts wrote by turns, it must find nothing wrong.
+      // which the runs of both hosts wrote by turns, it must find nothing wrong. Its notes (record
+      // 1 is no sysop's here) are no problems.
       ASSERT_LE(tool.exitCode, 1) << tool.output;
-      EXPECT_EQ(tool.output.find("\\PRODOOR\\USERS"), std::string::npos) << tool.output;
-      EXPECT_EQ(tool.output.find("PCBNDX"), std::string::npos) << tool.output;
+      std::string problems;
+      for (std::size_t at = 0; at < tool.output.size();) {
+        const std::size_t end = std::min(tool.output.find('\n', at), tool.output.size());
+        const std::string line = tool.output.substr(at, end - at);
+        if (line.find(": note: ") == std::string::npos) {
+          problems += line + "\n";
+        }
+        at = end + 1;
+      }
+      EXPECT_EQ(problems.find("\\PRODOOR\\USERS"), std::string::npos) << tool.output;
+      EXPECT_EQ(problems.find("PCBNDX"), std::string::npos) << tool.output;
     } else {
       ASSERT_EQ(tool.exitCode, 0) << "round " << round << "\n" << tool.output;
     }

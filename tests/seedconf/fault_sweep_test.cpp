@@ -35,9 +35,14 @@ const std::string NotFound = "* * * CONFIG.RA Not Found!  Please Read the Docume
 
 struct Board {
   const char* name;
-  bool earlierSetUp;  // \PRODOOR with a PCBOARD.DAT and CNAMES of an earlier run
+  bool earlierSetUp;   // \PRODOOR with a PCBOARD.DAT and CNAMES of an earlier run
+  bool prodoorsFiles;  // and the sysop's own FSEC and UPSEC, and ProDoor's CONFINFO
 };
-const Board Boards[] = {{"NewBoard", false}, {"EarlierSetUp", true}};
+const Board Boards[] = {
+    {"NewBoard", false, false}, {"EarlierSetUp", true, false}, {"UsedBoard", true, true}};
+
+const std::string OwnFsec = "\\FILES\\ADULT\\,*.*,50,\r\n";
+const std::string OwnUpsec = ",*.EXE,255,SECRET\r\n";
 
 void PrintTo(const Board& board, std::ostream* out) {
   *out << board.name;
@@ -54,6 +59,11 @@ TEST_P(SeedconfFaultSweepTest, EveryCallFailingOrKilledKeepsTheInputAndTheEarlie
     drive.write("RA/CONFIG.RA", configRa);
     if (board.earlierSetUp) {
       keepOldFiles(drive);
+    }
+    if (board.prodoorsFiles) {
+      drive.write("PRODOOR/FSEC", OwnFsec);
+      drive.write("PRODOOR/UPSEC", OwnUpsec);
+      drive.write("PRODOOR/CONFINFO", "cache");
     }
   };
   std::string topRow;  // where the run writes that CONFIG.RA cannot be opened
@@ -80,6 +90,13 @@ TEST_P(SeedconfFaultSweepTest, EveryCallFailingOrKilledKeepsTheInputAndTheEarlie
             expected = prodoorMissing ? static_cast<int>(dos::DosError::PathNotFound) : 0;
           } else if (run.call.op == Op::Open && run.call.path == "CONFIG.RA") {
             expected = ConfigRaMissing;
+          } else if ((run.call.op == Op::FileInfo &&
+                      (fault.error == dos::DosError::FileNotFound ||
+                       fault.error == dos::DosError::PathNotFound)) ||
+                     (run.call.op == Op::Remove && run.call.path == "\\PRODOOR\\CONFINFO")) {
+            // Nothing of that name: FSEC or UPSEC is written, CONFINFO has nothing to remove. A
+            // CONFINFO that cannot be removed is told in a notice, and both files are written.
+            expected = 0;
           }
           EXPECT_EQ(*run.exitCode, expected) << run.console;
           if (*run.exitCode == ConfigRaMissing) {
@@ -106,11 +123,43 @@ TEST_P(SeedconfFaultSweepTest, EveryCallFailingOrKilledKeepsTheInputAndTheEarlie
           }
         }
 
+        // A security file stands whole or not at all, and a run that failed leaves no new one
+        // behind; the sysop's own are kept, unless the run was told that they are not there.
+        const auto toldMissing = [&](std::string_view path) {
+          return run.call.op == Op::FileInfo && run.call.path == path &&
+                 (fault.error == dos::DosError::FileNotFound ||
+                  fault.error == dos::DosError::PathNotFound);
+        };
+        for (const auto& [path, own, fresh] :
+             {std::tuple{"FSEC", OwnFsec, golden("FSEC")}, {"UPSEC", OwnUpsec, golden("UPSEC")}}) {
+          const std::string file = std::string("PRODOOR/") + path;
+          const std::string dosPath = std::string("\\PRODOOR\\") + path;
+          if (board.prodoorsFiles && !toldMissing(dosPath)) {
+            EXPECT_EQ(drive.readText(file), own) << path;
+          } else if (drive.exists(file)) {
+            EXPECT_EQ(drive.read(file), fresh) << path;
+          }
+          if (run.exitCode) {
+            EXPECT_FALSE(drive.exists(file + ".NEW")) << path;
+          }
+        }
+
         // The next set-up run goes through on whatever the faulted one left.
         TestMachine next(drive);
         ASSERT_EQ(runSeedconf(next), 0) << next.text();
         EXPECT_EQ(drive.read("PRODOOR/PCBOARD.DAT"), golden("PCBOARD.DAT"));
         EXPECT_EQ(drive.read("PRODOOR/CNAMES"), golden("CNAMES"));
+        if (board.prodoorsFiles && !toldMissing("\\PRODOOR\\FSEC")) {
+          EXPECT_EQ(drive.readText("PRODOOR/FSEC"), OwnFsec);
+        } else {
+          EXPECT_EQ(drive.read("PRODOOR/FSEC"), golden("FSEC"));
+        }
+        if (board.prodoorsFiles && !toldMissing("\\PRODOOR\\UPSEC")) {
+          EXPECT_EQ(drive.readText("PRODOOR/UPSEC"), OwnUpsec);
+        } else {
+          EXPECT_EQ(drive.read("PRODOOR/UPSEC"), golden("UPSEC"));
+        }
+        EXPECT_FALSE(drive.exists("PRODOOR/CONFINFO"));
         EXPECT_TRUE(drive.exists("PRODOOR/MAIN"));
         EXPECT_EQ(drive.read("RA/CONFIG.RA"), configRa);
       });

@@ -53,6 +53,8 @@ class SeedconfProgramTest : public ::testing::Test {
   void expectGoldenFiles() {
     EXPECT_EQ(drive.read("PRODOOR/PCBOARD.DAT"), golden("PCBOARD.DAT"));
     EXPECT_EQ(drive.read("PRODOOR/CNAMES"), golden("CNAMES"));
+    EXPECT_EQ(drive.read("PRODOOR/FSEC"), golden("FSEC"));
+    EXPECT_EQ(drive.read("PRODOOR/UPSEC"), golden("UPSEC"));
   }
 
   TempDrive drive;
@@ -94,6 +96,24 @@ TEST_F(SeedconfProgramTest, ScriptThatEndsEarlyLeavesBothFilesAsTheyWere) {
     EXPECT_NE(result.output.find("^C"), std::string::npos) << result.output;
     expectOldFiles(drive);
   }
+}
+
+// ProDoor's copy of the old CNAMES goes, and standard error says so; standard output holds the
+// form as without it.
+TEST_F(SeedconfProgramTest, RemovedConfinfoIsToldOnStandardError) {
+  keepOldFiles(drive);
+  const ProgramResult plain = run("My BBS\n25\n1\n");
+  ASSERT_EQ(plain.exitCode, 0) << plain.output;
+  EXPECT_EQ(plain.errors, "");
+  drive.write("PRODOOR/CONFINFO", "cache");
+  const ProgramResult result = run("My BBS\n25\n1\n");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  expectGoldenFiles();
+  EXPECT_FALSE(drive.exists("PRODOOR/CONFINFO"));
+  EXPECT_EQ(result.output, plain.output);
+  EXPECT_EQ(result.errors,
+            "seedconf: removed \\PRODOOR\\CONFINFO, ProDoor's copy of the old CNAMES, so that "
+            "ProDoor reads the new one when it next starts\n");
 }
 
 TEST_F(SeedconfProgramTest, MissingConfigRaEndsWithTen) {
@@ -188,6 +208,25 @@ TEST_F(SeedconfTerminalTest, SysopTypesTheAnswers) {
   // The screen is left cleared, the cursor at the top left.
   EXPECT_EQ(session->screen(), std::vector<std::string>(25));
   EXPECT_EQ(session->cursor(), std::pair(0, 0));
+  expectTerminalGivenBack();
+}
+
+// A notice waits for the form to be gone: it stands alone on the cleared screen.
+TEST_F(SeedconfTerminalTest, NoticeComesAfterTheForm) {
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/CONFINFO", "cache");
+  auto session = start(seedconf());
+  ASSERT_TRUE(session->waitForCursor(12, 3)) << session->screen()[3];
+  answerForm(*session);
+  ASSERT_EQ(session->waitForExit(), 0);
+  expectGoldenFiles();
+  std::string shown;
+  for (const std::string& row : session->screen()) {
+    shown += row;
+  }
+  EXPECT_EQ(shown,
+            "seedconf: removed \\PRODOOR\\CONFINFO, ProDoor's copy of the old CNAMES, so that "
+            "ProDoor reads the new one when it next starts");
   expectTerminalGivenBack();
 }
 

@@ -1,6 +1,8 @@
 // Whole set-up runs in-process: the files against golden copies, and every way a run ends early.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -69,6 +71,151 @@ TEST_F(SeedconfRunTest, WritesBothFilesByteForByteAndAgainTheSame) {
   EXPECT_EQ(drive.read("PRODOOR/CNAMES"), golden("CNAMES"));
 }
 
+// FSEC and UPSEC where PCBOARD.DAT names them, in the form ProDoor reads: FSEC lets every caller
+// download every file, UPSEC refuses uploads under the DOS device names. A second run keeps them.
+TEST_F(SeedconfRunTest, WritesFsecAndUpsecWherePcboardDatNamesThem) {
+  ASSERT_EQ(run(Answers), 0) << machine.text();
+  EXPECT_EQ(drive.read("PRODOOR/FSEC"), golden("FSEC"));
+  EXPECT_EQ(drive.read("PRODOOR/UPSEC"), golden("UPSEC"));
+  const std::string dat = drive.readText("PRODOOR/PCBOARD.DAT");
+  EXPECT_NE(dat.find("\r\n\\PRODOOR\\FSEC\r\n\\PRODOOR\\UPSEC\r\n"), std::string::npos);
+  EXPECT_EQ(defaultFsecLines(), std::vector<std::string>{",*.*,0,"});
+  const std::vector<std::string> upsec = defaultUpsecLines();
+  for (const char* device : {"PRN", "AUX", "CON", "NUL", "CLOCK$", "COM1", "COM2", "COM3", "COM4",
+                             "LPT1", "LPT2", "LPT3"}) {
+    for (const std::string& wildcard : {std::string(device), std::string(device) + ".*"}) {
+      EXPECT_NE(std::find(upsec.begin(), upsec.end(), "," + wildcard + ",999,"), upsec.end())
+          << wildcard;
+    }
+  }
+  EXPECT_EQ(upsec.size(), 24U);
+  ASSERT_EQ(run(Answers), 0) << machine.text();
+  EXPECT_EQ(drive.read("PRODOOR/FSEC"), golden("FSEC"));
+  EXPECT_EQ(drive.read("PRODOOR/UPSEC"), golden("UPSEC"));
+  EXPECT_EQ(drive.list("PRODOOR"),
+            (std::vector<std::string>{"CNAMES", "FSEC", "MAIN", "PCBOARD.DAT", "UPSEC"}));
+}
+
+// Whatever stands under the name FSEC or UPSEC is the sysop's, and a set-up leaves it as it is:
+// the sysop's own lines, in any letter case, read-only, or a folder. A leftover of a killed run
+// under the new name is written over and goes.
+TEST_F(SeedconfRunTest, SysopsOwnFsecAndUpsecAreNeverTouched) {
+  struct Case {
+    const char* what;
+    std::function<void(testing::TempDrive&)> layOut;
+    std::vector<std::string> listed;  // \PRODOOR after the run
+  };
+  const std::vector<Case> cases = {
+      {"own lines",
+       [](testing::TempDrive& d) {
+         d.write("PRODOOR/FSEC", "\\FILES\\ADULT\\,*.*,50,\r\n");
+         d.write("PRODOOR/UPSEC", ",*.EXE,255,SECRET\r\n");
+       },
+       {"CNAMES", "FSEC", "MAIN", "PCBOARD.DAT", "UPSEC"}},
+      {"lower case and read-only",
+       [](testing::TempDrive& d) {
+         d.write("PRODOOR/fsec", "\\FILES\\ADULT\\,*.*,50,\r\n");
+         d.setReadOnly("PRODOOR/fsec");
+         d.write("PRODOOR/Upsec", ",*.EXE,255,SECRET\r\n");
+         d.setReadOnly("PRODOOR/Upsec");
+       },
+       {"CNAMES", "MAIN", "PCBOARD.DAT", "Upsec", "fsec"}},
+      {"folders",
+       [](testing::TempDrive& d) {
+         d.makeDirectory("PRODOOR/FSEC");
+         d.makeDirectory("PRODOOR/UPSEC");
+       },
+       {"CNAMES", "FSEC", "MAIN", "PCBOARD.DAT", "UPSEC"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDrive fresh;
+    fresh.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+    fresh.makeDirectory("PRODOOR");
+    c.layOut(fresh);
+    std::vector<std::pair<std::string, Bytes>> before;
+    for (const std::string& name : fresh.list("PRODOOR")) {
+      if (!std::filesystem::is_directory(fresh.path("PRODOOR/" + name))) {
+        before.emplace_back(name, fresh.read("PRODOOR/" + name));
+      }
+    }
+    testing::TestMachine own(fresh);
+    dos::VirtualScreen keys(Answers);
+    Seedconf seedconf(own.files, keys, "GLOWTREAD");
+    ASSERT_EQ(own.run([&] { seedconf.run(); }), 0) << own.text();
+    EXPECT_EQ(fresh.list("PRODOOR"), c.listed);
+    for (const auto& [name, bytes] : before) {
+      EXPECT_EQ(fresh.read("PRODOOR/" + name), bytes) << name;
+    }
+    EXPECT_TRUE(seedconf.notices.empty());
+  }
+  // A killed run's new FSEC is written over, and renamed into place.
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/FSEC.NEW", ",*.*,9");
+  ASSERT_EQ(run(Answers), 0) << machine.text();
+  EXPECT_EQ(drive.read("PRODOOR/FSEC"), golden("FSEC"));
+  EXPECT_FALSE(drive.exists("PRODOOR/FSEC.NEW"));
+}
+
+// ProDoor reads CNAMES only while its copy CONFINFO is missing: the run removes it once the new
+// CNAMES is written, and says so; one it cannot remove is told, and the run still ends with 0.
+TEST_F(SeedconfRunTest, ConfinfoGoesOnceCnamesIsWrittenAndTheRunSaysSo) {
+  const std::string removed =
+      "removed \\PRODOOR\\CONFINFO, ProDoor's copy of the old CNAMES, so that ProDoor reads the "
+      "new one when it next starts";
+  struct Case {
+    const char* what;
+    std::function<void(testing::TempDrive&)> layOut;
+    std::vector<std::string> notices;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"none", [](testing::TempDrive&) {}, {}, false},
+      {"a file",
+       [](testing::TempDrive& d) { d.write("PRODOOR/CONFINFO", "cache"); },
+       {removed},
+       false},
+      {"lower case",
+       [](testing::TempDrive& d) { d.write("PRODOOR/confinfo", "cache"); },
+       {removed},
+       false},
+      {"read-only",
+       [](testing::TempDrive& d) {
+         d.write("PRODOOR/CONFINFO", "cache");
+         d.setReadOnly("PRODOOR/CONFINFO");
+       },
+       {"\\PRODOOR\\CONFINFO, ProDoor's copy of the old CNAMES, could not be removed (HOST: "
+        "deleted: the file is read-only); delete it, or ProDoor goes on with the old conferences"},
+       true},
+      {"a folder",
+       [](testing::TempDrive& d) { d.makeDirectory("PRODOOR/CONFINFO"); },
+       {"\\PRODOOR\\CONFINFO, ProDoor's copy of the old CNAMES, could not be removed (HOST: Is "
+        "a directory); delete it, or ProDoor goes on with the old conferences"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDrive fresh;
+    fresh.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+    fresh.makeDirectory("PRODOOR");
+    c.layOut(fresh);
+    testing::TestMachine own(fresh);
+    dos::VirtualScreen keys(Answers);
+    Seedconf seedconf(own.files, keys, "GLOWTREAD");
+    ASSERT_EQ(own.run([&] { seedconf.run(); }), 0) << own.text();
+    EXPECT_EQ(own.text(), "");
+    std::vector<std::string> expected = c.notices;
+    for (std::string& notice : expected) {
+      if (const auto at = notice.find("HOST"); at != std::string::npos) {
+        notice.replace(at, 4, fresh.path("PRODOOR/CONFINFO"));
+      }
+    }
+    EXPECT_EQ(seedconf.notices, expected);
+    EXPECT_EQ(fresh.exists("PRODOOR/CONFINFO"), c.kept);
+    EXPECT_EQ(fresh.read("PRODOOR/CNAMES"), golden("CNAMES"));
+  }
+}
+
 TEST_F(SeedconfRunTest, StepsTouchTheFilesInOrder) {
   ASSERT_EQ(run(Answers), 0);
   std::vector<std::pair<FaultyFileSystem::Op, std::string>> opens;
@@ -84,7 +231,14 @@ TEST_F(SeedconfRunTest, StepsTouchTheFilesInOrder) {
                        {Op::MakeDirectory, "\\PRODOOR\\MAIN"},
                        {Op::Open, "CONFIG.RA"},
                        {Op::Create, "\\PRODOOR\\PCBOARD.DAT"},
+                       {Op::FileInfo, "\\PRODOOR\\FSEC"},
+                       {Op::Create, "\\PRODOOR\\FSEC.NEW"},
+                       {Op::Rename, "\\PRODOOR\\FSEC.NEW"},
+                       {Op::FileInfo, "\\PRODOOR\\UPSEC"},
+                       {Op::Create, "\\PRODOOR\\UPSEC.NEW"},
+                       {Op::Rename, "\\PRODOOR\\UPSEC.NEW"},
                        {Op::Create, "\\PRODOOR\\CNAMES"},
+                       {Op::FileInfo, "\\PRODOOR\\CONFINFO"},
                    }));
 }
 
@@ -216,9 +370,13 @@ TEST_F(SeedconfRunTest, ShortConfigRaIsAReadError) {
 
 TEST_F(SeedconfRunTest, CtrlBreakAtAPromptLeavesBothFilesAsTheyWere) {
   keepOldFiles(drive);
+  drive.write("PRODOOR/CONFINFO", "cache");
   EXPECT_EQ(run("My BBS\r25\r"), dos::BreakExitCode);
   EXPECT_EQ(screen->text(6), "    Max Message Lines: 25         Printer Port Num (0,1,2,3): ^C");
   expectOldFiles(drive);
+  EXPECT_FALSE(drive.exists("PRODOOR/FSEC"));
+  EXPECT_FALSE(drive.exists("PRODOOR/UPSEC"));
+  EXPECT_EQ(drive.readText("PRODOOR/CONFINFO"), "cache");
   EXPECT_EQ(machine.text(), "");
 }
 
@@ -245,6 +403,7 @@ TEST(SeedconfFailureTest, FailuresWritingTheFilesEndWithTheReport) {
          drive.makeDirectory("PRODOOR");
          drive.write("PRODOOR/CNAMES", "Old Conference\r\n");
          drive.setReadOnly("PRODOOR/CNAMES");
+         drive.write("PRODOOR/CONFINFO", "cache");
        },
        5, true},
   };
@@ -264,6 +423,8 @@ TEST(SeedconfFailureTest, FailuresWritingTheFilesEndWithTheReport) {
     if (c.pcboardDatWritten) {
       EXPECT_EQ(drive.read("PRODOOR/PCBOARD.DAT"), golden("PCBOARD.DAT"));
       EXPECT_EQ(drive.readText("PRODOOR/CNAMES"), "Old Conference\r\n");
+      // ProDoor's copy of the old CNAMES stays while the old CNAMES does.
+      EXPECT_EQ(drive.readText("PRODOOR/CONFINFO"), "cache");
     } else {
       EXPECT_FALSE(drive.exists("PRODOOR/CNAMES"));
     }

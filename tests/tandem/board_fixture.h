@@ -61,6 +61,8 @@ inline void writeConsistentBoard(const TempDrive& drive) {
 struct SetupFiles {
   Bytes pcboardDat;
   Bytes cnames;
+  Bytes fsec;
+  Bytes upsec;
 };
 inline SetupFiles setupFiles(std::optional<int> node = std::nullopt) {
   TempDrive scratch;
@@ -68,7 +70,8 @@ inline SetupFiles setupFiles(std::optional<int> node = std::nullopt) {
   dos::HostFileSystem files = scratch.fileSystem();
   dos::VirtualScreen screen;
   seedconf::Seedconf seedconf(files, screen, "GLOWTREAD");
-  seedconf.configRa.SysopName = "Sam Sysop";
+  // The first caller of the board of writeConsistentBoard, record 1.
+  seedconf.configRa.SysopName = "Sample User";
   seedconf.configRa.ComPort = 1;
   seedconf.configRa.PortSpeed = 2400;
   seedconf.pcbDatLines[seedconf::BbsNameEntry] = "My BBS";
@@ -79,8 +82,10 @@ inline SetupFiles setupFiles(std::optional<int> node = std::nullopt) {
   }
   seedconf.fillPcbDatLines();
   seedconf.writePcboardDat();
+  seedconf.writeSecurityFiles();
   seedconf.writeCnames();
-  return SetupFiles{scratch.read("PRODOOR/PCBOARD.DAT"), scratch.read("PRODOOR/CNAMES")};
+  return SetupFiles{scratch.read("PRODOOR/PCBOARD.DAT"), scratch.read("PRODOOR/CNAMES"),
+                    scratch.read("PRODOOR/FSEC"), scratch.read("PRODOOR/UPSEC")};
 }
 
 inline Bytes dirLstFile(std::size_t areas) {
@@ -111,15 +116,33 @@ inline void setAge(const TempDrive& drive, std::string_view relative, std::chron
                                    std::filesystem::file_time_type::clock::now() - age);
 }
 
-// The consistent board with all that set-up and the list builders give it: PCBOARD.DAT and CNAMES
-// in \PRODOOR, and in \PRODOOR\MAIN the sysop's DIRLST.BBS and BLTLST.BBS with the DIR.LST and
-// BLT.LST built from them since.
+// What a ProDoor board holds besides: PCBoard's PCBTEXT, the download log, and the upload folders
+// of CNAMES.
+inline void writeProdoorsOwnFiles(const TempDrive& drive) {
+  drive.write("PRODOOR/PCBTEXT", "PCBoard's texts");
+  drive.write("PRODOOR/DOWNLOAD.TXT", "");
+  drive.makeDirectory("PRODOOR/MAIN/UP/PRIVATE");
+}
+
+// The note a board gets whose DLPATH.LST lists a folder: ProDoor's own work folders are not to be
+// among them, and only the sysop knows which they are.
+inline const std::string DlpathNote =
+    "\\PRODOOR\\MAIN\\DLPATH.LST: note: ProDoor ends a download from its own scratch or playpen "
+    "folder (PROD.CNF, with the node's number added): none of these folders may be one";
+
+// The consistent board with all that set-up and the list builders give it: PCBOARD.DAT, CNAMES,
+// FSEC and UPSEC in \PRODOOR, and in \PRODOOR\MAIN the sysop's DIRLST.BBS and BLTLST.BBS with
+// the DIR.LST, DLPATH.LST and BLT.LST built from them since; and ProDoor's own files.
 inline void writeWholeBoard(const TempDrive& drive) {
   writeConsistentBoard(drive);
   const SetupFiles setup = setupFiles();
   drive.write("PRODOOR/PCBOARD.DAT", setup.pcboardDat);
   drive.write("PRODOOR/CNAMES", setup.cnames);
+  drive.write("PRODOOR/FSEC", setup.fsec);
+  drive.write("PRODOOR/UPSEC", setup.upsec);
   drive.makeDirectory("PRODOOR/MAIN");
+  writeProdoorsOwnFiles(drive);
+  drive.write("PRODOOR/MAIN/DLPATH.LST", "Files\\\r\n");
   drive.write("PRODOOR/MAIN/DIRLST.BBS",
               "Area 1\r\nFiles\r\n\\FILES\\AREA1\r\n"
               "Area 2\r\nFiles\r\n\\FILES\\AREA2\r\nEND\r\n");

@@ -209,8 +209,11 @@ TEST(LargeListSourceCheckTest, EveryBlockIsHeldAgainstTheSource) {
     dos::BoardLock lock(files, console);
     const BoardReport report = examineBoard(files, {}, lock.acquire("\\PRODOOR\\USERS", false));
     std::vector<std::string> lines;
+    // The lists' problems alone: the notes of the files beside them say nothing of the lists.
     for (const Finding& finding : report.findings) {
-      lines.push_back(finding.text);
+      if (!finding.note) {
+        lines.push_back(finding.text);
+      }
     }
     EXPECT_EQ(lines,
               c.finding.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.finding});
@@ -233,7 +236,10 @@ TEST(ListSourceCheckFaultTest, ListThatFailsHalfWayIsNoListThatDiffers) {
     dos::Console console(output);
     dos::BoardLock lock(files, console);
     const BoardReport report = examineBoard(files, {}, lock.acquire("\\PRODOOR\\USERS", false));
-    return std::pair(report.findings, files.calls());
+    std::vector<Finding> problems;
+    std::copy_if(report.findings.begin(), report.findings.end(), std::back_inserter(problems),
+                 [](const Finding& finding) { return !finding.note; });
+    return std::pair(problems, files.calls());
   };
   const auto [clean, calls] = findings({});
   ASSERT_EQ(clean.size(), 0u);

@@ -206,15 +206,18 @@ TEST(TandemProgramTest, CheckExitCodes) {
   testing::writeWholeBoard(drive);
   const ProgramResult clean = tandem(drive, {"check"});
   EXPECT_EQ(clean.exitCode, 0);
-  EXPECT_EQ(clean.output, "3 USERS records, 3 index entries, 1 node: no problems found\n");
+  // A note is no problem.
+  EXPECT_EQ(clean.output, testing::DlpathNote +
+                              "\n3 USERS records, 3 index entries, 1 node: no problems found\n");
 
   drive.remove("PRODOOR/PCBNDX.A");
   const ProgramResult problem = tandem(drive, {"check"});
   EXPECT_EQ(problem.exitCode, 1);
   EXPECT_EQ(problem.output,
             "\\PRODOOR\\PCBNDX.A: missing\n"
-            "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A\n"
-            "3 USERS records, 2 index entries, 1 node: 2 problems found\n");
+            "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A\n" +
+                testing::DlpathNote +
+                "\n3 USERS records, 2 index entries, 1 node: 2 problems found\n");
 
   // Before the first caller the rest of the board is checked all the same, and the code says
   // whether anything is wrong there.
@@ -224,15 +227,18 @@ TEST(TandemProgramTest, CheckExitCodes) {
   drive.remove("PRODOOR/USERS");
   const ProgramResult beforeCaller = tandem(drive, {"check"});
   EXPECT_EQ(beforeCaller.exitCode, 0);
-  EXPECT_EQ(beforeCaller.output,
-            noCaller + "0 USERS records, 0 index entries, 1 node: no problems found\n");
+  EXPECT_EQ(beforeCaller.output, noCaller + testing::DlpathNote +
+                                     "\n0 USERS records, 0 index entries, 1 node: no problems "
+                                     "found\n");
   drive.remove("PRODOOR/MAIN/BLT.LST");
   const ProgramResult listMissing = tandem(drive, {"check"});
   EXPECT_EQ(listMissing.exitCode, 1);
-  EXPECT_EQ(listMissing.output, noCaller +
-                                    "\\PRODOOR\\MAIN\\BLT.LST: missing: run newsgen in "
-                                    "\\PRODOOR\\MAIN\n"
-                                    "0 USERS records, 0 index entries, 1 node: 1 problem found\n");
+  EXPECT_EQ(listMissing.output,
+            noCaller +
+                "\\PRODOOR\\MAIN\\BLT.LST: missing: run newsgen in "
+                "\\PRODOOR\\MAIN\n" +
+                testing::DlpathNote +
+                "\n0 USERS records, 0 index entries, 1 node: 1 problem found\n");
 
   drive.makeDirectory("PRODOOR/USERS");
   const ProgramResult unreadable = tandem(drive, {"check"});
@@ -315,7 +321,9 @@ TEST(TandemProgramTest, ShowReadsADosPathOnTheDrive) {
 }
 
 // A board of two nodes set up as the README sets one up, by the real programs: SEEDCONF once per
-// node with TANDEM_NODE, a door call on each node, the lists built where CNAMES names them. It
+// node with TANDEM_NODE, the sysop's own door call first and a caller's on the other node, the
+// lists built where CNAMES names them. The files ProDoor needs beside them are there as the
+// programs write them; what only the sysop can add, the check notes until it is there. Then it
 // checks clean; what the sysop then gets wrong, the check names.
 TEST(TandemProgramTest, TwoNodesSetUpBySeedconfAndHandoffCheckClean) {
   TempDrive drive;
@@ -330,7 +338,9 @@ TEST(TandemProgramTest, TwoNodesSetUpBySeedconfAndHandoffCheckClean) {
         {"TANDEM_PCBOARD_SYS", "\\NODE" + std::to_string(node) + "\\PCBOARD.SYS"}};
     return testing::runProgramBinary(testing::programPath(program), options);
   };
-  const std::vector<std::string> callers = {"", "Ann Archer", "Bob Brown"};
+  // Record 1 is the sysop's to ProDoor: the sysop of CONFIG.RA makes the first call.
+  const std::vector<std::string> callers = {"", testing::sampleConfig().SysopName.str(),
+                                            "Bob Brown"};
   for (int node = 1; node <= 2; ++node) {
     const std::string ra = "RA" + std::to_string(node);
     drive.makeDirectory(ra);
@@ -355,9 +365,31 @@ TEST(TandemProgramTest, TwoNodesSetUpBySeedconfAndHandoffCheckClean) {
     ASSERT_EQ(testing::runProgramBinary(testing::programPath(builder), options).exitCode, 0);
   }
 
+  // SEEDCONF's security files and AREAGEN's list of download folders, as their pages show them.
+  EXPECT_EQ(drive.readText("PRODOOR/FSEC"), ",*.*,0,\r\n");
+  const std::string upsec = drive.readText("PRODOOR/UPSEC");
+  EXPECT_TRUE(upsec.starts_with(",PRN,999,\r\n,PRN.*,999,\r\n,AUX,999,\r\n")) << upsec;
+  EXPECT_TRUE(upsec.ends_with(",LPT3,999,\r\n,LPT3.*,999,\r\n")) << upsec;
+  EXPECT_EQ(drive.readText("PRODOOR/MAIN/DLPATH.LST"), "New files\\\r\n");
+
+  const ProgramResult notes = tandem(drive, {"check"});
+  EXPECT_EQ(notes.exitCode, 0) << notes.output;
+  EXPECT_EQ(notes.output,
+            "\\PRODOOR\\PCBTEXT: note: missing: ProDoor's W command needs it, unless PCBOARD.DAT "
+            "line 75 is \"-1\"; copy PCBoard 14's PCBTEXT here\n"
+            "\\PRODOOR\\DOWNLOAD.TXT: note: missing: ProDoor logs downloads only into a file that "
+            "is there; make it an empty file to have them logged\n"
+            "\\PRODOOR\\MAIN\\UP: note: not a folder on the drive: the upload folder of "
+            "\\PRODOOR\\CNAMES line 16, where ProDoor puts uploads; make it\n"
+            "\\PRODOOR\\MAIN\\UP\\PRIVATE: note: not a folder on the drive: the private upload "
+            "folder of \\PRODOOR\\CNAMES line 19, where ProDoor puts uploads; make it\n" +
+                testing::DlpathNote +
+                "\n2 USERS records, 2 index entries, 2 nodes: no problems found\n");
+  testing::writeProdoorsOwnFiles(drive);
   const ProgramResult clean = tandem(drive, {"check"});
   EXPECT_EQ(clean.exitCode, 0) << clean.output;
-  EXPECT_EQ(clean.output, "2 USERS records, 2 index entries, 2 nodes: no problems found\n");
+  EXPECT_EQ(clean.output, testing::DlpathNote +
+                              "\n2 USERS records, 2 index entries, 2 nodes: no problems found\n");
 
   // Node 2 set up again as node 1, and the file areas edited since AREAGEN ran.
   ASSERT_EQ(onNode("seedconf", 2, "My BBS\n25\n1\n", 1).exitCode, 0);
@@ -372,8 +404,9 @@ TEST(TandemProgramTest, TwoNodesSetUpBySeedconfAndHandoffCheckClean) {
             "\\NODE2\\PCBOARD.SYS: written for node 2 (offset 111), where \\NODE2\\PCBOARD.DAT "
             "beside it is node 1: the node's handoff and its set-up disagree, and its ProDoor "
             "serves the caller as node 1's; give its handoff TANDEM_NODE=1, or run seedconf "
-            "there again with the node it is\n"
-            "2 USERS records, 2 index entries, 2 nodes: 3 problems found\n");
+            "there again with the node it is\n" +
+                testing::DlpathNote +
+                "\n2 USERS records, 2 index entries, 2 nodes: 3 problems found\n");
   const ProgramResult json = tandem(drive, {"check", "--json", "NODE1", "\\node2"});
   EXPECT_EQ(json.exitCode, 1);
   const nlohmann::json report = nlohmann::json::parse(json.output);
@@ -382,6 +415,77 @@ TEST(TandemProgramTest, TwoNodesSetUpBySeedconfAndHandoffCheckClean) {
   EXPECT_EQ(report["findings"][0]["code"], "node-duplicate");
   EXPECT_EQ(report["findings"][1]["code"], "list-stale");
   EXPECT_EQ(report["findings"][2]["code"], "pcboard-sys-node");
+}
+
+// A board set up by the real SEEDCONF and AREAGEN, its first door call the sysop's, and then set
+// up again after the sysop edited FSEC, UPSEC and DLPATH.LST: the edits stay, and ProDoor's copy
+// of the old CNAMES goes, which SEEDCONF says; a CONFINFO older than CNAMES is noted.
+TEST(TandemProgramTest, SecondSetUpKeepsTheSysopsEditsAndProDoorsCopyOfCnamesGoes) {
+  TempDrive drive;
+  drive.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+  ExitInfo sysop = testing::sampleCaller();
+  sysop.UserName = testing::sampleConfig().SysopName.str();
+  drive.write("RA/EXITINFO.BBS", testing::exitInfoBytes(sysop));
+  drive.makeDirectory("PRODOOR/MAIN");
+  drive.write("PRODOOR/MAIN/DIRLST.BBS",
+              "DIR1\r\n\\FILES\\UP\r\nUploads\r\nDIR2\r\n\\FILES\\UTILS\r\nUtilities\r\nEND\r\n");
+  drive.write("PRODOOR/MAIN/BLTLST.BBS", "News\r\nEND\r\n");
+  const auto setUp = [&] {
+    testing::ProgramOptions options;
+    options.workingDirectory = drive.path("RA");
+    options.environment = {{"TANDEM_DRIVE", drive.root()}};
+    options.input = "My BBS\n25\n1\n";
+    options.separateErrors = true;
+    const ProgramResult seedconf =
+        testing::runProgramBinary(testing::programPath("seedconf"), options);
+    EXPECT_EQ(seedconf.exitCode, 0) << seedconf.output;
+    options.workingDirectory = drive.path("PRODOOR/MAIN");
+    options.input.clear();
+    for (const char* builder : {"areagen", "newsgen"}) {
+      const ProgramResult built = testing::runProgramBinary(testing::programPath(builder), options);
+      EXPECT_EQ(built.exitCode, 0) << built.output;
+      EXPECT_EQ(built.errors, "");
+    }
+    return seedconf.errors;
+  };
+  EXPECT_EQ(setUp(), "");
+  ASSERT_EQ(testing::runOnDrive(drive, "handoff").exitCode, 0);
+  testing::writeProdoorsOwnFiles(drive);
+  EXPECT_EQ(drive.readText("PRODOOR/MAIN/DLPATH.LST"), "\\FILES\\UP\\\r\n\\FILES\\UTILS\\\r\n");
+  const ProgramResult first = tandem(drive, {"check"}, "2");
+  EXPECT_EQ(first.exitCode, 0) << first.output;
+  EXPECT_EQ(first.output, testing::DlpathNote +
+                              "\n1 USERS records, 1 index entries, 1 node: no problems found\n");
+
+  // ProDoor's first start makes its copy of CNAMES; the sysop edits the security files and adds a
+  // folder of a CD-ROM to the download folders.
+  drive.write("PRODOOR/CONFINFO", "ProDoor's copy");
+  const std::string fsec = "\\FILES\\ADULT\\,*.*,50,\r\n,*.*,0,\r\n";
+  const std::string upsec = ",*.EXE,255,\r\n" + drive.readText("PRODOOR/UPSEC");
+  drive.write("PRODOOR/FSEC", fsec);
+  drive.write("PRODOOR/UPSEC", upsec);
+  drive.write("PRODOOR/MAIN/DLPATH.LST",
+              "E:\\CDROM\\\r\n" + drive.readText("PRODOOR/MAIN/DLPATH.LST"));
+  drive.write("PRODOOR/MAIN/DIRLST.BBS",
+              "DIR1\r\n\\FILES\\UP\r\nUploads\r\nDIR3\r\n\\FILES\\GAMES\\\r\nGames\r\nEND\r\n");
+  EXPECT_EQ(setUp(),
+            "seedconf: removed \\PRODOOR\\CONFINFO, ProDoor's copy of the old CNAMES, so that "
+            "ProDoor reads the new one when it next starts\n");
+  EXPECT_FALSE(drive.exists("PRODOOR/CONFINFO"));
+  EXPECT_EQ(drive.readText("PRODOOR/FSEC"), fsec);
+  EXPECT_EQ(drive.readText("PRODOOR/UPSEC"), upsec);
+  // The area taken out keeps its line: AREAGEN cannot tell it from the sysop's.
+  EXPECT_EQ(drive.readText("PRODOOR/MAIN/DLPATH.LST"),
+            "E:\\CDROM\\\r\n\\FILES\\UP\\\r\n\\FILES\\UTILS\\\r\n\\FILES\\GAMES\\\r\n");
+
+  // ProDoor made its copy again, and then the sysop edited CNAMES by hand.
+  drive.write("PRODOOR/CONFINFO", "ProDoor's copy");
+  testing::setAge(drive, "PRODOOR/CONFINFO", std::chrono::minutes(2));
+  const ProgramResult stale = tandem(drive, {"check", "--json"}, "2");
+  EXPECT_EQ(stale.exitCode, 0) << stale.output;
+  const nlohmann::json report = nlohmann::json::parse(stale.output);
+  EXPECT_EQ(report["findings"].back()["code"], "confinfo-stale");
+  EXPECT_EQ(report["findings"].back()["note"], true);
 }
 
 // While another run holds the board lock, neither command reads or writes the board: each ends

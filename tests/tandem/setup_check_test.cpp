@@ -138,7 +138,9 @@ TEST_P(CleanBoardTest, ChecksClean) {
   GetParam().layOut(drive);
   dos::HostFileSystem files = drive.fileSystem();
   const BoardReport report = reportOn(files, GetParam().options);
-  EXPECT_EQ(linesOf(report), std::vector<std::string>{});
+  // A note, which is no problem: every board whose DLPATH.LST lists a folder gets it.
+  EXPECT_EQ(linesOf(report), std::vector<std::string>{testing::DlpathNote});
+  EXPECT_EQ(report.problems(), 0U);
   EXPECT_EQ(report.nodes, GetParam().nodes);
   EXPECT_TRUE(report.locksKept);
   EXPECT_EQ(report.usersRecords, 3u);
@@ -248,7 +250,11 @@ TEST_P(SetupFindingTest, EachFindingIsNamedOnItsLine) {
   testing::writeWholeBoard(drive);
   GetParam().damage(drive);
   dos::HostFileSystem files = drive.fileSystem();
-  EXPECT_EQ(linesOf(reportOn(files, GetParam().options)), GetParam().lines);
+  // Without the note of DLPATH.LST, which the clean boards show and the board of each finding
+  // may or may not reach.
+  std::vector<std::string> lines = linesOf(reportOn(files, GetParam().options));
+  std::erase(lines, testing::DlpathNote);
+  EXPECT_EQ(lines, GetParam().lines);
 }
 
 Bytes withTail(Bytes bytes, std::size_t extra) {
@@ -720,36 +726,46 @@ TEST_P(DriveCheckTest, TheDrivesLocksAreTriedAndItsKindTold) {
 INSTANTIATE_TEST_SUITE_P(
     Drives, DriveCheckTest,
     ::testing::Values(
-        DriveCase{"LocalWithLocks", [](testing::FaultyFileSystem&) {},
-                  "3 USERS records, 3 index entries, 1 node: no problems found\n", 0},
-        DriveCase{"WithoutLocks", [](testing::FaultyFileSystem& f) { f.withoutLocks(); },
-                  "This drive keeps no file locks: going on without the board lock.\r\n"
-                  "\\PRODOOR\\USERS: the drive keeps no file locks: door calls on two nodes at "
-                  "once can mix up USERS and the index\n"
-                  "3 USERS records, 3 index entries, 1 node: 1 problem found\n",
-                  1},
-        DriveCase{"LocksNotKept", [](testing::FaultyFileSystem& f) { f.withLocksNotKept(); },
-                  "\\PRODOOR\\USERS: the drive granted the board lock a second time while this "
-                  "check held it: door calls on two nodes at once can mix up USERS and the "
-                  "index\n"
-                  "3 USERS records, 3 index entries, 1 node: 1 problem found\n",
-                  1},
-        DriveCase{"NetworkFileSystem",
-                  [](testing::FaultyFileSystem& f) {
-                    f.onVolume(dos::VolumeKind{"nfs", dos::VolumeReach::Network});
-                  },
-                  "\\PRODOOR: note: the drive is on nfs, a network file system: see \"A board "
-                  "across hosts\" in the README\n"
-                  "3 USERS records, 3 index entries, 1 node: no problems found\n",
-                  0},
-        DriveCase{"FileSystemInUserSpace",
-                  [](testing::FaultyFileSystem& f) {
-                    f.onVolume(dos::VolumeKind{"fuse", dos::VolumeReach::UserSpace});
-                  },
-                  "\\PRODOOR: note: the drive is on fuse, a file system in user space: see \"A "
-                  "board across hosts\" in the README\n"
-                  "3 USERS records, 3 index entries, 1 node: no problems found\n",
-                  0}),
+        DriveCase{
+            "LocalWithLocks", [](testing::FaultyFileSystem&) {},
+            testing::DlpathNote + "\n3 USERS records, 3 index entries, 1 node: no problems found\n",
+            0},
+        DriveCase{
+            "WithoutLocks", [](testing::FaultyFileSystem& f) { f.withoutLocks(); },
+            "This drive keeps no file locks: going on without the board lock.\r\n" +
+                testing::DlpathNote +
+                "\n\\PRODOOR\\USERS: the drive keeps no file locks: door calls on two nodes at "
+                "once can mix up USERS and the index\n"
+                "3 USERS records, 3 index entries, 1 node: 1 problem found\n",
+            1},
+        DriveCase{
+            "LocksNotKept", [](testing::FaultyFileSystem& f) { f.withLocksNotKept(); },
+            testing::DlpathNote +
+                "\n\\PRODOOR\\USERS: the drive granted the board lock a second time while this "
+                "check held it: door calls on two nodes at once can mix up USERS and the "
+                "index\n"
+                "3 USERS records, 3 index entries, 1 node: 1 problem found\n",
+            1},
+        DriveCase{
+            "NetworkFileSystem",
+            [](testing::FaultyFileSystem& f) {
+              f.onVolume(dos::VolumeKind{"nfs", dos::VolumeReach::Network});
+            },
+            testing::DlpathNote +
+                "\n\\PRODOOR: note: the drive is on nfs, a network file system: see \"A board "
+                "across hosts\" in the README\n"
+                "3 USERS records, 3 index entries, 1 node: no problems found\n",
+            0},
+        DriveCase{
+            "FileSystemInUserSpace",
+            [](testing::FaultyFileSystem& f) {
+              f.onVolume(dos::VolumeKind{"fuse", dos::VolumeReach::UserSpace});
+            },
+            testing::DlpathNote +
+                "\n\\PRODOOR: note: the drive is on fuse, a file system in user space: see \"A "
+                "board across hosts\" in the README\n"
+                "3 USERS records, 3 index entries, 1 node: no problems found\n",
+            0}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // --json gives the same findings, an object each, and what the board lock says goes aside so
@@ -814,6 +830,10 @@ TEST(CheckJsonTest, SameFindingsAsObjects) {
           "\\PRODOOR\\MAIN\\DIR.LST: a torn last record: the file ends 5 bytes into record 2 of "
           "96: run areagen in \\PRODOOR\\MAIN"},
          {"note", false}},
+        {{"file", "\\PRODOOR\\MAIN\\DLPATH.LST"},
+         {"code", "dlpath-work-folders"},
+         {"text", testing::DlpathNote},
+         {"note", true}},
         {{"file", "\\PRODOOR\\USERS"},
          {"code", "drive-no-locks"},
          {"text",

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fields.h"
 #include "common/list_records.h"
 #include "common/pcboard_sys.h"
 #include "common/users_record.h"
@@ -214,8 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
                {"Password", "TopSecretWor"},
                {"LastTimeOn", "08:15"},
                {"SecurityLevel", 10},
-               {"DownloadK", {{"value", -1.0}, {"unit", "KB"}, {"encoding", "IEEE"}}},
-               {"TotalDownloadK", {{"value", 65535.0}, {"unit", "KB"}, {"encoding", "IEEE"}}},
+               {"DownloadK", {{"value", -1024.0}, {"unit", "bytes"}, {"encoding", "MBF"}}},
+               {"TotalDownloadK", {{"value", 67107840.0}, {"unit", "bytes"}, {"encoding", "MBF"}}},
                {"RegistrationExpires", "991231"}}},
         Known{data("handoff/data/new-caller/PRODOOR/PCBNDX.A"),
               1,
@@ -254,16 +255,17 @@ TEST(ShowTest, EveryUsersFieldComesBackAsEncoded) {
 }
 
 // The totals at 115, 208 and 216 as ProDoor writes them (Microsoft Binary Format doubles that
-// count bytes) beside the same record as HANDOFF writes them (IEEE doubles that count KB): each
-// shown as what it holds, with its unit, and the JSON names the encoding.
+// count bytes) beside the same record as HANDOFF of earlier releases wrote them (IEEE doubles that
+// count KB): each shown as what it holds, with its unit, and the JSON names the encoding.
 TEST(ShowTest, TotalsAreShownAsTheirWriterStoredThem) {
   UsersRecord user;
   user.Name = "ANN ARCHER";
-  user.DownloadK = 5;
-  user.TotalDownloadK = 1024;
-  user.TotalUploadK = 3;
   RecordBytes<UsersRecordSize> handoffs{};
   encodeUsersRecord(user, handoffs);
+  FieldWriter<UsersRecordSize> earlier(handoffs);
+  earlier.f64le<115>(5);
+  earlier.f64le<208>(1024);
+  earlier.f64le<216>(3);
   RecordBytes<UsersRecordSize> proDoors = handoffs;
   // MBF: the exponent biased by 128 last, the mantissa 0.1mmm... before it with the sign in
   // place of its leading 1. 1048576 is 0.5 x 2^21, 3072 is 0.75 x 2^12.

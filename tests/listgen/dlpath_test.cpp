@@ -1,0 +1,350 @@
+// DLPATH.LST, which AREAGEN writes beside DIR.LST: each area's folder once, in the form ProDoor
+// reads, after every line the sysop put there; what cannot be listed is told on standard error,
+// and the screen is the screen of a run without it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "list_fixture.h"
+#include "listgen/areagen.h"
+#include "support/fault_sweep.h"
+
+namespace tandem::listgen {
+namespace {
+
+using testing::Bytes;
+using testing::TempDrive;
+using testing::TestMachine;
+
+const std::vector<std::string> WrittenRows = {
+    "AREAGEN - Makes a DIR.LST File for ProDoor File Areas",
+    "Version 1.00, May 19, 1990 - by the TANDEM developers",
+    "Copyright (C) 2026 The TANDEM developers",
+    "",
+    "Reading DIRLST.BBS File...",
+    "",
+    "DIR.LST Written.",
+    "",
+};
+
+Bytes golden(const std::string& name) {
+  std::ifstream in(std::string(TANDEM_TEST_DATA) + "/listgen/data/" + name, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A DIRLST.BBS of one area per folder line, each with a list file and a name of its own.
+std::string areasWithFolders(const std::vector<std::string>& folders) {
+  std::string list;
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    list += "C:\\PRODOOR\\MAIN\\DIR" + std::to_string(i + 1) + "\r\n" + folders[i] + "\r\nArea " +
+            std::to_string(i + 1) + "\r\n";
+  }
+  return list + "END\r\n";
+}
+
+// What one in-process run left: its exit code, its screen rows, its console and its notices.
+struct AreaRun {
+  int exitCode = -1;
+  std::vector<std::string> rows;
+  std::string report;
+  std::vector<std::string> notices;
+};
+
+AreaRun runAreaGen(const TempDrive& drive) {
+  TestMachine machine(drive);
+  dos::VirtualScreen screen;
+  AreaGen areagen(machine.files, screen);
+  AreaRun run;
+  run.exitCode = machine.run([&] { areagen.run(); });
+  for (int row = 1; row <= dos::Screen::Rows && row < screen.row(); ++row) {
+    run.rows.push_back(screen.text(row));
+  }
+  run.report = machine.text();
+  run.notices = areagen.notices;
+  return run;
+}
+
+TEST(DlpathLstTest, GoldenListGivesItsFoldersOnce) {
+  TempDrive drive;
+  drive.write("RA/DIRLST.BBS", golden("DIRLST.BBS"));
+  const AreaRun run = runAreaGen(drive);
+  ASSERT_EQ(run.exitCode, 0) << run.report;
+  EXPECT_EQ(run.rows, WrittenRows);
+  EXPECT_EQ(drive.read("RA/DIR.LST"), golden("DIR.LST"));
+  EXPECT_EQ(drive.read("RA/DLPATH.LST"), golden("DLPATH.LST"));
+  EXPECT_TRUE(run.notices.empty());
+}
+
+// The folder lines of DIRLST.BBS and the DLPATH.LST they give, with what standard error is told.
+struct Folders {
+  const char* name;
+  std::vector<std::string> lines;  // the second line of each area
+  std::string dlpath;
+  std::vector<std::string> notices;
+};
+
+void PrintTo(const Folders& folders, std::ostream* out) {
+  *out << folders.name;
+}
+
+class DlpathFoldersTest : public ::testing::TestWithParam<Folders> {};
+
+TEST_P(DlpathFoldersTest, EachFolderOnceInTheFormProDoorReads) {
+  TempDrive drive;
+  drive.write("RA/DIRLST.BBS", areasWithFolders(GetParam().lines));
+  const AreaRun run = runAreaGen(drive);
+  ASSERT_EQ(run.exitCode, 0) << run.report;
+  // The screen says nothing of it.
+  EXPECT_EQ(run.rows, WrittenRows);
+  EXPECT_EQ(run.report, "");
+  EXPECT_EQ(drive.readText("RA/DLPATH.LST"), GetParam().dlpath);
+  EXPECT_EQ(run.notices, GetParam().notices);
+  // A second run finds every folder listed and leaves the file as it is.
+  const auto written = std::filesystem::last_write_time(drive.path("RA/DLPATH.LST"));
+  std::filesystem::last_write_time(drive.path("RA/DLPATH.LST"), written - std::chrono::hours(1));
+  const AreaRun again = runAreaGen(drive);
+  ASSERT_EQ(again.exitCode, 0) << again.report;
+  EXPECT_EQ(drive.readText("RA/DLPATH.LST"), GetParam().dlpath);
+  EXPECT_EQ(std::filesystem::last_write_time(drive.path("RA/DLPATH.LST")),
+            written - std::chrono::hours(1));
+}
+
+const std::string Thirty = "C:\\FILES\\ABCDEFGHIJKLMNOPQRST\\";  // 30 characters
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, DlpathFoldersTest,
+    ::testing::Values(
+        Folders{
+            "OneFolderForManyAreas",
+            {"C:\\FILES\\UTILS\\", "c:\\files\\utils\\", "C:\\FILES\\UTILS", "C:\\FILES\\UTILS  "},
+            "C:\\FILES\\UTILS\\\r\n",
+            {}},
+        Folders{"ClosingBackslashAddedAndPaddingDropped",
+                {"\\FILES\\GAMES", "D:\\PICS   ", "\\"},
+                "\\FILES\\GAMES\\\r\nD:\\PICS\\\r\n\\\r\n",
+                {}},
+        Folders{"AreaWithoutAFolderIsLeftOut", {"", "   ", "C:\\UP\\"}, "C:\\UP\\\r\n", {}},
+        Folders{"DriveAloneTakesNoBackslash", {"E:"}, "E:\r\n", {}},
+        Folders{"SpaceInsideAFolderIsPartOfIt", {"C:\\MY FILES"}, "C:\\MY FILES\\\r\n", {}},
+        // Only the letters A to Z have a case: @ and `, [ and { are characters of their own.
+        Folders{"SignsBesideTheLettersAreNoLetters",
+                {"C:\\A@", "C:\\A`", "C:\\A[", "C:\\A{", "C:\\Az", "C:\\AZ"},
+                "C:\\A@\\\r\nC:\\A`\\\r\nC:\\A[\\\r\nC:\\A{\\\r\nC:\\Az\\\r\n",
+                {}},
+        // Two folders whose names share a hash in the table that finds each folder once.
+        Folders{"FoldersOfOneHashStayTwo",
+                {"C:\\F7507", "C:\\F40474", "c:\\f40474\\"},
+                "C:\\F7507\\\r\nC:\\F40474\\\r\n",
+                {}},
+        Folders{"ThirtyCharactersFit", {Thirty}, Thirty + "\r\n", {}},
+        Folders{"LongerIsToldAndLeftOut",
+                {Thirty.substr(0, 29) + "X", "C:\\UP\\", Thirty + "MORE\\", std::string(300, 'L')},
+                "C:\\UP\\\r\n",
+                {"DIRLST.BBS area 1: the folder \"C:\\FILES\\ABCDEFGHIJKLMNOPQRSTX\" is 31 "
+                 "characters with its closing backslash, and ProDoor reads 30 of a line of "
+                 "DLPATH.LST; it is left out: move the area to a folder of a shorter path",
+                 "DIRLST.BBS area 3: the folder \"C:\\FILES\\ABCDEFGHIJKLMNOPQRST\\MORE\\\" is 35 "
+                 "characters with its closing backslash, and ProDoor reads 30 of a line of "
+                 "DLPATH.LST; it is left out: move the area to a folder of a shorter path",
+                 "DIRLST.BBS area 4: the folder \"" + std::string(255, 'L') +
+                     "\" is 256 characters with its closing backslash, and ProDoor reads 30 of a "
+                     "line of DLPATH.LST; it is left out: move the area to a folder of a shorter "
+                     "path"}},
+        Folders{"ControlCharacterIsToldAndLeftOut",
+                {"C:\\A\x1A\\", "C:\\B\tC\\", "C:\\UP\\"},
+                "C:\\UP\\\r\n",
+                // Shown as the PC shows them: Ctrl-Z an arrow, a tab a circle.
+                {"DIRLST.BBS area 1: the folder \"C:\\A\u2192\\\" holds a control character; it "
+                 "is left out of DLPATH.LST",
+                 "DIRLST.BBS area 2: the folder \"C:\\B\u25CBC\\\" holds a control character; it "
+                 "is left out of DLPATH.LST"}},
+        Folders{"SameLongFolderIsToldOnce",
+                {Thirty + "X", Thirty + "x"},
+                "",
+                {"DIRLST.BBS area 1: the folder \"" + Thirty +
+                 "X\" is 32 characters with its closing backslash, and ProDoor reads 30 of a line "
+                 "of DLPATH.LST; it is left out: move the area to a folder of a shorter path"}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// The sysop's own lines stay as they are, in their order, and only the folders that none of them
+// names are added after them.
+TEST(DlpathLstTest, SysopsLinesAreKeptAndTheMissingFoldersAdded) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"own lines first",
+       "C:\\CDROM\\DISC1\\\r\n@C:\\PRODOOR\\MORE.LST\r\n\r\nc:\\files\\utils\r\n",
+       "C:\\CDROM\\DISC1\\\r\n@C:\\PRODOOR\\MORE.LST\r\n\r\nc:\\files\\utils\r\n"
+       "C:\\FILES\\UPLOADS\\\r\nC:\\FILES\\COMMS\\\r\n"},
+      {"a last line without its line end", "C:\\CDROM\\",
+       "C:\\CDROM\\\r\n" + std::string("C:\\FILES\\UPLOADS\\\r\nC:\\FILES\\"
+                                       "UTILS\\\r\nC:\\FILES\\COMMS\\\r\n")},
+      // ProDoor's text ends at a Ctrl-Z: a folder after it would never be seen.
+      {"a Ctrl-Z", "C:\\CDROM\\\r\n\x1A\r\nC:\\FILES\\UTILS\\\r\n",
+       "C:\\CDROM\\\r\nC:\\FILES\\UPLOADS\\\r\nC:\\FILES\\UTILS\\\r\nC:\\FILES\\COMMS\\\r\n"},
+      {"a Ctrl-Z after a line", "C:\\CDROM\\\x1A",
+       "C:\\CDROM\\\r\nC:\\FILES\\UPLOADS\\\r\nC:\\FILES\\UTILS\\\r\nC:\\FILES\\COMMS\\\r\n"},
+      // The list as an earlier run left it, cut short or followed by lines of the sysop's.
+      {"the first folders in order", "C:\\FILES\\UPLOADS\\\r\n",
+       "C:\\FILES\\UPLOADS\\\r\nC:\\FILES\\UTILS\\\r\nC:\\FILES\\COMMS\\\r\n"},
+      {"in order, then a line of the sysop's", "C:\\FILES\\UPLOADS\\\r\nC:\\CDROM\\\r\n",
+       "C:\\FILES\\UPLOADS\\\r\nC:\\CDROM\\\r\nC:\\FILES\\UTILS\\\r\nC:\\FILES\\COMMS\\\r\n"},
+      {"in order, then a later folder", "C:\\FILES\\UPLOADS\\\r\nC:\\FILES\\COMMS\\\r\n",
+       "C:\\FILES\\UPLOADS\\\r\nC:\\FILES\\COMMS\\\r\nC:\\FILES\\UTILS\\\r\n"},
+      // A line is kept as ProDoor's run-time reads it, its first 255 characters.
+      {"a line longer than ProDoor reads", std::string(300, 'L') + "\r\n",
+       std::string(255, 'L') +
+           "\r\nC:\\FILES\\UPLOADS\\\r\nC:\\FILES\\UTILS\\\r\nC:\\FILES\\COMMS\\\r\n"},
+      // The sysop's spelling of a folder is the folder: padding and a missing backslash too.
+      {"the sysop's own spelling", "c:\\files\\utils   \r\nC:\\FILES\\COMMS\r\n\r\n",
+       "c:\\files\\utils   \r\nC:\\FILES\\COMMS\r\n\r\nC:\\FILES\\UPLOADS\\\r\n"},
+      {"every folder there already, with a Ctrl-Z",
+       "C:\\FILES\\COMMS\r\nC:\\FILES\\UTILS\r\nC:\\FILES\\UPLOADS\r\n\x1A",
+       "C:\\FILES\\COMMS\r\nC:\\FILES\\UTILS\r\nC:\\FILES\\UPLOADS\r\n\x1A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDrive drive;
+    drive.write("RA/DIRLST.BBS", golden("DIRLST.BBS"));
+    drive.write("RA/dlpath.lst", c.before);
+    const AreaRun run = runAreaGen(drive);
+    ASSERT_EQ(run.exitCode, 0) << run.report;
+    EXPECT_EQ(run.rows, WrittenRows);
+    EXPECT_EQ(drive.readText("RA/dlpath.lst"), c.after);
+    // Under its one name: DOS never sees two.
+    EXPECT_EQ(drive.list("RA"), (std::vector<std::string>{"DIR.LST", "DIRLST.BBS", "dlpath.lst"}));
+  }
+}
+
+// Short folders: one of one letter, the root, and an empty line of the sysop's, which is no
+// folder of an area's.
+TEST(DlpathLstTest, ShortestFoldersAreTheirOwn) {
+  TempDrive drive;
+  drive.write("RA/DIRLST.BBS", areasWithFolders({"X", "\\", "Y\\"}));
+  drive.write("RA/DLPATH.LST", "\r\nX\r\nY\r\n");
+  const AreaRun run = runAreaGen(drive);
+  ASSERT_EQ(run.exitCode, 0) << run.report;
+  EXPECT_EQ(drive.readText("RA/DLPATH.LST"), "\r\nX\r\nY\r\n\\\r\n");
+}
+
+// The sysop's many lines and the areas' many folders, past the first size of the table that
+// finds each folder once: no folder is lost or listed twice.
+TEST(DlpathLstTest, ManyFoldersOfBothAreEachListedOnce) {
+  for (const std::size_t own : {15U, 16U, 17U, 40U}) {
+    SCOPED_TRACE(own);
+    TempDrive drive;
+    std::vector<std::string> folders;
+    std::string before;
+    std::string after;
+    for (std::size_t i = 0; i < own; ++i) {
+      before += "D:\\OWN" + std::to_string(i) + "\\\r\n";
+    }
+    after = before;
+    for (std::size_t i = 0; i < 40; ++i) {
+      // Every other area in a folder of the sysop's list, in its own spelling.
+      const bool sysops = i % 2 == 0 && i < own;
+      folders.push_back(sysops ? "d:\\own" + std::to_string(i) : "C:\\AREA" + std::to_string(i));
+      if (!sysops) {
+        after += "C:\\AREA" + std::to_string(i) + "\\\r\n";
+      }
+    }
+    drive.write("RA/DIRLST.BBS", areasWithFolders(folders));
+    drive.write("RA/DLPATH.LST", before);
+    const AreaRun run = runAreaGen(drive);
+    ASSERT_EQ(run.exitCode, 0) << run.report;
+    EXPECT_EQ(drive.readText("RA/DLPATH.LST"), after);
+  }
+}
+
+// A read-only DLPATH.LST that lists every folder is left alone; one that misses a folder cannot
+// take it, and the run ends with the report, the list as it was. A DLPATH.LST that cannot be
+// read is never written over unread.
+TEST(DlpathLstTest, ListThatCannotBeWrittenOrReadIsKept) {
+  TempDrive drive;
+  drive.write("RA/DIRLST.BBS", golden("DIRLST.BBS"));
+  drive.write("RA/DLPATH.LST", golden("DLPATH.LST"));
+  drive.setReadOnly("RA/DLPATH.LST");
+  AreaRun run = runAreaGen(drive);
+  EXPECT_EQ(run.exitCode, 0) << run.report;
+  EXPECT_EQ(drive.read("RA/DLPATH.LST"), golden("DLPATH.LST"));
+
+  drive.setReadOnly("RA/DLPATH.LST", false);
+  drive.write("RA/DLPATH.LST", "C:\\CDROM\\\r\n");
+  drive.setReadOnly("RA/DLPATH.LST");
+  run = runAreaGen(drive);
+  EXPECT_EQ(run.exitCode, 5);
+  EXPECT_EQ(run.rows, WrittenRows);
+  EXPECT_TRUE(testing::endsWithReport(run.report, 5)) << run.report;
+  EXPECT_EQ(drive.readText("RA/DLPATH.LST"), "C:\\CDROM\\\r\n");
+  EXPECT_FALSE(drive.exists("RA/DLPATH.NEW"));
+
+  drive.setReadOnly("RA/DLPATH.LST", false);
+  drive.remove("RA/DLPATH.LST");
+  drive.makeDirectory("RA/DLPATH.LST");
+  run = runAreaGen(drive);
+  EXPECT_EQ(run.exitCode, 5);
+  EXPECT_TRUE(testing::endsWithReport(run.report, 5)) << run.report;
+  EXPECT_TRUE(std::filesystem::is_directory(drive.path("RA/DLPATH.LST")));
+}
+
+// A new list left behind by a killed run is written over and renamed into place.
+TEST(DlpathLstTest, LeftoverOfAKilledRunIsWrittenOver) {
+  TempDrive drive;
+  drive.write("RA/DIRLST.BBS", golden("DIRLST.BBS"));
+  drive.write("RA/DLPATH.NEW", "C:\\FILES\\UPL");
+  const AreaRun run = runAreaGen(drive);
+  ASSERT_EQ(run.exitCode, 0) << run.report;
+  EXPECT_EQ(drive.read("RA/DLPATH.LST"), golden("DLPATH.LST"));
+  EXPECT_FALSE(drive.exists("RA/DLPATH.NEW"));
+}
+
+// Every call of a run over a sysop's DLPATH.LST failing in turn, or killed there: the list holds
+// the sysop's lines whole or the whole new list, never part of one, and no new list stays behind
+// a run that failed; the next run writes what a clean run writes. A drive that says there is no
+// DLPATH.LST is believed, and a list of the areas' folders alone takes the place of the sysop's.
+class DlpathSweepTest : public ::testing::TestWithParam<testing::SweptFault> {};
+
+TEST_P(DlpathSweepTest, SysopsListIsWholeOldOrWholeNew) {
+  const testing::SweptFault& fault = GetParam();
+  const std::string own = "C:\\CDROM\\\r\n@C:\\PRODOOR\\MORE.LST\r\n";
+  const auto layOut = [&](const TempDrive& drive) {
+    drive.write("RA/DIRLST.BBS", golden("DIRLST.BBS"));
+    drive.write("RA/DLPATH.LST", own);
+  };
+  const std::string whole = own + testing::textOf(golden("DLPATH.LST"));
+  const testing::SweptProgram program = [](TestMachine& machine) {
+    dos::VirtualScreen screen;
+    AreaGen areagen(machine.files, screen);
+    return machine.run([&] { areagen.run(); });
+  };
+  testing::sweepEveryCall(
+      fault, layOut, program, 0, [&](const TempDrive& drive, const testing::FaultedRun& run) {
+        const bool toldMissing = run.call.op == testing::FaultyFileSystem::Op::Open &&
+                                 run.call.path == "DLPATH.LST" &&
+                                 fault.error == dos::DosError::FileNotFound;
+        const std::string areas = testing::textOf(golden("DLPATH.LST"));
+        const std::string now = drive.readText("RA/DLPATH.LST");
+        EXPECT_TRUE(now == own || now == whole || (toldMissing && now == areas)) << now;
+        if (run.exitCode) {
+          EXPECT_FALSE(drive.exists("RA/DLPATH.NEW"));
+        }
+        TestMachine next(drive);
+        ASSERT_EQ(program(next), 0) << next.text();
+        EXPECT_EQ(drive.readText("RA/DLPATH.LST"), toldMissing ? areas : whole);
+        EXPECT_FALSE(drive.exists("RA/DLPATH.NEW"));
+      });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DlpathSweepTest, ::testing::ValuesIn(testing::sweptFaults()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace tandem::listgen
