@@ -112,7 +112,7 @@ CheckOutcome checkBoard(dos::FileSystem& files) {
 
   for (std::size_t r = 0; r < numbered; ++r) {
     const std::optional<char> letter = indexLetter(users.names[r]);
-    if (letter && !indexed.contains({r + 1, users.names[r]})) {
+    if (letter && !users.isDeleted(r) && !indexed.contains({r + 1, users.names[r]})) {
       found.push_back(
           findingAt(UsersPath, "users-no-entry", " record " + std::to_string(r + 1),
                     quotedName(users.names[r]) + " has no entry in " + letterFile(*letter)));
