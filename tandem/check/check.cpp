@@ -8,6 +8,7 @@
 #include "common/user_index.h"
 #include "common/users_record.h"
 #include "tandem/board/node_folders.h"
+#include "tandem/check/deleted_users.h"
 #include "tandem/check/setup_check.h"
 #include "tandem/exit_codes.h"
 
@@ -245,6 +246,7 @@ BoardReport examineBoard(dos::FileSystem& files, const CheckOptions& options,
   append(report.findings, std::move(nodes.findings));
   append(report.findings, checkSetup(files, nodes.folders));
   append(report.findings, checkDrive(files, lock, report));
+  append(report.findings, checkDeletedUsers(files, nodes.folders));
   return report;
 }
 
