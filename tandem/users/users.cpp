@@ -627,9 +627,13 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
 
   // The new files, all written whole before any is renamed in: a full disk or any other failed
   // write leaves the board as it was, and each new file is removed on the way out.
+  // The old USERS itself becomes the backup where the drive gives a file a second name: the new
+  // USERS renamed over it leaves it there whole, and nothing is copied. Elsewhere it is copied.
   dos::Replacement backup(files, std::string(NewBackupPath), std::string(BackupPath),
                           dos::Flush::ToDisk);
-  writeWhole(files, backup.newPath(), bytes);
+  if (!files.link(UsersPath, backup.newPath()).ok()) {
+    writeWhole(files, backup.newPath(), bytes);
+  }
   UsersNames packed;
   dos::Replacement newUsers(files, std::string(NewUsersPath), std::string(UsersPath),
                             dos::Flush::ToDisk);
@@ -667,6 +671,9 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   // these files were made from.
   lock.mustStillHold();
   must(backup.putInPlace());
+  // A backup left by a pack that failed after this point is a second name of this same USERS, and
+  // a rename between two names of one file leaves both.
+  (void)files.remove(NewBackupPath);
   IndexSwitch change(files);
   const auto failed = [&](const std::string& path, dos::Status status) {
     const std::vector<std::string> left = change.putBack();

@@ -648,9 +648,23 @@ TEST(UsersPackTest, FileThatCannotBeReplacedIsNamedFirst) {
   }
 }
 
+// Where the drive gives a file no second name, the old USERS is copied to be the backup.
+void refuseLinks(testing::TestMachine& machine) {
+  machine.files.failOn(Op::Link, std::string(UsersPath), dos::DosError::AccessDenied);
+}
+
+// The backup of the old USERS as a second name of it, or, on a drive without those, as a copy.
+class UsersPackFaultTest : public ::testing::TestWithParam<bool> {};
+
 // Every byte the pack writes, in turn, is where the disk fills: the run ends with the report of
 // the full disk, and USERS and the index are as they were, with no new file left behind.
-TEST(UsersPackTest, DiskFullAtAnyByteLeavesTheOldBoardWhole) {
+TEST_P(UsersPackFaultTest, DiskFullAtAnyByteLeavesTheOldBoardWhole) {
+  const bool copied = GetParam();
+  const auto prepare = [copied](testing::TestMachine& m) {
+    if (copied) {
+      refuseLinks(m);
+    }
+  };
   const PackedBoards& boards = packedBoards();
   // The files the pack writes, and how many bytes each gets.
   std::map<std::string, std::int64_t> written;
@@ -658,6 +672,7 @@ TEST(UsersPackTest, DiskFullAtAnyByteLeavesTheOldBoardWhole) {
     TempDrive drive;
     restore(drive, boards.before);
     testing::TestMachine machine(drive);
+    prepare(machine);
     ASSERT_EQ(machine.run([&] { (void)packUsers(machine.files, machine.console, offline()); }), 0);
     for (const auto& call : machine.files.calls()) {
       if (call.op == Op::Create) {
@@ -673,17 +688,23 @@ TEST(UsersPackTest, DiskFullAtAnyByteLeavesTheOldBoardWhole) {
       size = static_cast<std::int64_t>(drive.read("PRODOOR/" + placed).size());
     }
   }
-  ASSERT_EQ(written.size(), 28u);
+  ASSERT_EQ(written.size(), copied ? 28u : 27u);
   std::size_t runs = 0;
   for (const auto& [path, size] : written) {
     // Every byte of the small index files; every 37th of the USERS files, and their last.
-    const std::int64_t step = size > 1000 ? 37 : 1;
-    for (std::int64_t byte = 0; byte < size;
-         byte = byte + step < size || byte == size - 1 ? byte + step : size - 1) {
+    std::vector<std::int64_t> bytes;
+    for (std::int64_t byte = 0; byte<size; byte += size> 1000 ? 37 : 1) {
+      bytes.push_back(byte);
+    }
+    if (size > 0) {
+      bytes.push_back(size - 1);
+    }
+    for (const std::int64_t byte : bytes) {
       SCOPED_TRACE(path + " byte " + std::to_string(byte));
       TempDrive drive;
       restore(drive, boards.before);
       const Ran ran = runTool(drive, packing(), [&](testing::TestMachine& m) {
+        prepare(m);
         m.files.failAtByte(Op::Write, path, byte, dos::DosError::DiskWriteError);
       });
       ++runs;
@@ -693,22 +714,32 @@ TEST(UsersPackTest, DiskFullAtAnyByteLeavesTheOldBoardWhole) {
       if (::testing::Test::HasFailure()) {
         return;
       }
-      if (byte == size - 1) {
-        break;
-      }
     }
   }
-  EXPECT_GT(runs, 200u);
+  EXPECT_GT(runs, 150u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backups, UsersPackFaultTest, ::testing::Values(false, true),
+                         [](const auto& param) { return param.param ? "Copied" : "Linked"; });
 
 // The pack is stopped at every file call in turn: the call fails as a dying disk would, or the run
 // is killed there. USERS is always the old file or the new one, whole. A run that failed leaves the
 // board it found or the packed one, never USERS of one with the index of the other; after a kill
 // the next pack finishes the work. Either way the next pack leaves the board packed.
-class UsersPackStopTest : public ::testing::TestWithParam<bool> {};
+struct Stop {
+  bool kill;    // or the call fails
+  bool copied;  // the backup, as on a drive that gives no file a second name
+};
+
+void PrintTo(const Stop& stop, std::ostream* out) {
+  *out << (stop.kill ? "killed" : "failed") << (stop.copied ? ", backup copied" : "");
+}
+
+class UsersPackStopTest : public ::testing::TestWithParam<Stop> {};
 
 TEST_P(UsersPackStopTest, StoppedAtAnyCallLeavesOneWholeBoard) {
-  const bool kill = GetParam();
+  const bool kill = GetParam().kill;
+  const bool copied = GetParam().copied;
   const PackedBoards& boards = packedBoards();
   std::map<std::string, Bytes> oldBoard;
   {
@@ -721,6 +752,9 @@ TEST_P(UsersPackStopTest, StoppedAtAnyCallLeavesOneWholeBoard) {
     TempDrive drive;
     restore(drive, boards.before);
     testing::TestMachine machine(drive);
+    if (copied) {
+      refuseLinks(machine);
+    }
     ASSERT_EQ(machine.run([&] { (void)packUsers(machine.files, machine.console, offline()); }), 0);
     calls = machine.files.calls().size();
   }
@@ -732,6 +766,9 @@ TEST_P(UsersPackStopTest, StoppedAtAnyCallLeavesOneWholeBoard) {
     int code = -1;
     {
       testing::TestMachine machine(drive);
+      if (copied) {
+        refuseLinks(machine);
+      }
       if (kill) {
         machine.files.killAtCall(stop);
         EXPECT_THROW(
@@ -768,15 +805,21 @@ TEST_P(UsersPackStopTest, StoppedAtAnyCallLeavesOneWholeBoard) {
     const Ran again = runTool(drive, packing());
     EXPECT_EQ(again.code, 0) << again.text;
     EXPECT_EQ(usersAndIndex(drive), boards.expected);
-    EXPECT_EQ(drive.list("PRODOOR").size(), PackedFiles);
+    EXPECT_EQ(drive.list("PRODOOR").size(), PackedFiles)
+        << ::testing::PrintToString(drive.list("PRODOOR"));
     if (::testing::Test::HasFailure()) {
       return;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, UsersPackStopTest, ::testing::Values(false, true),
-                         [](const auto& param) { return param.param ? "Killed" : "Failed"; });
+INSTANTIATE_TEST_SUITE_P(Stops, UsersPackStopTest,
+                         ::testing::Values(Stop{false, false}, Stop{true, false}, Stop{false, true},
+                                           Stop{true, true}),
+                         [](const auto& param) {
+                           return std::string(param.param.kill ? "Killed" : "Failed") +
+                                  (param.param.copied ? "BackupCopied" : "BackupLinked");
+                         });
 
 }  // namespace
 }  // namespace tandem::tool
