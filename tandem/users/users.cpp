@@ -230,6 +230,25 @@ class IndexSwitch {
   bool done_ = false;
 };
 
+// The backup of the old USERS while the pack runs: taken away on every way out until the new
+// USERS is in place, and from then on kept whatever happens.
+class BackupMade {
+ public:
+  explicit BackupMade(dos::FileSystem& files) : files_(files) {}
+  BackupMade(const BackupMade&) = delete;
+  BackupMade& operator=(const BackupMade&) = delete;
+  ~BackupMade() {
+    if (!kept_) {
+      (void)files_.remove(NewBackupPath);
+    }
+  }
+  void keep() { kept_ = true; }
+
+ private:
+  dos::FileSystem& files_;
+  bool kept_ = false;
+};
+
 // Writes bytes to a new file at path, whole.
 void writeWhole(dos::FileSystem& files, std::string_view path,
                 const std::vector<std::uint8_t>& bytes) {
@@ -562,8 +581,20 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
 
   // What a pack stopped half-way left: files it wrote, and index files it put aside. While its
   // new USERS is still beside the old one, the old USERS stands and the files put aside are its
-  // index: they go back. Once the new USERS was in place, they belong to no USERS any more.
+  // index: they go back. Once the new USERS was in place, they belong to no USERS any more, and
+  // the old USERS, made a backup after the new USERS was written, waits to become USERS.BAK.
   const bool uncommitted = removeLeftover(files, out, std::string(NewUsersPath), Nothing);
+  if (!uncommitted && infoOf(files, NewBackupPath)) {
+    if (const dos::Status placed = files.rename(NewBackupPath, BackupPath); !placed.ok()) {
+      out.write(std::string(BackupPath) + ": cannot be replaced (" + describe(placed) +
+                "); the USERS before the last pack is " + std::string(NewBackupPath) + "; " +
+                std::string(Nothing) + "\n");
+      dos::runtimeError(placed.code());
+    }
+    (void)files.remove(NewBackupPath);
+    out.write("The USERS before a pack stopped half-way is kept as " + std::string(BackupPath) +
+              ".\n");
+  }
   (void)removeLeftover(files, out, std::string(NewBackupPath), Nothing);
   bool stopped = false;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -627,13 +658,6 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
 
   // The new files, all written whole before any is renamed in: a full disk or any other failed
   // write leaves the board as it was, and each new file is removed on the way out.
-  // The old USERS itself becomes the backup where the drive gives a file a second name: the new
-  // USERS renamed over it leaves it there whole, and nothing is copied. Elsewhere it is copied.
-  dos::Replacement backup(files, std::string(NewBackupPath), std::string(BackupPath),
-                          dos::Flush::ToDisk);
-  if (!files.link(UsersPath, backup.newPath()).ok()) {
-    writeWhole(files, backup.newPath(), bytes);
-  }
   UsersNames packed;
   dos::Replacement newUsers(files, std::string(NewUsersPath), std::string(UsersPath),
                             dos::Flush::ToDisk);
@@ -648,6 +672,14 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
       }
     }
     must(fresh.close());
+  }
+  // The old USERS itself becomes the backup where the drive gives a file a second name: the new
+  // USERS renamed over it leaves it there whole, and nothing is copied. Elsewhere it is copied.
+  // Made after the new USERS is whole, so that the next pack, finding it beside no new USERS,
+  // knows that this one had put its USERS in place.
+  BackupMade backup(files);
+  if (!files.link(UsersPath, NewBackupPath).ok()) {
+    writeWhole(files, NewBackupPath, bytes);
   }
   std::vector<std::unique_ptr<dos::Replacement>> indexes;
   std::size_t entries = 0;
@@ -670,10 +702,6 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   // USERS put in place by another program since it was locked (a restored backup) is not the one
   // these files were made from.
   lock.mustStillHold();
-  must(backup.putInPlace());
-  // A backup left by a pack that failed after this point is a second name of this same USERS, and
-  // a rename between two names of one file leaves both.
-  (void)files.remove(NewBackupPath);
   IndexSwitch change(files);
   const auto failed = [&](const std::string& path, dos::Status status) {
     const std::vector<std::string> left = change.putBack();
@@ -699,7 +727,14 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   if (const dos::Status status = newUsers.putInPlace(); !status.ok()) {
     failed(std::string(UsersPath), status);
   }
+  backup.keep();
   change.commit();
+  // The older backup goes only now: until the new USERS was in, the board was the old one whole.
+  const dos::Status backedUp = files.rename(NewBackupPath, BackupPath);
+  if (backedUp.ok()) {
+    // Two names of one file (a backup a sysop linked by hand) stay both after the rename.
+    (void)files.remove(NewBackupPath);
+  }
   lock.release();
 
   out.write("Packed " + std::string(UsersPath) + ": " + plural(removed, "deleted record") +
@@ -713,6 +748,11 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   out.write("Rebuilt " + indexFilePath('A') + " to " + std::string(IndexStem) +
             "Z for the new USERS: " + std::to_string(entries) +
             (entries == 1 ? " entry.\n" : " entries.\n"));
+  if (!backedUp.ok()) {
+    out.write(std::string(BackupPath) + ": cannot be replaced (" + describe(backedUp) +
+              "); the old USERS is kept as " + std::string(NewBackupPath) + "\n");
+    dos::runtimeError(backedUp.code());
+  }
   out.write("The old USERS is kept as " + std::string(BackupPath) + ".\n");
   return Clean;
 }

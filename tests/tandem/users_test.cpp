@@ -690,7 +690,8 @@ TEST_P(UsersPackFaultTest, DiskFullAtAnyByteLeavesTheOldBoardWhole) {
   }
   ASSERT_EQ(written.size(), copied ? 28u : 27u);
   std::size_t runs = 0;
-  for (const auto& [path, size] : written) {
+  for (const auto& [file, size] : written) {
+    const std::string path = file;  // a lambda takes no structured binding in C++20
     // Every byte of the small index files; every 37th of the USERS files, and their last.
     std::vector<std::int64_t> bytes;
     for (std::int64_t byte = 0; byte<size; byte += size> 1000 ? 37 : 1) {
@@ -802,9 +803,16 @@ TEST_P(UsersPackStopTest, StoppedAtAnyCallLeavesOneWholeBoard) {
             << name;
       }
     }
+    // Once the new USERS is in, the old one is kept, under its name to be or under USERS.BAK.
+    if (users == boards.expected.at("USERS")) {
+      EXPECT_EQ(drive.exists("PRODOOR/USERS.BAK") ? drive.read("PRODOOR/USERS.BAK")
+                                                  : drive.read("PRODOOR/USERSBAK.NEW"),
+                oldBoard.at("USERS"));
+    }
     const Ran again = runTool(drive, packing());
     EXPECT_EQ(again.code, 0) << again.text;
     EXPECT_EQ(usersAndIndex(drive), boards.expected);
+    EXPECT_EQ(drive.read("PRODOOR/USERS.BAK"), oldBoard.at("USERS"));
     EXPECT_EQ(drive.list("PRODOOR").size(), PackedFiles)
         << ::testing::PrintToString(drive.list("PRODOOR"));
     if (::testing::Test::HasFailure()) {
