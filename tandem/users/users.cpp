@@ -462,8 +462,23 @@ int deleteUser(dos::FileSystem& files, dos::Console& out, const DeleteOptions& o
     }
   }
 
-  // The mark: each byte written by itself, the flag last, so that ProDoor saving another user
-  // meanwhile loses nothing and a flagged record always has its levels at 0.
+  // The index file without the entry is written whole first, so that a full disk stops the
+  // delete before anything has changed; it goes in once the record is marked.
+  std::optional<dos::Replacement> replacement;
+  if (letter && removed > 0) {
+    replacement.emplace(files, newIndexFilePath(*letter), indexFilePath(*letter),
+                        dos::Flush::ToDisk);
+    dos::RecordFile fresh(files, IndexRecordSize);
+    must(fresh.create(replacement->newPath()));
+    for (const auto& entry : kept) {
+      must(fresh.write(entry));
+    }
+    must(fresh.close());
+  }
+
+  // The mark: each byte written by itself, so that ProDoor saving another user meanwhile loses
+  // nothing. The flag goes first: a run stopped after it leaves a deleted user whose levels the
+  // next delete of the record sets, never a live user locked out.
   const auto record = recordAt(bytes, index);
   const bool wasDeleted = usersRecordDeleted(record);
   lock.mustStillHold();
@@ -473,9 +488,9 @@ int deleteUser(dos::FileSystem& files, dos::Console& out, const DeleteOptions& o
     const auto at = static_cast<std::int64_t>(index * UsersRecordSize);
     const std::array<std::uint8_t, 1> zero{0};
     const std::array<std::uint8_t, 1> flag{static_cast<std::uint8_t>(UsersDeleted)};
-    for (const auto& [offset, value] : {std::pair{UsersSecurityOffset, std::span(zero)},
-                                        {UsersExpiredSecurityOffset, std::span(zero)},
-                                        {UsersDeleteFlagOffset, std::span(flag)}}) {
+    for (const auto& [offset, value] : {std::pair{UsersDeleteFlagOffset, std::span(flag)},
+                                        {UsersSecurityOffset, std::span(zero)},
+                                        {UsersExpiredSecurityOffset, std::span(zero)}}) {
       std::size_t put = 0;
       must(files.writeAt(handle, at + static_cast<std::int64_t>(offset), value, put));
       if (put != value.size()) {
@@ -488,17 +503,9 @@ int deleteUser(dos::FileSystem& files, dos::Console& out, const DeleteOptions& o
             (wasDeleted ? ", was marked deleted already" : ", is marked deleted") +
             " (security 0, delete flag Y); no record moved.\n");
 
-  if (letter && removed > 0) {
-    dos::Replacement replacement(files, newIndexFilePath(*letter), indexFilePath(*letter),
-                                 dos::Flush::ToDisk);
-    dos::RecordFile fresh(files, IndexRecordSize);
-    must(fresh.create(replacement.newPath()));
-    for (const auto& entry : kept) {
-      must(fresh.write(entry));
-    }
-    must(fresh.close());
+  if (replacement) {
     lock.mustStillHold();
-    must(replacement.putInPlace());
+    must(replacement->putInPlace());
     out.write("Its entry is removed from " + indexFilePath(*letter) + ".\n");
   } else if (letter) {
     out.write(indexFilePath(*letter) + " held no entry for it.\n");

@@ -377,6 +377,76 @@ TEST(UsersDeleteTest, UserThatANodeNamesIsDeletedOnlyWhenForced) {
       << unreadable.text;
 }
 
+// The delete is stopped at every file call in turn, failing or killed there. The record is
+// unchanged or flagged, never a live user with its levels at 0; its entry goes only once it is
+// flagged; and the next delete of the record finishes the work.
+class UsersDeleteStopTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(UsersDeleteStopTest, StoppedAtAnyCallLeavesTheUserLiveOrFlagged) {
+  const bool kill = GetParam();
+  TempDrive board;
+  callIn(board, {"Sam Sysop", "Sid Smith", "Sue Stone"});
+  const auto before = board.snapshot();
+  const Bytes users = board.read("PRODOOR/USERS");
+  const Bytes index = board.read("PRODOOR/PCBNDX.S");
+  Bytes marked = users;
+  marked[400 + 107] = 0;
+  marked[400 + 191] = 0;
+  marked[400 + 224] = 'Y';
+  const Bytes without = testing::indexFile({{1, "SAM SYSOP"}, {3, "SUE STONE"}});
+  DeleteOptions options;
+  options.record = 2;
+  const auto deleting = [&](testing::TestMachine& m) {
+    return deleteUser(m.files, m.console, options);
+  };
+  std::size_t calls = 0;
+  {
+    TempDrive drive;
+    restore(drive, before);
+    testing::TestMachine machine(drive);
+    ASSERT_EQ(machine.run([&] { (void)deleting(machine); }), 0);
+    calls = machine.files.calls().size();
+  }
+  for (std::size_t stop = 0; stop < calls; ++stop) {
+    SCOPED_TRACE("call " + std::to_string(stop));
+    TempDrive drive;
+    restore(drive, before);
+    {
+      testing::TestMachine machine(drive);
+      if (kill) {
+        machine.files.killAtCall(stop);
+        EXPECT_THROW(machine.run([&] { (void)deleting(machine); }),
+                     testing::FaultyFileSystem::Killed);
+      } else {
+        machine.files.failCall(stop, dos::DosError::WriteFault);
+        (void)machine.run([&] { (void)deleting(machine); });
+      }
+    }
+    const Bytes now = drive.read("PRODOOR/USERS");
+    ASSERT_EQ(now.size(), users.size());
+    for (std::size_t at = 0; at < now.size(); ++at) {
+      if (at != 400 + 107 && at != 400 + 191 && at != 400 + 224) {
+        ASSERT_EQ(now[at], users[at]) << "byte " << at;
+      }
+    }
+    if (now[400 + 224] != 'Y') {
+      EXPECT_EQ(now, users);
+    }
+    const Bytes entries = drive.read("PRODOOR/PCBNDX.S");
+    EXPECT_TRUE(entries == index || (entries == without && now[400 + 224] == 'Y'));
+    EXPECT_EQ(deleteBy(drive, options).code, 0);
+    EXPECT_EQ(drive.read("PRODOOR/USERS"), marked);
+    EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), without);
+    EXPECT_FALSE(drive.exists("PRODOOR/NEWNDX.S"));
+    if (::testing::Test::HasFailure()) {
+      return;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, UsersDeleteStopTest, ::testing::Values(false, true),
+                         [](const auto& param) { return param.param ? "Killed" : "Failed"; });
+
 // The order of work on a board made by HANDOFF: a deleted user who calls again is a new
 // caller with a new record, the old one stays marked, and the board checks clean.
 TEST(UsersDeleteTest, DeletedUserCallingAgainGetsANewRecord) {
@@ -646,6 +716,32 @@ TEST(UsersPackTest, FileThatCannotBeReplacedIsNamedFirst) {
         << ran.text;
     EXPECT_EQ(drive.snapshot(), before);
   }
+}
+
+// A USERS renamed over the one the pack locked (a restored backup) is not the one its files were
+// made from: the run ends with the report of the lock violation, the index as it was.
+TEST(UsersPackTest, UsersReplacedMeanwhileEndsThePackWithTheIndexAsItWas) {
+  TempDrive drive;
+  restore(drive, packedBoards().before);
+  const auto index = usersAndIndex(drive);
+  const Bytes restored = testing::usersFile({"SAM SYSOP", "SOMEONE ELSE"});
+  const Ran ran = runTool(drive, packing(), [&](testing::TestMachine& m) {
+    m.files.beforeCall([&, done = false](const testing::FaultyFileSystem::Call& call) mutable {
+      if (!done && call.op == Op::Rename && call.path == "\\PRODOOR\\PCBNDX.A") {
+        done = true;
+        drive.write("PRODOOR/RESTORED", restored);
+        std::filesystem::rename(drive.path("PRODOOR/RESTORED"), drive.path("PRODOOR/USERS"));
+      }
+    });
+  });
+  EXPECT_EQ(ran.code, 33);
+  EXPECT_TRUE(testing::endsWithReport(ran.text, 33)) << ran.text;
+  auto now = usersAndIndex(drive);
+  EXPECT_EQ(now.at("USERS"), restored);
+  now["USERS"] = index.at("USERS");
+  EXPECT_EQ(now, index);
+  EXPECT_FALSE(drive.exists("PRODOOR/USERS.BAK"));
+  EXPECT_EQ(drive.list("PRODOOR").size(), PackedFiles - 1);
 }
 
 // Where the drive gives a file no second name, the old USERS is copied to be the backup.
