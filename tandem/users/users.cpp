@@ -109,7 +109,7 @@ std::string numbersOf(const std::vector<std::size_t>& numbers) {
 }
 
 // A file the run must be able to replace or remove: one that is not there, or one that opens for
-// writing. Nothing when it can; else why not.
+// writing. nothing when it can; else why not.
 std::optional<dos::Status> unreplaceable(dos::FileSystem& files, std::string_view path) {
   dos::Handle handle = -1;
   const dos::Status opened = files.open(path, dos::OpenMode::ReadWrite, handle);
@@ -254,9 +254,9 @@ void writeWhole(dos::FileSystem& files, std::string_view path,
                 const std::vector<std::uint8_t>& bytes) {
   dos::Handle handle = -1;
   must(files.create(path, handle));
-  constexpr std::size_t Block = std::size_t{256} * UsersRecordSize;
-  for (std::size_t at = 0; at < bytes.size(); at += Block) {
-    const auto piece = std::span(bytes).subspan(at, std::min(Block, bytes.size() - at));
+  constexpr std::size_t block = std::size_t{256} * UsersRecordSize;
+  for (std::size_t at = 0; at < bytes.size(); at += block) {
+    const auto piece = std::span(bytes).subspan(at, std::min(block, bytes.size() - at));
     std::size_t put = 0;
     must(files.write(handle, piece, put));
     if (put != piece.size()) {
@@ -340,15 +340,15 @@ int listUsers(dos::FileSystem& files, dos::Console& out, dos::Console& progress,
 }
 
 int deleteUser(dos::FileSystem& files, dos::Console& out, const DeleteOptions& options) {
-  constexpr std::string_view Nothing = "no user was deleted";
+  constexpr std::string_view nothing = "no user was deleted";
   dos::BoardLock lock(files, out);
-  if (const auto refused = lockForWriting(lock, files, out, Nothing)) {
+  if (const auto refused = lockForWriting(lock, files, out, nothing)) {
     return *refused;
   }
   std::vector<std::uint8_t> bytes;
   if (const dos::Status read = readBoardFile(files, UsersPath, bytes); !read.ok()) {
     out.write(std::string(UsersPath) + ": cannot be read (" + describe(read) + "); " +
-              std::string(Nothing) + "\n");
+              std::string(nothing) + "\n");
     return CouldNotRead;
   }
   const UsersNames users = usersNamesOf(bytes);
@@ -395,7 +395,7 @@ int deleteUser(dos::FileSystem& files, dos::Console& out, const DeleteOptions& o
   const std::string& name = users.names[index];
   if (number == 1) {
     out.write(std::string(UsersPath) + ": record 1 is the sysop's, which is never deleted; " +
-              std::string(Nothing) + "\n");
+              std::string(nothing) + "\n");
     return ProblemsFound;
   }
 
@@ -417,7 +417,7 @@ int deleteUser(dos::FileSystem& files, dos::Console& out, const DeleteOptions& o
     out.write(line + "\n");
   }
   if (!online.empty() && !options.force) {
-    out.write(std::string(Nothing) +
+    out.write(std::string(nothing) +
               ": delete when that node is down, or give --force to delete all the same\n");
     return ProblemsFound;
   }
@@ -436,16 +436,16 @@ int deleteUser(dos::FileSystem& files, dos::Console& out, const DeleteOptions& o
     const dos::Status read = readBoardFile(files, path, indexBytes);
     indexThere = read.ok();
     if (!read.ok() && read.error() != dos::DosError::FileNotFound) {
-      out.write(path + ": cannot be read (" + describe(read) + "); " + std::string(Nothing) + "\n");
+      out.write(path + ": cannot be read (" + describe(read) + "); " + std::string(nothing) + "\n");
       return CouldNotRead;
     }
     if (indexThere) {
       if (const auto why = unreplaceable(files, path)) {
-        out.write(path + ": cannot be replaced (" + describe(*why) + "); " + std::string(Nothing) +
+        out.write(path + ": cannot be replaced (" + describe(*why) + "); " + std::string(nothing) +
                   "\n");
         return CouldNotRead;
       }
-      (void)removeLeftover(files, out, newIndexFilePath(*letter), Nothing);
+      (void)removeLeftover(files, out, newIndexFilePath(*letter), nothing);
     }
   }
   std::vector<RecordBytes<IndexRecordSize>> kept;
@@ -518,7 +518,7 @@ int deleteUser(dos::FileSystem& files, dos::Console& out, const DeleteOptions& o
 }
 
 int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& options) {
-  constexpr std::string_view Nothing = "nothing was packed";
+  constexpr std::string_view nothing = "nothing was packed";
   if (!options.allNodesOffline) {
     out.write(
         "tandem users pack: runs only with --all-nodes-offline. The pack renumbers the "
@@ -530,7 +530,7 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   // The lock is held from the first read to the last rename: no door call, reset or other run
   // sees the board half-way.
   dos::BoardLock lock(files, out);
-  if (const auto refused = lockForWriting(lock, files, out, Nothing)) {
+  if (const auto refused = lockForWriting(lock, files, out, nothing)) {
     return *refused;
   }
   const NodeFolders nodes = findNodeFolders(files, {}, options.pcboardSys);
@@ -544,7 +544,7 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
     for (const std::string& line : usernet.unreadable) {
       out.write(line + "\n");
     }
-    out.write(std::string(Nothing) +
+    out.write(std::string(nothing) +
               ": the who-is-online file must show no caller on any node. Once a node is down, "
               "mark it so (tandem nodes --clear N).\n");
     return ProblemsFound;
@@ -552,7 +552,7 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   std::vector<std::uint8_t> bytes;
   if (const dos::Status read = readBoardFile(files, UsersPath, bytes); !read.ok()) {
     out.write(std::string(UsersPath) + ": cannot be read (" + describe(read) + "); " +
-              std::string(Nothing) + "\n");
+              std::string(nothing) + "\n");
     return CouldNotRead;
   }
   const UsersNames users = usersNamesOf(bytes);
@@ -590,22 +590,22 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   // new USERS is still beside the old one, the old USERS stands and the files put aside are its
   // index: they go back. Once the new USERS was in place, they belong to no USERS any more, and
   // the old USERS, made a backup after the new USERS was written, waits to become USERS.BAK.
-  const bool uncommitted = removeLeftover(files, out, std::string(NewUsersPath), Nothing);
+  const bool uncommitted = removeLeftover(files, out, std::string(NewUsersPath), nothing);
   if (!uncommitted && infoOf(files, NewBackupPath)) {
     if (const dos::Status placed = files.rename(NewBackupPath, BackupPath); !placed.ok()) {
       out.write(std::string(BackupPath) + ": cannot be replaced (" + describe(placed) +
                 "); the USERS before the last pack is " + std::string(NewBackupPath) + "; " +
-                std::string(Nothing) + "\n");
+                std::string(nothing) + "\n");
       dos::runtimeError(placed.code());
     }
     (void)files.remove(NewBackupPath);
     out.write("The USERS before a pack stopped half-way is kept as " + std::string(BackupPath) +
               ".\n");
   }
-  (void)removeLeftover(files, out, std::string(NewBackupPath), Nothing);
+  (void)removeLeftover(files, out, std::string(NewBackupPath), nothing);
   bool stopped = false;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    (void)removeLeftover(files, out, newIndexFilePath(letter), Nothing);
+    (void)removeLeftover(files, out, newIndexFilePath(letter), nothing);
     const std::string aside = oldIndexFilePath(letter);
     if (!infoOf(files, aside)) {
       continue;
@@ -617,7 +617,7 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
         continue;
       }
     }
-    (void)removeLeftover(files, out, aside, Nothing);
+    (void)removeLeftover(files, out, aside, nothing);
   }
   if (stopped) {
     out.write(
@@ -636,7 +636,7 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
     out.write(line + "\n");
   }
   if (!named.empty() && !options.force) {
-    out.write(std::string(Nothing) +
+    out.write(std::string(nothing) +
               ": pack when that node is down (its next door call writes PCBOARD.SYS afresh), or "
               "give --force to pack all the same\n");
     return ProblemsFound;
@@ -652,14 +652,14 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
       must(files.close(handle));
       hadIndex[static_cast<std::size_t>(letter - 'A')] = true;
     } else if (opened.error() != dos::DosError::FileNotFound) {
-      out.write(path + ": cannot be replaced (" + describe(opened) + "); " + std::string(Nothing) +
+      out.write(path + ": cannot be replaced (" + describe(opened) + "); " + std::string(nothing) +
                 "\n");
       dos::runtimeError(opened.code());
     }
   }
   if (const auto why = unreplaceable(files, BackupPath)) {
     out.write(std::string(BackupPath) + ": cannot be replaced (" + describe(*why) + "); " +
-              std::string(Nothing) + "\n");
+              std::string(nothing) + "\n");
     dos::runtimeError(why->code());
   }
 
@@ -715,7 +715,7 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
     std::string line = path + ": cannot be replaced (" + describe(status) + "); ";
     if (left.empty()) {
       line +=
-          "the old index files are back in place and USERS is as it was; " + std::string(Nothing);
+          "the old index files are back in place and USERS is as it was; " + std::string(nothing);
     } else {
       line += "USERS is as it was, but " + left.front() +
               " could not be put back: run the pack again before any node comes up";

@@ -117,7 +117,7 @@ PackOptions offline(bool force = false) {
   options.force = force;
   return options;
 }
-std::function<int(testing::TestMachine&)> packing(PackOptions options = offline()) {
+std::function<int(testing::TestMachine&)> packing(const PackOptions& options = offline()) {
   return [options](testing::TestMachine& m) { return packUsers(m.files, m.console, options); };
 }
 
@@ -160,7 +160,7 @@ struct PackedBoards {
   std::map<std::string, Bytes> expected;
 };
 const PackedBoards& packedBoards() {
-  static const PackedBoards boards = [] {
+  static const PackedBoards Boards = [] {
     PackedBoards made;
     TempDrive drive;
     callIn(drive, Callers);
@@ -174,7 +174,7 @@ const PackedBoards& packedBoards() {
     made.expected = usersAndIndex(fresh);
     return made;
   }();
-  return boards;
+  return Boards;
 }
 
 // What \PRODOOR holds after a pack: USERS, the 26 index files, USERS.BAK, and the PCBOARD.SYS
