@@ -685,8 +685,11 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   // Made after the new USERS is whole, so that the next pack, finding it beside no new USERS,
   // knows that this one had put its USERS in place.
   BackupMade backup(files);
+  // A second name's bytes are those of the old USERS, long on the disk; only a copy waits for it.
+  dos::Flush backupFlush = dos::Flush::Unflushed;
   if (!files.link(UsersPath, NewBackupPath).ok()) {
     writeWhole(files, NewBackupPath, bytes);
+    backupFlush = dos::Flush::ToDisk;
   }
   std::vector<std::unique_ptr<dos::Replacement>> indexes;
   std::size_t entries = 0;
@@ -737,7 +740,7 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   backup.keep();
   change.commit();
   // The older backup goes only now: until the new USERS was in, the board was the old one whole.
-  const dos::Status backedUp = files.rename(NewBackupPath, BackupPath);
+  const dos::Status backedUp = files.rename(NewBackupPath, BackupPath, backupFlush);
   if (backedUp.ok()) {
     // Two names of one file (a backup a sysop linked by hand) stay both after the rename.
     (void)files.remove(NewBackupPath);
