@@ -86,6 +86,14 @@ std::string comparable(std::string_view utf8) {
   return name;
 }
 
+// What the sysop typed, in quotes: it comes from the terminal as it is shown there already.
+std::string typedInQuotes(std::string_view text) {
+  std::string quotedText = "\"";
+  quotedText += text;
+  quotedText += '"';
+  return quotedText;
+}
+
 std::string plural(std::size_t count, std::string_view word) {
   return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
 }
@@ -331,7 +339,7 @@ int listUsers(dos::FileSystem& files, dos::Console& out, dos::Console& progress,
   }
   if (wanted) {
     text += std::to_string(matched) + " of " + plural(whole, "user") +
-            (matched == 1 ? " matches " : " match ") + tool::quoted(*options.find) + "\n";
+            (matched == 1 ? " matches " : " match ") + typedInQuotes(*options.find) + "\n";
   } else {
     text += plural(whole, "user") + ", " + std::to_string(deleted) + " marked deleted\n";
   }
@@ -373,7 +381,7 @@ int deleteUser(dos::FileSystem& files, dos::Console& out, const DeleteOptions& o
       }
     }
     if (live.empty()) {
-      out.write(std::string(UsersPath) + ": no user is named " + tool::quoted(name) +
+      out.write(std::string(UsersPath) + ": no user is named " + typedInQuotes(name) +
                 (marked.empty()
                      ? std::string("; tandem users --find lists the names that hold a "
                                    "text")
@@ -385,7 +393,7 @@ int deleteUser(dos::FileSystem& files, dos::Console& out, const DeleteOptions& o
     }
     if (live.size() > 1) {
       out.write(std::string(UsersPath) + ": " + std::to_string(live.size()) + " users are named " +
-                tool::quoted(name) + ", records " + numbersOf(live) +
+                typedInQuotes(name) + ", records " + numbersOf(live) +
                 "; delete one of them with --record N\n");
       return ProblemsFound;
     }

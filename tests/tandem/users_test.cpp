@@ -221,6 +221,26 @@ TEST(UsersListTest, ListsEveryRecordAndFindsPartOfAName) {
                                               {"deleted", true}}));
 }
 
+// Names hold the PC's characters; the sysop types them as the terminal shows them.
+TEST(UsersListTest, NameOfThePcsCharactersIsFoundAndDeletedAsShown) {
+  TempDrive drive;
+  callIn(drive, {"Sam Sysop", "Hans M\x81ller", "Ann Archer"});
+  ListOptions find;
+  find.find = "mü";
+  const Ran found = list(drive, find);
+  EXPECT_EQ(found.code, 0);
+  EXPECT_EQ(found.text,
+            "    # Name                      City                     Last on Security Deleted\n"
+            "    2 HANS MüLLER               HAN TOWN                 900306        20 no\n"
+            "1 of 3 users matches \"mü\"\n");
+  const Ran none = deleteNamed(drive, "Hans Mü");
+  EXPECT_EQ(none.text,
+            "\\PRODOOR\\USERS: no user is named \"HANS Mü\"; tandem users --find lists the names "
+            "that hold a text\n");
+  EXPECT_EQ(deleteNamed(drive, "hans müller").code, 0);
+  EXPECT_EQ(drive.read("PRODOOR/USERS").at(400 + 224), 'Y');
+}
+
 TEST(UsersListTest, WithoutUsersSaysSoAndGivesTwo) {
   TempDrive drive;
   drive.makeDirectory("PRODOOR");
