@@ -257,7 +257,7 @@ class BackupMade {
   bool kept_ = false;
 };
 
-// Writes bytes to a new file at path, whole.
+// Writes bytes to a new file at path, whole, in blocks of 256 USERS records.
 void writeWhole(dos::FileSystem& files, std::string_view path,
                 const std::vector<std::uint8_t>& bytes) {
   dos::Handle handle = -1;
@@ -673,21 +673,32 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
 
   // The new files, all written whole before any is renamed in: a full disk or any other failed
   // write leaves the board as it was, and each new file is removed on the way out.
-  UsersNames packed;
+  // The kept records one after another, and the index entries each letter gets from them, in
+  // one pass: the entries HANDOFF's rule gives, numbered by the new positions.
+  std::vector<std::uint8_t> packedBytes;
+  packedBytes.reserve(kept * UsersRecordSize);
+  std::array<std::vector<std::uint8_t>, 26> letterFiles;
+  std::size_t entries = 0;
+  for (std::size_t r = 0; r < whole; ++r) {
+    if (newNumbers[r] == 0) {
+      continue;
+    }
+    const auto record = recordAt(bytes, r);
+    packedBytes.insert(packedBytes.end(), record.begin(), record.end());
+    const std::optional<char> letter = indexLetter(users.names[r]);
+    if (!letter || users.isDeleted(r) ||
+        newNumbers[r] > static_cast<std::size_t>(UsersMaxRecords)) {
+      continue;
+    }
+    RecordBytes<IndexRecordSize> entry{};
+    encodeIndexRecord(static_cast<std::int16_t>(newNumbers[r]), users.names[r], entry);
+    std::vector<std::uint8_t>& file = letterFiles[static_cast<std::size_t>(*letter - 'A')];
+    file.insert(file.end(), entry.begin(), entry.end());
+    ++entries;
+  }
   dos::Replacement newUsers(files, std::string(NewUsersPath), std::string(UsersPath),
                             dos::Flush::ToDisk);
-  {
-    dos::RecordFile fresh(files, UsersRecordSize);
-    must(fresh.create(newUsers.newPath()));
-    for (std::size_t r = 0; r < whole; ++r) {
-      if (newNumbers[r] != 0) {
-        must(fresh.write(recordAt(bytes, r)));
-        packed.names.push_back(users.names[r]);
-        packed.deleted.push_back(users.isDeleted(r));
-      }
-    }
-    must(fresh.close());
-  }
+  writeWhole(files, newUsers.newPath(), packedBytes);
   // The old USERS itself becomes the backup where the drive gives a file a second name: the new
   // USERS renamed over it leaves it there whole, and nothing is copied. Elsewhere it is copied.
   // Made after the new USERS is whole, so that the next pack, finding it beside no new USERS,
@@ -700,21 +711,13 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
     backupFlush = dos::Flush::ToDisk;
   }
   std::vector<std::unique_ptr<dos::Replacement>> indexes;
-  std::size_t entries = 0;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     // An index file lost in a power cut is written afresh by the next door call of its letter,
     // which finds it short of the letter's users; USERS and its backup wait for the disk.
     indexes.push_back(std::make_unique<dos::Replacement>(
         files, newIndexFilePath(letter), indexFilePath(letter), dos::Flush::Unflushed));
-    dos::RecordFile index(files, IndexRecordSize);
-    must(index.create(indexes.back()->newPath()));
-    for (const IndexEntry& entry : entriesFor(packed, letter)) {
-      RecordBytes<IndexRecordSize> record{};
-      encodeIndexRecord(IndexRecord{entry.number, entry.name}, record);
-      must(index.write(record));
-      ++entries;
-    }
-    must(index.close());
+    writeWhole(files, indexes.back()->newPath(),
+               letterFiles[static_cast<std::size_t>(letter - 'A')]);
   }
 
   // USERS put in place by another program since it was locked (a restored backup) is not the one
