@@ -257,21 +257,68 @@ class BackupMade {
   bool kept_ = false;
 };
 
-// Writes bytes to a new file at path, whole, in blocks of 256 USERS records.
-void writeWhole(dos::FileSystem& files, std::string_view path,
-                const std::vector<std::uint8_t>& bytes) {
-  dos::Handle handle = -1;
-  must(files.create(path, handle));
-  constexpr std::size_t block = std::size_t{256} * UsersRecordSize;
-  for (std::size_t at = 0; at < bytes.size(); at += block) {
-    const auto piece = std::span(bytes).subspan(at, std::min(block, bytes.size() - at));
-    std::size_t put = 0;
-    must(files.write(handle, piece, put));
-    if (put != piece.size()) {
-      dos::runtimeError(dos::DosError::DiskWriteError);
+// A new file written from pieces gathered into blocks of 256 USERS records, so that the records
+// kept out of a whole USERS go to the disk in few writes and are never copied whole.
+class NewFile {
+ public:
+  NewFile(dos::FileSystem& files, std::string_view path) : files_(files) {
+    must(files_.create(path, handle_));
+    open_ = true;
+    block_.reserve(BlockSize);
+  }
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  // A run that ends early lets go of the file; its owner takes it away.
+  ~NewFile() {
+    if (open_) {
+      (void)files_.close(handle_);
     }
   }
-  must(files.close(handle));
+
+  void append(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+      const std::size_t room = BlockSize - block_.size();
+      const auto piece = bytes.first(std::min(room, bytes.size()));
+      block_.insert(block_.end(), piece.begin(), piece.end());
+      bytes = bytes.subspan(piece.size());
+      if (block_.size() == BlockSize) {
+        flush();
+      }
+    }
+  }
+  void close() {
+    flush();
+    open_ = false;
+    must(files_.close(handle_));
+  }
+
+ private:
+  static constexpr std::size_t BlockSize = std::size_t{256} * UsersRecordSize;
+
+  void flush() {
+    if (block_.empty()) {
+      return;
+    }
+    std::size_t put = 0;
+    must(files_.write(handle_, block_, put));
+    if (put != block_.size()) {
+      dos::runtimeError(dos::DosError::DiskWriteError);
+    }
+    block_.clear();
+  }
+
+  dos::FileSystem& files_;
+  dos::Handle handle_ = -1;
+  bool open_ = false;
+  std::vector<std::uint8_t> block_;
+};
+
+// Writes bytes to a new file at path, whole.
+void writeWhole(dos::FileSystem& files, std::string_view path,
+                std::span<const std::uint8_t> bytes) {
+  NewFile file(files, path);
+  file.append(bytes);
+  file.close();
 }
 
 }  // namespace
@@ -675,16 +722,16 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   // write leaves the board as it was, and each new file is removed on the way out.
   // The kept records one after another, and the index entries each letter gets from them, in
   // one pass: the entries HANDOFF's rule gives, numbered by the new positions.
-  std::vector<std::uint8_t> packedBytes;
-  packedBytes.reserve(kept * UsersRecordSize);
+  dos::Replacement newUsers(files, std::string(NewUsersPath), std::string(UsersPath),
+                            dos::Flush::ToDisk);
+  NewFile packedUsers(files, newUsers.newPath());
   std::array<std::vector<std::uint8_t>, 26> letterFiles;
   std::size_t entries = 0;
   for (std::size_t r = 0; r < whole; ++r) {
     if (newNumbers[r] == 0) {
       continue;
     }
-    const auto record = recordAt(bytes, r);
-    packedBytes.insert(packedBytes.end(), record.begin(), record.end());
+    packedUsers.append(recordAt(bytes, r));
     const std::optional<char> letter = indexLetter(users.names[r]);
     if (!letter || users.isDeleted(r) ||
         newNumbers[r] > static_cast<std::size_t>(UsersMaxRecords)) {
@@ -696,9 +743,7 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
     file.insert(file.end(), entry.begin(), entry.end());
     ++entries;
   }
-  dos::Replacement newUsers(files, std::string(NewUsersPath), std::string(UsersPath),
-                            dos::Flush::ToDisk);
-  writeWhole(files, newUsers.newPath(), packedBytes);
+  packedUsers.close();
   // The old USERS itself becomes the backup where the drive gives a file a second name: the new
   // USERS renamed over it leaves it there whole, and nothing is copied. Elsewhere it is copied.
   // Made after the new USERS is whole, so that the next pack, finding it beside no new USERS,
