@@ -1,5 +1,6 @@
 #include "tandem/check/deleted_users.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "common/board_paths.h"
@@ -37,12 +38,9 @@ std::vector<Finding> checkDeletedUsers(dos::FileSystem& files,
     return found;  // the USERS check says why
   }
   const UsersNames users = usersNamesOf(bytes);
-  bytes.clear();
   const std::size_t count = users.names.size();
-  std::size_t deleted = 0;
-  for (std::size_t r = 0; r < count; ++r) {
-    deleted += users.isDeleted(r) ? 1 : 0;
-  }
+  const auto deleted =
+      static_cast<std::size_t>(std::count(users.deleted.begin(), users.deleted.end(), true));
   if (deleted > 0) {
     found.push_back(note(UsersPath, "users-deleted",
                          std::to_string(deleted) + (deleted == 1 ? " record is" : " records are") +

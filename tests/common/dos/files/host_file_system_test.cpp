@@ -203,6 +203,10 @@ TEST_F(HostFileSystemTest, LinkGivesTheFileASecondNameThatARenameLeavesAlone) {
   EXPECT_EQ(drive.readText("prodoor/USERS.BAK"), "old users");
   EXPECT_EQ(drive.list("prodoor"), (std::vector<std::string>{"USERS.BAK", "users"}));
 
+  // The read-only attribute keeps a file from being written, not from a second name.
+  drive.setReadOnly("prodoor/users");
+  ASSERT_TRUE(files.link("\\PRODOOR\\USERS", "\\PRODOOR\\USERS.OLD").ok());
+  EXPECT_EQ(drive.readText("prodoor/USERS.OLD"), "new users");
   drive.write("prodoor/other", "other");
   EXPECT_EQ(files.link("\\PRODOOR\\OTHER", "\\PRODOOR\\users.bak").error(), DosError::AccessDenied);
   EXPECT_EQ(files.link("\\PRODOOR\\GONE", "\\PRODOOR\\X").error(), DosError::FileNotFound);
