@@ -58,9 +58,8 @@ std::vector<Finding> checkDeletedUsers(dos::FileSystem& files,
 
   // An entry that leads to a deleted record: HANDOFF no longer believes it, ProDoor does.
   const auto isDeletedRecord = [&](std::int64_t number, std::string_view name) {
-    return number >= 1 && static_cast<std::size_t>(number) <= count && number <= UsersMaxRecords &&
-           users.isDeleted(static_cast<std::size_t>(number - 1)) &&
-           users.names[static_cast<std::size_t>(number - 1)] == name;
+    const auto at = static_cast<std::size_t>(number - 1);  // past every record when below 1
+    return users.isDeleted(at) && users.names[at] == name;
   };
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string path = indexFilePath(letter);
@@ -87,8 +86,8 @@ std::vector<Finding> checkDeletedUsers(dos::FileSystem& files,
   }
 
   for (const NamedRecord& named : recordsNamedByNodes(files, nodeFolders)) {
-    if (!named.unreadable && named.number >= 1 && static_cast<std::size_t>(named.number) <= count &&
-        users.isDeleted(static_cast<std::size_t>(named.number - 1))) {
+    // A number below 1 stands past every record, which none is deleted.
+    if (!named.unreadable && users.isDeleted(static_cast<std::size_t>(named.number - 1))) {
       const auto number = static_cast<std::size_t>(named.number);
       found.push_back(findingAt(shown(named.path), "pcboard-sys-deleted", "",
                                 marked(number, users.names[number - 1]) +

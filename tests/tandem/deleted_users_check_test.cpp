@@ -109,12 +109,38 @@ INSTANTIATE_TEST_SUITE_P(
              [](const TempDrive& d) {
                writeBoardWithDeleted(d);
                d.write("PRODOOR/PCBNDX.S",
-                       testing::indexFile({{1, "SAMPLE USER"}, {3, "SAM SPADE"}}));
+                       testing::indexFile({{3, "SAM SPADE"}, {1, "SAMPLE USER"}}));
              },
              {CountedNote,
-              "\\PRODOOR\\PCBNDX.S entry 2: names record 3, \"SAM SPADE\", which is marked "
+              "\\PRODOOR\\PCBNDX.S entry 1: names record 3, \"SAM SPADE\", which is marked "
               "deleted: ProDoor finds the user by it; tandem reindex drops it"},
              1},
+        Case{"EntriesInTheLastLettersFileAndOfTheSysop",
+             [](const TempDrive& d) {
+               testing::writeConsistentBoard(d);
+               Bytes users = d.read("PRODOOR/USERS");
+               const Bytes zed = testing::usersFile({"ZED"});
+               users.insert(users.end(), zed.begin(), zed.end());
+               users.at(224) = 'Y';
+               users.at(1200 + 224) = 'Y';
+               d.write("PRODOOR/USERS", users);
+               d.write("PRODOOR/PCBNDX.Z", testing::indexFile({{4, "ZED"}}));
+             },
+             {"\\PRODOOR\\USERS: note: 2 records are marked deleted; with every node down, "
+              "tandem users pack --all-nodes-offline removes them (record 1 stays)",
+              "\\PRODOOR\\PCBNDX.S entry 1: names record 1, \"SAMPLE USER\", which is marked "
+              "deleted: ProDoor finds the user by it; tandem reindex drops it",
+              "\\PRODOOR\\PCBNDX.Z entry 1: names record 4, \"ZED\", which is marked deleted: "
+              "ProDoor finds the user by it; tandem reindex drops it"},
+             2},
+        Case{"EntryOfAnotherNameAtADeletedRecord",
+             [](const TempDrive& d) {
+               writeBoardWithDeleted(d);
+               d.write("PRODOOR/PCBNDX.S",
+                       testing::indexFile({{1, "SAMPLE USER"}, {3, "SAM SPADES"}}));
+             },
+             {CountedNote},
+             0},
         Case{"NodeStillNamesIt",
              [](const TempDrive& d) {
                writeBoardWithDeleted(d);
