@@ -86,7 +86,7 @@ std::vector<Finding> checkDeletedUsers(dos::FileSystem& files,
   }
 
   for (const NamedRecord& named : recordsNamedByNodes(files, nodeFolders)) {
-    // A number below 1 stands past every record, which none is deleted.
+    // A number below 1 comes out past the last record, where nothing is marked.
     if (!named.unreadable && users.isDeleted(static_cast<std::size_t>(named.number - 1))) {
       const auto number = static_cast<std::size_t>(named.number);
       found.push_back(findingAt(shown(named.path), "pcboard-sys-deleted", "",
