@@ -90,7 +90,15 @@ TEST(TandemUsersProgramTest, DeleteThenPackWithEveryNodeDown) {
   EXPECT_EQ(deleted.exitCode, 0) << deleted.output;
   EXPECT_NE(deleted.output.find("Record 3, \"BOB BROWN\", is marked deleted"), std::string::npos)
       << deleted.output;
-  EXPECT_EQ(tandem(drive, {"users", "delete", "--record", "1"}).exitCode, 1);
+  const ProgramResult sysop = tandem(drive, {"users", "delete", "--record", "1"});
+  EXPECT_EQ(sysop.exitCode, 1);
+  EXPECT_NE(sysop.output.find("record 1 is the sysop's"), std::string::npos) << sysop.output;
+  // By its number, a record marked already is finished off, its entry gone.
+  const ProgramResult again = tandem(drive, {"users", "delete", "--record", "3"});
+  EXPECT_EQ(again.exitCode, 0) << again.output;
+  EXPECT_NE(again.output.find("Record 3, \"BOB BROWN\", was marked deleted already"),
+            std::string::npos)
+      << again.output;
   const ProgramResult check = tandem(drive, {"check"});
   EXPECT_EQ(check.exitCode, 0) << check.output;
   EXPECT_NE(check.output.find("note: 1 record is marked deleted"), std::string::npos)
