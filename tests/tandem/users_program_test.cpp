@@ -19,10 +19,16 @@ using testing::Bytes;
 using testing::ProgramResult;
 using testing::TempDrive;
 
-ProgramResult tandem(const TempDrive& drive, std::vector<std::string> arguments) {
+ProgramResult tandem(const TempDrive& drive, std::vector<std::string> arguments,
+                     const std::string& pcboardSys = "") {
   testing::ProgramOptions options;
   options.workingDirectory = drive.root();
   options.environment = {{"TANDEM_DRIVE", drive.root()}, {"TANDEM_LOCK_TIMEOUT", "2"}};
+  if (pcboardSys.empty()) {
+    options.unset = {"TANDEM_PCBOARD_SYS"};
+  } else {
+    options.environment.emplace_back("TANDEM_PCBOARD_SYS", pcboardSys);
+  }
   options.arguments = std::move(arguments);
   return testing::runProgramBinary(testing::programPath("tandem"), options);
 }
@@ -71,6 +77,39 @@ TEST(TandemUsersProgramTest, HelpNamesEveryOption) {
   noDrive.unset = {"TANDEM_DRIVE"};
   noDrive.arguments = {"users"};
   EXPECT_EQ(testing::runProgramBinary(testing::programPath("tandem"), noDrive).exitCode, 78);
+}
+
+// A node whose folder stands deeper than the drive's root is found by TANDEM_PCBOARD_SYS, as the
+// check finds it: its PCBOARD.SYS names a user, who may be online there.
+TEST(TandemUsersProgramTest, NodeOfTheSettingIsAskedBeforeADeleteOrAPack) {
+  TempDrive drive;
+  drive.makeDirectory("PRODOOR");
+  drive.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+  for (const char* name : {"Sam Sysop", "Ann Archer", "Bob Brown", "Cy Young"}) {
+    ASSERT_EQ(call(drive, name).exitCode, 0);
+  }
+  logOff(drive);
+  drive.makeDirectory("BBS");
+  drive.makeDirectory("BBS/NODE2");
+  ASSERT_EQ(call(drive, "Cy Young").exitCode, 0);
+  drive.write("BBS/NODE2/PCBOARD.SYS", drive.read("PRODOOR/PCBOARD.SYS"));
+  logOff(drive);
+  const std::string setting = "\\BBS\\NODE2\\PCBOARD.SYS";
+
+  EXPECT_EQ(tandem(drive, {"users", "delete", "Cy", "Young"}, setting).exitCode, 1);
+  EXPECT_EQ(drive.read("PRODOOR/USERS").at(3 * 400 + 224), 'N');
+  ASSERT_EQ(tandem(drive, {"users", "delete", "Bob", "Brown"}, setting).exitCode, 0);
+  const auto before = drive.snapshot();
+  const ProgramResult refused = tandem(drive, {"users", "pack", "--all-nodes-offline"}, setting);
+  EXPECT_EQ(refused.exitCode, 1) << refused.output;
+  EXPECT_NE(refused.output.find("\\BBS\\NODE2\\PCBOARD.SYS: names record 4, \"CY YOUNG\", "
+                                "which the pack renumbers"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_EQ(drive.snapshot(), before);
+  // Without the setting no node stands there.
+  const ProgramResult packed = tandem(drive, {"users", "pack", "--all-nodes-offline"});
+  EXPECT_EQ(packed.exitCode, 0) << packed.output;
 }
 
 TEST(TandemUsersProgramTest, DeleteThenPackWithEveryNodeDown) {
