@@ -28,39 +28,47 @@ bool missing(dos::Status status) {
          status.error() == dos::DosError::PathNotFound;
 }
 
-// The bytes of a file that is there, or why it cannot be read; nothing when it is not there. A
-// pipe or a device would hold the read up for as long as nothing writes to it.
-std::optional<std::string> readIfThere(dos::FileSystem& files, const std::string& path,
-                                       std::vector<std::uint8_t>& bytes, bool& there) {
-  there = false;
+// A file of the board as far as it could be read: not there, there and read whole, or there and
+// not readable, with why.
+struct Reading {
+  bool there = false;
+  std::vector<std::uint8_t> bytes;
+  std::optional<std::string> unreadable;
+};
+
+// A pipe or a device would hold the read up for as long as nothing writes to it, so only a file
+// is read.
+Reading readIfThere(dos::FileSystem& files, const std::string& path) {
+  Reading reading;
   dos::Status status;
   const auto info = infoOf(files, path, &status);
   if (!info) {
-    if (missing(status)) {
-      return std::nullopt;
+    if (!missing(status)) {
+      reading.there = true;
+      reading.unreadable = describe(status);
     }
-    there = true;
-    return describe(status);
+    return reading;
   }
-  there = true;
   if (info->folder || info->device) {
-    return info->folder ? "a folder" : "no file";
+    reading.there = true;
+    reading.unreadable = info->folder ? "a folder" : "no file";
+    return reading;
   }
-  if (const dos::Status read = readBoardFile(files, path, bytes); !read.ok()) {
-    if (missing(read)) {
-      there = false;
-      return std::nullopt;
+  // Gone since it was found: as if it had not been there.
+  if (const dos::Status read = readBoardFile(files, path, reading.bytes); !read.ok()) {
+    if (!missing(read)) {
+      reading.there = true;
+      reading.unreadable = describe(read);
     }
-    return describe(read);
+    return reading;
   }
-  return std::nullopt;
+  reading.there = true;
+  return reading;
 }
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) {
-    text.pop_back();
-  }
-  return text;
+// A text field with nothing in it but spaces or NULs.
+bool blank(std::string_view text) {
+  return text.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;
 }
 
 }  // namespace
@@ -70,24 +78,22 @@ std::vector<NamedRecord> recordsNamedByNodes(dos::FileSystem& files,
   std::vector<NamedRecord> named;
   for (const std::string& folder : nodeFolders) {
     const std::string path = folder + std::string(PcbSysName);
-    std::vector<std::uint8_t> bytes;
-    bool there = false;
-    if (auto why = readIfThere(files, path, bytes, there)) {
-      named.push_back(NamedRecord{path, 0, {}, std::move(why)});
+    Reading file = readIfThere(files, path);
+    if (file.unreadable) {
+      named.push_back(NamedRecord{path, 0, std::move(file.unreadable)});
       continue;
     }
     // A file too short for a record is one ProDoor refuses to start on.
-    if (!there || bytes.size() < PcbSysRecordSize) {
+    if (file.bytes.size() < PcbSysRecordSize) {
       continue;
     }
     const PcbSys record = decodePcbSys(
-        std::span<const std::uint8_t, PcbSysRecordSize>(bytes.data(), PcbSysRecordSize));
-    const std::string name = trimmed(record.FullName);
-    if (name.empty() || record.RecordNumber == SpacesNumber ||
+        std::span<const std::uint8_t, PcbSysRecordSize>(file.bytes.data(), PcbSysRecordSize));
+    if (blank(record.FullName) || record.RecordNumber == SpacesNumber ||
         record.RecordNumber == MinusOneNumber) {
       continue;
     }
-    named.push_back(NamedRecord{path, record.RecordNumber, name, std::nullopt});
+    named.push_back(NamedRecord{path, record.RecordNumber, std::nullopt});
   }
   return named;
 }
@@ -127,32 +133,31 @@ UsernetReading nodesWithCallers(dos::FileSystem& files,
     // ProDoor 3.4x keeps PCBoard 14.5's file under 14.5's name beside the one line 41 names.
     const std::string beside = parentOf(path) + std::string(UsernetXxxName);
     for (const std::string& candidate : {beside, path}) {
-      std::vector<std::uint8_t> bytes;
-      bool there = false;
-      const auto why = readIfThere(files, candidate, bytes, there);
-      if (!there) {
+      const Reading file = readIfThere(files, candidate);
+      if (!file.there) {
         continue;
       }
       if (!read.insert(candidate).second) {
         break;
       }
-      if (why) {
-        reading.unreadable.push_back(shown(candidate) + ": cannot be read (" + *why + ")");
+      if (file.unreadable) {
+        reading.unreadable.push_back(shown(candidate) + ": cannot be read (" + *file.unreadable +
+                                     ")");
         break;
       }
       // ProDoor makes the file whole when it starts on a node; an empty one shows nobody yet.
-      if (bytes.empty()) {
+      if (file.bytes.empty()) {
         break;
       }
       std::string problem;
-      const std::optional<Usernet> file = decodeUsernet(bytes, &problem);
-      if (!file) {
+      const std::optional<Usernet> usernet = decodeUsernet(file.bytes, &problem);
+      if (!usernet) {
         reading.unreadable.push_back(shown(candidate) + ": " + problem);
         break;
       }
-      for (std::size_t n = 0; n < file->Nodes.size(); ++n) {
-        if (usernetShowsCaller(file->Nodes[n].Status)) {
-          reading.callers.push_back(OnlineNode{candidate, n + 1, file->Nodes[n]});
+      for (std::size_t n = 0; n < usernet->Nodes.size(); ++n) {
+        if (usernetShowsCaller(usernet->Nodes[n].Status)) {
+          reading.callers.push_back(OnlineNode{candidate, n + 1, usernet->Nodes[n]});
         }
       }
       break;

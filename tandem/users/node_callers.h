@@ -19,7 +19,6 @@ namespace tandem::tool {
 struct NamedRecord {
   std::string path;                       // the DOS path of the PCBOARD.SYS
   std::int64_t number = 0;                // the USERS record it names
-  std::string name;                       // the name it carries, without its padding
   std::optional<std::string> unreadable;  // why it could not be read: then it may name anyone
 };
 

@@ -139,7 +139,7 @@ std::map<std::string, Bytes> usersAndIndex(const TempDrive& drive) {
 }
 
 // Lays the files and folders of a snapshot out on a fresh drive: a name that others stand under is
-// a folder.
+// a folder; an empty folder comes back as an empty file, so the snapshots restored hold none.
 void restore(const TempDrive& drive, const std::map<std::string, Bytes>& snapshot) {
   for (auto entry = snapshot.begin(); entry != snapshot.end(); ++entry) {
     const auto next = std::next(entry);
@@ -467,6 +467,78 @@ TEST_P(UsersDeleteStopTest, StoppedAtAnyCallLeavesTheUserLiveOrFlagged) {
 INSTANTIATE_TEST_SUITE_P(Stops, UsersDeleteStopTest, ::testing::Values(false, true),
                          [](const auto& param) { return param.param ? "Killed" : "Failed"; });
 
+// What a node's PCBOARD.SYS holds decides whether it names the user: a logged-off record, a blank
+// name or a file too short names nobody, and one that cannot be read may name anyone.
+TEST(UsersDeleteTest, NodeFileNamesTheUserOnlyByARecordProdoorStartsOn) {
+  struct Case {
+    const char* what;
+    std::function<Bytes()> file;  // \NODE2\PCBOARD.SYS
+    std::function<void(testing::FaultyFileSystem&)> fault;
+    bool refused;
+  };
+  const auto naming = [](std::uint16_t number, const std::string& name) {
+    PcbSys record;
+    record.RecordNumber = number;
+    record.FullName = name;
+    RecordBytes<PcbSysRecordSize> bytes{};
+    encodePcbSys(record, bytes);
+    return Bytes(bytes.begin(), bytes.end());
+  };
+  const std::string path = "\\NODE2\\PCBOARD.SYS";
+  const Case cases[] = {
+      {"names the record", [&] { return naming(2, "ANN ARCHER"); }, {}, true},
+      {"names it under another name", [&] { return naming(2, "SOMEONE"); }, {}, true},
+      {"names another record", [&] { return naming(3, "BOB BROWN"); }, {}, false},
+      {"logged off", [] { return loggedOff(); }, {}, false},
+      {"a blank name", [&] { return naming(2, ""); }, {}, false},
+      {"a name of NULs",
+       [&] {
+         Bytes bytes = naming(2, "");
+         std::fill(bytes.begin() + 84, bytes.begin() + 84 + 25, 0);
+         return bytes;
+       },
+       {},
+       false},
+      {"the number -1", [&] { return naming(0x312D, "ANN ARCHER"); }, {}, false},
+      {"the number spaces", [&] { return naming(0x2020, "ANN ARCHER"); }, {}, false},
+      {"too short for a record",
+       [&] {
+         Bytes bytes = naming(2, "ANN ARCHER");
+         bytes.resize(127);
+         return bytes;
+       },
+       {},
+       false},
+      {"not to be read", [&] { return naming(2, "ANN ARCHER"); },
+       [&](testing::FaultyFileSystem& f) { f.failOn(Op::Open, path, dos::DosError::AccessDenied); },
+       true},
+      {"gone when it is read", [&] { return naming(2, "ANN ARCHER"); },
+       [&](testing::FaultyFileSystem& f) { f.failOn(Op::Open, path, dos::DosError::FileNotFound); },
+       false},
+  };
+  TempDrive board;
+  callIn(board, {"Sam Sysop", "Ann Archer", "Bob Brown"});
+  const auto before = board.snapshot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDrive drive;
+    restore(drive, before);
+    drive.makeDirectory("NODE2");
+    drive.write("NODE2/PCBOARD.SYS", c.file());
+    DeleteOptions options;
+    options.name = "Ann Archer";
+    const Ran ran = runTool(
+        drive, [&](testing::TestMachine& m) { return deleteUser(m.files, m.console, options); },
+        [&](testing::TestMachine& m) {
+          if (c.fault) {
+            c.fault(m.files);
+          }
+        });
+    EXPECT_EQ(ran.code, c.refused ? 1 : 0) << ran.text;
+    EXPECT_EQ(drive.read("PRODOOR/USERS").at(400 + 224), c.refused ? 'N' : 'Y');
+  }
+}
+
 // The order of work on a board made by HANDOFF: a deleted user who calls again is a new
 // caller with a new record, the old one stays marked, and the board checks clean.
 TEST(UsersDeleteTest, DeletedUserCallingAgainGetsANewRecord) {
@@ -584,6 +656,7 @@ TEST(UsersPackTest, RefusesWithoutItsOptionAndWhileANodeShowsACaller) {
     PackOptions options;
     int code;
     std::string text;
+    std::function<void(testing::FaultyFileSystem&)> fault = {};
   };
   const std::string refused =
       "nothing was packed: the who-is-online file must show no caller on any node. Once a node "
@@ -616,6 +689,20 @@ TEST(UsersPackTest, RefusesWithoutItsOptionAndWhileANodeShowsACaller) {
        },
        offline(), 1,
        "\\PRODOOR\\USERNET.DAT: node 2 shows \"ANN ARCHER\" (in a transfer)\n" + refused},
+      {"USERNET.XXX that cannot be looked at",
+       [](const TempDrive& d) { d.write("PRODOOR/USERNET.XXX", usernetWith(UsernetNoCaller)); },
+       offline(), 1, "\\PRODOOR\\USERNET.XXX: cannot be read (drive not ready)\n" + refused,
+       [](testing::FaultyFileSystem& f) {
+         f.failOn(Op::FileInfo, "\\PRODOOR\\USERNET.XXX", dos::DosError::DriveNotReady);
+       }},
+      {"USERNET.XXX that cannot be read",
+       [](const TempDrive& d) { d.write("PRODOOR/USERNET.XXX", usernetWith(UsernetNoCaller)); },
+       offline(), 1, "\\PRODOOR\\USERNET.XXX: cannot be read (access denied)\n" + refused,
+       [](testing::FaultyFileSystem& f) {
+         f.failOn(Op::Open, "\\PRODOOR\\USERNET.XXX", dos::DosError::AccessDenied);
+       }},
+      {"USERNET.XXX a folder", [](const TempDrive& d) { d.makeDirectory("PRODOOR/USERNET.XXX"); },
+       offline(), 1, "\\PRODOOR\\USERNET.XXX: cannot be read (a folder)\n" + refused},
       {"USERNET.DAT of neither layout",
        [](const TempDrive& d) { d.write("PRODOOR/USERNET.DAT", Bytes(7, 1)); }, offline(), 1,
        "\\PRODOOR\\USERNET.DAT: neither PCBoard 14.5's layout (a header of 6 bytes naming 104-byte "
@@ -645,10 +732,27 @@ TEST(UsersPackTest, RefusesWithoutItsOptionAndWhileANodeShowsACaller) {
       c.layOut(drive);
     }
     const auto before = drive.snapshot();
-    const Ran ran = runTool(drive, packing(c.options));
+    const Ran ran = runTool(drive, packing(c.options), [&](testing::TestMachine& m) {
+      if (c.fault) {
+        c.fault(m.files);
+      }
+    });
     EXPECT_EQ(ran.code, c.code);
     EXPECT_EQ(ran.text, c.text);
     EXPECT_EQ(drive.snapshot(), before);
+  }
+  // A USERNET.XXX gone when it is read is not there: the USERNET.DAT beside it is read instead.
+  {
+    TempDrive drive;
+    restore(drive, packedBoards().before);
+    drive.write("PRODOOR/USERNET.XXX", usernetWith(UsernetNoCaller));
+    drive.write("PRODOOR/USERNET.DAT", usernetWith(UsernetInDoor));
+    const Ran ran = runTool(drive, packing(), [](testing::TestMachine& m) {
+      m.files.failOn(Op::Open, "\\PRODOOR\\USERNET.XXX", dos::DosError::FileNotFound);
+    });
+    EXPECT_EQ(ran.code, 1);
+    EXPECT_EQ(ran.text,
+              "\\PRODOOR\\USERNET.DAT: node 2 shows \"SAM SYSOP\" (in a door)\n" + refused);
   }
   // Nodes that show no caller, or are down, let the pack run.
   for (const char status : {UsernetNoCaller, UsernetDown}) {
