@@ -647,6 +647,18 @@ Bytes usernetWith(char status) {
   return encodeUsernet(file);
 }
 
+// Node 2's PCBOARD.DAT as SEEDCONF writes it, but for its file line 41, which names usernet.
+void writeNodeNaming(const TempDrive& drive, const std::string& usernet) {
+  drive.makeDirectory("NODE2");
+  std::string dat = testing::textOf(testing::setupFiles(2).pcboardDat);
+  std::size_t at = 0;
+  for (int line = 1; line < 41; ++line) {
+    at = dat.find("\r\n", at) + 2;
+  }
+  dat.replace(at, dat.find("\r\n", at) - at, usernet);
+  drive.write("NODE2/PCBOARD.DAT", dat);
+}
+
 // Without its option, and while any who-is-online file shows a caller or cannot be read, the pack
 // writes nothing at all.
 TEST(UsersPackTest, RefusesWithoutItsOptionAndWhileANodeShowsACaller) {
@@ -710,15 +722,8 @@ TEST(UsersPackTest, RefusesWithoutItsOptionAndWhileANodeShowsACaller) {
            refused},
       {"the file line 41 of a node's PCBOARD.DAT names",
        [](const TempDrive& d) {
-         d.makeDirectory("NODE2");
          d.makeDirectory("NET");
-         std::string dat = testing::textOf(testing::setupFiles(2).pcboardDat);
-         std::size_t at = 0;
-         for (int line = 1; line < 41; ++line) {
-           at = dat.find("\r\n", at) + 2;
-         }
-         dat.replace(at, dat.find("\r\n", at) - at, "C:\\NET\\USERNET.DAT");
-         d.write("NODE2/PCBOARD.DAT", dat);
+         writeNodeNaming(d, "C:\\NET\\USERNET.DAT");
          d.write("NET/USERNET.XXX", usernetWith(UsernetEnteringMessage));
        },
        offline(), 1,
@@ -754,13 +759,36 @@ TEST(UsersPackTest, RefusesWithoutItsOptionAndWhileANodeShowsACaller) {
     EXPECT_EQ(ran.text,
               "\\PRODOOR\\USERNET.DAT: node 2 shows \"SAM SYSOP\" (in a door)\n" + refused);
   }
-  // Nodes that show no caller, or are down, let the pack run.
-  for (const char status : {UsernetNoCaller, UsernetDown}) {
+  // Nodes that show no caller, or are down, let the pack run; so does a file line 41 that names
+  // no file, a folder that is not there or the root, whatever stands there.
+  const std::vector<std::pair<const char*, std::function<void(const TempDrive&)>>> free = {
+      {"no caller",
+       [](const TempDrive& d) {
+         d.write("PRODOOR/USERNET.XXX", usernetWith(UsernetNoCaller));
+         d.write("PRODOOR/USERNET.DAT", Bytes{});
+       }},
+      {"down",
+       [](const TempDrive& d) { d.write("PRODOOR/USERNET.XXX", usernetWith(UsernetDown)); }},
+      {"line 41 empty",
+       [](const TempDrive& d) {
+         writeNodeNaming(d, "");
+         d.write("USERNET.XXX", usernetWith(UsernetInDoor));
+       }},
+      {"line 41 the root",
+       [](const TempDrive& d) {
+         writeNodeNaming(d, "C:\\");
+         d.write("USERNET.XXX", usernetWith(UsernetInDoor));
+       }},
+      {"line 41 in a folder not there",
+       [](const TempDrive& d) { writeNodeNaming(d, "\\NOWHERE\\USERNET.DAT"); }},
+  };
+  for (const auto& [what, layOut] : free) {
+    SCOPED_TRACE(what);
     TempDrive drive;
     restore(drive, packedBoards().before);
-    drive.write("PRODOOR/USERNET.XXX", usernetWith(status));
-    drive.write("PRODOOR/USERNET.DAT", Bytes{});
-    EXPECT_EQ(runTool(drive, packing()).code, 0);
+    layOut(drive);
+    const Ran ran = runTool(drive, packing());
+    EXPECT_EQ(ran.code, 0) << ran.text;
     EXPECT_EQ(usersAndIndex(drive), packedBoards().expected);
   }
 }
