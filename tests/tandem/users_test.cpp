@@ -241,6 +241,17 @@ TEST(UsersListTest, NameOfThePcsCharactersIsFoundAndDeletedAsShown) {
   EXPECT_EQ(drive.read("PRODOOR/USERS").at(400 + 224), 'Y');
 }
 
+// A name longer than USERS keeps is known by its first 25 characters, as the door call knows it.
+TEST(UsersDeleteTest, LongNameIsKnownByItsFirstTwentyFive) {
+  TempDrive drive;
+  callIn(drive, {"Sam Sysop", "Alexander Maximilian Smithson", "Alexander Maximilian Smi"});
+  EXPECT_EQ(testing::usersNameAt(drive, 2), "ALEXANDER MAXIMILIAN SMIT");
+  const Ran ran = deleteNamed(drive, "Alexander Maximilian Smithson-Jones");
+  EXPECT_EQ(ran.code, 0) << ran.text;
+  EXPECT_EQ(drive.read("PRODOOR/USERS").at(400 + 224), 'Y');
+  EXPECT_EQ(drive.read("PRODOOR/USERS").at(800 + 224), 'N');
+}
+
 TEST(UsersListTest, WithoutUsersSaysSoAndGivesTwo) {
   TempDrive drive;
   drive.makeDirectory("PRODOOR");
