@@ -147,25 +147,22 @@ bool removeLeftover(dos::FileSystem& files, dos::Console& out, const std::string
   return false;
 }
 
-// The lock of a run that writes USERS: a USERS that is not there or cannot be written is said,
-// and ends the run before anything is written.
+// The lock of a run that writes USERS: a USERS that cannot be written (read-only, say, which the
+// lock itself does not mind) is said, and ends the run before anything is written. One that is not
+// there is said by the read that follows.
 std::optional<int> lockForWriting(dos::BoardLock& lock, dos::FileSystem& files, dos::Console& out,
                                   std::string_view nothing) {
   const dos::BoardLock::Outcome locked = lock.acquire(UsersPath, false);
-  if (locked == dos::BoardLock::Outcome::Held) {
+  if (locked == dos::BoardLock::Outcome::Missing) {
     return std::nullopt;
   }
-  if (locked == dos::BoardLock::Outcome::Unusable) {
-    out.write(std::string(UsersPath) + ": cannot be opened for writing; " + std::string(nothing) +
-              "\n");
+  std::optional<dos::Status> why = locked == dos::BoardLock::Outcome::Unusable
+                                       ? std::optional<dos::Status>(dos::DosError::AccessDenied)
+                                       : unreplaceable(files, UsersPath);
+  if (why) {
+    out.write(std::string(UsersPath) + ": cannot be opened for writing (" + describe(*why) + "); " +
+              std::string(nothing) + "\n");
     return CouldNotRead;
-  }
-  if (locked == dos::BoardLock::Outcome::Unsupported) {
-    if (const auto why = unreplaceable(files, UsersPath)) {
-      out.write(std::string(UsersPath) + ": cannot be opened for writing (" + describe(*why) +
-                "); " + std::string(nothing) + "\n");
-      return CouldNotRead;
-    }
   }
   return std::nullopt;
 }

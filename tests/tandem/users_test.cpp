@@ -550,6 +550,37 @@ TEST(UsersDeleteTest, NodeFileNamesTheUserOnlyByARecordProdoorStartsOn) {
   }
 }
 
+// Without a USERS to write, delete and pack write nothing, not even the file the board lock could
+// have made.
+TEST(UsersDeleteTest, WithoutAUsersToWriteNothingIsWritten) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDrive&)> layOut;
+    std::string line;  // the end of the one line said
+  };
+  const Case cases[] = {
+      {"no USERS", [](const TempDrive& d) { d.remove("PRODOOR/USERS"); },
+       "\\PRODOOR\\USERS: cannot be read (file not found); "},
+      {"a read-only USERS", [](const TempDrive& d) { d.setReadOnly("PRODOOR/USERS"); },
+       "\\PRODOOR\\USERS: cannot be opened for writing (access denied); "},
+  };
+  for (const Case& c : cases) {
+    for (const bool packs : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (packs ? ", pack" : ", delete"));
+      TempDrive drive;
+      callIn(drive, {"Sam Sysop", "Ann Archer", "Bob Brown"});
+      ASSERT_EQ(deleteNamed(drive, "Bob Brown").code, 0);
+      c.layOut(drive);
+      const auto before = drive.snapshot();
+      const Ran ran = packs ? runTool(drive, packing()) : deleteNamed(drive, "Ann Archer");
+      EXPECT_EQ(ran.code, 2);
+      EXPECT_EQ(ran.text, c.line + (packs ? "nothing was packed" : "no user was deleted") +
+                              std::string("\n"));
+      EXPECT_EQ(drive.snapshot(), before);
+    }
+  }
+}
+
 // The order of work on a board made by HANDOFF: a deleted user who calls again is a new
 // caller with a new record, the old one stays marked, and the board checks clean.
 TEST(UsersDeleteTest, DeletedUserCallingAgainGetsANewRecord) {
@@ -1068,8 +1099,14 @@ TEST_P(UsersPackStopTest, StoppedAtAnyCallLeavesOneWholeBoard) {
                                                   : drive.read("PRODOOR/USERSBAK.NEW"),
                 oldBoard.at("USERS"));
     }
+    // The next pack says it found the old USERS waiting to be the backup only when the new one was
+    // in place.
+    const bool waiting = drive.exists("PRODOOR/USERSBAK.NEW") && !drive.exists("PRODOOR/USERS.NEW");
     const Ran again = runTool(drive, packing());
     EXPECT_EQ(again.code, 0) << again.text;
+    EXPECT_EQ(again.text.find("The USERS before a pack stopped half-way") != std::string::npos,
+              waiting && users == boards.expected.at("USERS"))
+        << again.text;
     EXPECT_EQ(usersAndIndex(drive), boards.expected);
     EXPECT_EQ(drive.read("PRODOOR/USERS.BAK"), oldBoard.at("USERS"));
     EXPECT_EQ(drive.list("PRODOOR").size(), PackedFiles)
