@@ -284,6 +284,55 @@ int main(int argc, char** argv) {
                          setTotals(path, users, [every](int n) { return n % every == 0; });
                        }});
     }
+    // The pack of a full USERS file in which one user in twenty is marked deleted, each letter's
+    // users in an index file of their own. Each run starts from the same board.
+    {
+      const fs::path drive = base / "pack";
+      const fs::path saved = base / "pack-saved";
+      const auto named = [](int n) {
+        return std::string(1, static_cast<char>('A' + n % 26)) + "USER " + std::to_string(n);
+      };
+      if (generator) {
+        fs::create_directories(drive / "RA");
+        fs::create_directories(saved);
+        Bytes records = usersFile(users, named);
+        std::array<Bytes, 26> index;
+        for (int n = 1; n <= users; ++n) {
+          const auto record = static_cast<std::size_t>(n - 1) * 400;
+          if (n > 1 && n % 20 == 0) {
+            records[record + 107] = 0;
+            records[record + 191] = 0;
+            records[record + 224] = 'Y';
+            continue;
+          }
+          std::array<std::uint8_t, tandem::IndexRecordSize> entry{};
+          tandem::encodeIndexRecord({static_cast<std::int16_t>(n), named(n)}, entry);
+          Bytes& file = index[static_cast<std::size_t>(n % 26)];
+          file.insert(file.end(), entry.begin(), entry.end());
+        }
+        writeInBlocks(saved / "USERS", records);
+        for (std::size_t letter = 0; letter < index.size(); ++letter) {
+          writeFile(saved / (std::string("PCBNDX.") + static_cast<char>('A' + letter)),
+                    index[letter]);
+        }
+      }
+      cases.push_back(
+          {"tandem users pack, " + std::to_string(users) + " USERS records, 1 in 20 deleted",
+           drive,
+           {(bin / "tandem").string(), "users", "pack", "--all-nodes-offline"},
+           {"cp", (drive / "PRODOOR/USERS").string(), (drive / "USERS.CPY").string()},
+           [drive, saved] {
+             // The board as it was, written out long before the pack as a board's is.
+             fs::create_directories(drive / "PRODOOR");
+             for (const auto& entry : fs::directory_iterator(saved)) {
+               const fs::path to = drive / "PRODOOR" / entry.path().filename();
+               fs::copy_file(entry.path(), to, fs::copy_options::overwrite_existing);
+               const int fd = ::open(to.c_str(), O_RDONLY);
+               (void)::fsync(fd);
+               ::close(fd);
+             }
+           }});
+    }
     {
       const fs::path drive = base / "areagen";
       if (generator) {

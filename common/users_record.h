@@ -41,6 +41,21 @@ inline constexpr std::int64_t UsersMaxRecords = 32767;
 inline constexpr std::size_t UsersNameOffset = 0;
 inline constexpr std::size_t UsersNameWidth = 25;
 
+// The security level at offset 107 and the expired-registration level at 191, one byte each, and
+// PCBoard's delete flag at 224: 'Y' marks a deleted user, 'N' a live one. PCBoard's maintenance
+// deletes a user by marking, both levels 0 and the flag 'Y', and a later pack removes the record.
+inline constexpr std::size_t UsersSecurityOffset = 107;
+inline constexpr std::size_t UsersExpiredSecurityOffset = 191;
+inline constexpr std::size_t UsersDeleteFlagOffset = 224;
+inline constexpr char UsersDeleted = 'Y';
+
+// Whether a whole record is marked deleted: such a record belongs to nobody, and no search by name
+// may find it again.
+inline bool usersRecordDeleted(std::span<const std::uint8_t> record) {
+  return record.size() > UsersDeleteFlagOffset &&
+         record[UsersDeleteFlagOffset] == static_cast<std::uint8_t>(UsersDeleted);
+}
+
 // One USERS record as ProDoor reads it. Text fields are fixed-width characters with no length
 // byte: a value is cut at the field's width or padded with spaces on the right when the record is
 // encoded. Integers are little-endian; the three transfer totals are MBF doubles of bytes, the

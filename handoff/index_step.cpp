@@ -201,7 +201,8 @@ bool Handoff::usersRecordHolds(std::int16_t number, const std::string& name) {
   RecordBytes<UsersRecordSize> record{};
   must(users.read(record));
   must(users.close());
-  return usersName(record) == name;
+  // A deleted user's record is nobody's: a caller of that name is a new caller.
+  return usersName(record) == name && !usersRecordDeleted(record);
 }
 
 // A caller whose initial has no index file is known by the USERS names alone.
@@ -221,7 +222,8 @@ void Handoff::locateInUsersFile(const std::string& key) {
 }
 
 // The file was removed, or no longer matches USERS, while USERS holds the users: its entries are
-// the USERS records whose names begin with the letter, numbered by their position, in file order.
+// the USERS records whose names begin with the letter, numbered by their position, in file order,
+// but for those marked deleted.
 // The same pass finds the caller's first record, which is the entry a search of the new file
 // would meet first, so the caller is placed from it without reading the file back.
 //
@@ -259,7 +261,7 @@ void Handoff::rebuildIndexFile(char letter, const std::string& key, dos::RecordF
   for (std::int64_t number = 1; number <= records; ++number) {
     must(users.readView(record));
     const std::string_view name = usersName(record);
-    if (indexLetter(name) == letter) {
+    if (indexLetter(name) == letter && !usersRecordDeleted(record)) {
       if (!found && name == key) {
         found = static_cast<std::int16_t>(number);
       }
@@ -289,6 +291,9 @@ Handoff::UsersScan Handoff::scanUsersFile(const std::string& key, std::optional<
   const std::int64_t records = numberedUsersRecords();
   for (std::int64_t number = 1; number <= records && !scan.found; ++number) {
     must(users.readView(record));
+    if (usersRecordDeleted(record)) {
+      continue;
+    }
     const std::string_view name = usersName(record);
     if (name == key) {
       scan.found = static_cast<std::int16_t>(number);

@@ -15,6 +15,7 @@
 #include "tandem/exit_codes.h"
 #include "tandem/reindex/reindex.h"
 #include "tandem/show/show.h"
+#include "tandem/users/users.h"
 
 namespace {
 
@@ -23,24 +24,26 @@ using namespace tandem;
 constexpr const char* Settings =
     "Settings:\n"
     "  TANDEM_DRIVE         the host folder that stands for the root of the DOS drive\n"
-    "                       (check and reindex work on its \\PRODOOR); required by them,\n"
+    "                       (check, reindex and users work on its \\PRODOOR); required by them,\n"
     "                       and by show for a FILE given as a DOS path\n"
-    "  TANDEM_LOCK_TIMEOUT  seconds check and reindex wait for the board lock while a door\n"
-    "                       call or another run holds it (default 30)\n"
-    "  TANDEM_PCBOARD_SYS   the DOS path of a node's PCBOARD.SYS: check takes its folder for\n"
-    "                       a node folder when no FOLDER is given and it starts with \\\n"
+    "  TANDEM_LOCK_TIMEOUT  seconds check, reindex and users wait for the board lock while a\n"
+    "                       door call or another run holds it (default 30)\n"
+    "  TANDEM_PCBOARD_SYS   the DOS path of a node's PCBOARD.SYS: check (given no FOLDER),\n"
+    "                       users delete and users pack take its folder for a node folder\n"
+    "                       when it starts with \\\n"
     "\n"
-    "Exit codes: 0 done and nothing wrong; 1 problems found; 2 a file could not be read or\n"
-    "the command line is wrong; 33 the board lock could not be had in time; 78 check,\n"
-    "reindex or show of a DOS path without TANDEM_DRIVE, or with one that is no folder;\n"
-    "255 Ctrl-C; after a failed write, the run-time error report and its number.";
+    "Exit codes: 0 done and nothing wrong; 1 problems found, or users delete or pack refused\n"
+    "and wrote nothing; 2 a file could not be read or the command line is wrong; 33 the\n"
+    "board lock could not be had in time; 78 check, reindex, users or show of a DOS path\n"
+    "without TANDEM_DRIVE, or with one that is no folder; 255 Ctrl-C;\n"
+    "after a failed write, the run-time error report and its number.";
 
 }  // namespace
 
 int main(int argc, char** argv) try {
   CLI::App app(
-      "tandem: show the PCBoard files of a TANDEM board, check the board and rebuild "
-      "its user index.",
+      "tandem: show the PCBoard files of a TANDEM board, check the board, rebuild its user "
+      "index, and list, delete and pack its users.",
       "tandem");
   std::string version = versionLine("tandem");
   version.pop_back();  // CLI11 ends the line itself
@@ -111,12 +114,54 @@ int main(int argc, char** argv) try {
       "whole.");
   reindex->footer(Settings);
 
+  tool::ListOptions listOptions;
+  CLI::App* users = app.add_subcommand(
+      "users",
+      "List the users of USERS under the board lock: record number, name, city, last date on, "
+      "security and whether the record is marked deleted. With delete or pack, change them.");
+  users->add_option("--find", listOptions.find, "only the users whose names hold TEXT, in any case")
+      ->type_name("TEXT");
+  users->add_flag("--json", listOptions.json, "print JSON, an object per user, for scripts");
+  users->require_subcommand(0, 1);
+  users->footer(Settings);
+
+  tool::DeleteOptions deleteOptions;
+  std::vector<std::string> deleteName;
+  std::int64_t deleteRecord = 0;
+  CLI::App* remove = users->add_subcommand(
+      "delete",
+      "Mark one user deleted as PCBoard does (security 0, delete flag Y) and remove the user's "
+      "index entry, under the board lock. No record moves; the next door call by that name "
+      "gets a new record. Refuses record 1, a name of no user or of several, and a user a "
+      "node's PCBOARD.SYS names (who may be online) unless --force.");
+  remove->add_option("NAME", deleteName, "the user's whole name, in any case")->type_name("");
+  remove->add_option("--record", deleteRecord, "the user's record number, from 1, instead of NAME")
+      ->check(CLI::PositiveNumber)
+      ->type_name("N");
+  remove->add_flag("--force", deleteOptions.force,
+                   "delete even when a node's PCBOARD.SYS names the user");
+  remove->footer(Settings);
+
+  tool::PackOptions packOptions;
+  CLI::App* pack = users->add_subcommand(
+      "pack",
+      "Remove every record marked deleted (never record 1), renumber the rest in order and "
+      "write PCBNDX.A to PCBNDX.Z afresh, under the board lock. The new files are renamed in "
+      "only when all are written, USERS last; the old USERS stays as \\PRODOOR\\USERS.BAK. "
+      "Refuses while the who-is-online file shows a caller on any node.");
+  pack->add_flag("--all-nodes-offline", packOptions.allNodesOffline,
+                 "required: every node is down and no ProDoor session runs, which no file can "
+                 "prove");
+  pack->add_flag("--force", packOptions.force,
+                 "pack even when a node's PCBOARD.SYS names a record that moves");
+  pack->footer(Settings);
+
   // CLI11 would say only that a command is required: a word that is no command is named.
   const std::string first = argc > 1 ? argv[1] : "";
   if (!first.empty() && first[0] != '-' && first != "show" && first != "check" &&
-      first != "reindex") {
+      first != "reindex" && first != "users") {
     std::fprintf(stderr,
-                 "tandem: %s is no command; the commands are show, check and reindex\n"
+                 "tandem: %s is no command; the commands are show, check, reindex and users\n"
                  "Run with --help for more information.\n",
                  first.c_str());
     return tool::CouldNotRead;
@@ -134,12 +179,30 @@ int main(int argc, char** argv) try {
     showOptions.record = record;
   }
 
-  // check and reindex work on the board of the drive; show only on the files it is given, and
+  if (remove->parsed()) {
+    if (deleteName.empty() == (deleteRecord == 0)) {
+      std::fprintf(stderr,
+                   "tandem users delete: name the user, or give --record N, not both\n"
+                   "Run with --help for more information.\n");
+      return tool::CouldNotRead;
+    }
+    if (deleteRecord > 0) {
+      deleteOptions.record = deleteRecord;
+    } else {
+      // A name given as several words, unquoted, is the words with a space between each.
+      std::string name;
+      for (const std::string& word : deleteName) {
+        name += (name.empty() ? "" : " ") + word;
+      }
+      deleteOptions.name = name;
+    }
+  }
+  // check, reindex and users work on the board of the drive; show only on the files it is given, and
   // on the drive for those it is given as DOS paths.
   const bool onDrive =
       show->parsed() && std::any_of(showPaths.begin(), showPaths.end(),
                                     [](const std::string& path) { return tool::isDosPath(path); });
-  if (check->parsed() || reindex->parsed() || onDrive) {
+  if (check->parsed() || reindex->parsed() || users->parsed() || onDrive) {
     if (const auto refused = dos::refuseUnusableDrive("tandem")) {
       return *refused;
     }
@@ -164,6 +227,15 @@ int main(int argc, char** argv) try {
                                 checkOptions.json ? errors : host.console(), checkOptions);
     } else if (reindex->parsed()) {
       code = tool::reindexBoard(host.machine().files, host.console());
+    } else if (remove->parsed()) {
+      deleteOptions.pcboardSys = dos::setting("TANDEM_PCBOARD_SYS");
+      code = tool::deleteUser(host.machine().files, host.console(), deleteOptions);
+    } else if (pack->parsed()) {
+      packOptions.pcboardSys = dos::setting("TANDEM_PCBOARD_SYS");
+      code = tool::packUsers(host.machine().files, host.console(), packOptions);
+    } else if (users->parsed()) {
+      code = tool::listUsers(host.machine().files, host.console(),
+                             listOptions.json ? errors : host.console(), listOptions);
     }
   });
   return ended != 0 ? ended : code;

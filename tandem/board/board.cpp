@@ -33,9 +33,12 @@ UsersNames usersNamesOf(const std::vector<std::uint8_t>& bytes) {
   UsersNames users;
   const std::size_t whole = bytes.size() / UsersRecordSize;
   users.names.reserve(whole);
+  users.deleted.reserve(whole);
   for (std::size_t r = 0; r < whole; ++r) {
-    const auto* record = reinterpret_cast<const char*>(bytes.data() + r * UsersRecordSize);
-    users.names.emplace_back(record + UsersNameOffset, UsersNameWidth);
+    const std::span<const std::uint8_t> record(bytes.data() + r * UsersRecordSize, UsersRecordSize);
+    users.names.emplace_back(reinterpret_cast<const char*>(record.data()) + UsersNameOffset,
+                             UsersNameWidth);
+    users.deleted.push_back(usersRecordDeleted(record));
   }
   users.tailBytes = bytes.size() % UsersRecordSize;
   return users;
@@ -60,6 +63,10 @@ std::vector<Finding> usersFindings(const UsersNames& users) {
   }
   std::map<std::string_view, std::size_t> firstWithName;
   for (std::size_t r = 0; r < count; ++r) {
+    // A deleted user's name is free for a new caller, who gets a record of his own.
+    if (users.isDeleted(r)) {
+      continue;
+    }
     const auto [first, added] = firstWithName.emplace(users.names[r], r + 1);
     if (!added) {
       problems.push_back(findingAt(UsersPath, "users-same-name", " record " + std::to_string(r + 1),
@@ -83,7 +90,7 @@ std::vector<IndexEntry> entriesFor(const UsersNames& users, char letter) {
   const std::size_t numbered =
       std::min(users.names.size(), static_cast<std::size_t>(UsersMaxRecords));
   for (std::size_t r = 0; r < numbered; ++r) {
-    if (indexLetter(users.names[r]) == letter) {
+    if (indexLetter(users.names[r]) == letter && !users.isDeleted(r)) {
       entries.push_back(IndexEntry{static_cast<std::int16_t>(r + 1), users.names[r]});
     }
   }

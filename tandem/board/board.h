@@ -13,21 +13,26 @@ namespace tandem::tool {
 dos::Status readBoardFile(dos::FileSystem& files, std::string_view path,
                           std::vector<std::uint8_t>& bytes);
 
-// The USERS file as the index sees it: the 25-character name of each whole record, in file order.
+// The USERS file as the index sees it: the 25-character name of each whole record, in file order,
+// and which records are marked deleted.
 struct UsersNames {
   std::vector<std::string> names;
+  std::vector<bool> deleted;  // one per record
   std::size_t tailBytes = 0;  // the bytes of an incomplete last record
+  [[nodiscard]] bool isDeleted(std::size_t index) const {
+    return index < deleted.size() && deleted[index];
+  }
 };
 UsersNames usersNamesOf(const std::vector<std::uint8_t>& bytes);
 
 // What only USERS itself can mend: a torn last record, more records than a record number can
-// name, and a name held by more than one record.
+// name, and a name held by more than one record that is not marked deleted.
 std::vector<Finding> usersFindings(const UsersNames& users);
 // The same, one line each.
 std::vector<std::string> usersProblems(const UsersNames& users);
 
 // The index entries that HANDOFF's rule gives a letter: the USERS records whose names begin with
-// it, numbered by their position, in file order.
+// it, numbered by their position, in file order; a record marked deleted has none.
 struct IndexEntry {
   std::int16_t number = 0;
   std::string name;

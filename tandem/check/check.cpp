@@ -9,6 +9,7 @@
 #include "common/users_record.h"
 #include "tandem/board/node_folders.h"
 #include "tandem/check/board_files_check.h"
+#include "tandem/check/deleted_users.h"
 #include "tandem/check/node_check.h"
 #include "tandem/check/prodoor_files_check.h"
 #include "tandem/check/setup_check.h"
@@ -140,7 +141,7 @@ CheckOutcome checkBoard(dos::FileSystem& files) {
 
   for (std::size_t r = 0; r < numbered; ++r) {
     const std::optional<char> letter = indexLetter(users.names[r]);
-    if (letter && !indexed.contains({r + 1, users.names[r]})) {
+    if (letter && !users.isDeleted(r) && !indexed.contains({r + 1, users.names[r]})) {
       found.push_back(
           findingAt(UsersPath, "users-no-entry", " record " + std::to_string(r + 1),
                     quotedName(users.names[r]) + " has no entry in " + letterFile(*letter)));
@@ -276,6 +277,7 @@ BoardReport examineBoard(dos::FileSystem& files, const CheckOptions& options,
   append(report.findings, checkNodeFiles(files, nodes.folders));
   append(report.findings, checkProdoorFiles(files, nodes.folders));
   append(report.findings, checkDrive(files, lock, report));
+  append(report.findings, checkDeletedUsers(files, nodes.folders));
   return report;
 }
 

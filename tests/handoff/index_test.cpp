@@ -1,5 +1,8 @@
 // The index step of a door call: found, added or rebuilt, a missing index file recreated from
 // USERS, and initials that have no index file.
+#include <algorithm>
+#include <optional>
+
 #include "door_call_fixture.h"
 #include "support/board_state.h"
 
@@ -424,6 +427,84 @@ TEST_F(IndexTest, FullDiskWhileRebuildingLeavesTheOldFile) {
     EXPECT_EQ(drive.read("PRODOOR/USERS"), users);
     EXPECT_FALSE(drive.exists("PRODOOR/PCBOARD.SYS"));
   }
+}
+
+// USERS with record number (from 1) marked deleted as PCBoard's maintenance marks it: both
+// security levels 0 and the flag at offset 224 'Y'.
+Bytes withDeleted(Bytes users, int number) {
+  const auto at = static_cast<std::size_t>(number - 1) * 400;
+  users.at(at + 107) = 0;
+  users.at(at + 191) = 0;
+  users.at(at + 224) = 'Y';
+  return users;
+}
+
+// A deleted record belongs to nobody: whichever way the index leads to it, the caller of its
+// name is a new caller and gets a new record at the end, and the marked record stays as it was.
+TEST_F(IndexTest, DeletedRecordIsNeverFoundByName) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;  // of USERS, the second one deleted
+    std::optional<Bytes> index;      // PCBNDX.S, or missing
+    std::string lines;
+    Bytes indexAfter;
+  };
+  const std::string missingS = "  Missing PCBNDX.S, Rebuilding it from the USERS File...\r\n";
+  const Case cases[] = {
+      {"entry removed, as tandem users delete leaves it",
+       {"SMITH", SampleKey, "STONE"},
+       indexFile({{1, "SMITH"}, {3, "STONE"}}),
+       Added,
+       indexFile({{1, "SMITH"}, {3, "STONE"}, {4, SampleKey}})},
+      {"entry still naming the deleted record",
+       {"SMITH", SampleKey, "STONE"},
+       indexFile({{1, "SMITH"}, {2, SampleKey}, {3, "STONE"}}),
+       StaleS + Added,
+       indexFile({{1, "SMITH"}, {3, "STONE"}, {4, SampleKey}})},
+      {"index file missing",
+       {"SMITH", SampleKey, "STONE"},
+       std::nullopt,
+       missingS + Added,
+       indexFile({{1, "SMITH"}, {3, "STONE"}, {4, SampleKey}})},
+      {"deleted record of another user of the letter",
+       {"SMITH", "SID", SampleKey},
+       indexFile({{1, "SMITH"}, {3, SampleKey}}),
+       Located,
+       indexFile({{1, "SMITH"}, {3, SampleKey}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes users = withDeleted(usersFile(c.names), 2);
+    drive.write("PRODOOR/USERS", users);
+    if (c.index) {
+      drive.write("PRODOOR/PCBNDX.S", *c.index);
+    } else if (drive.exists("PRODOOR/PCBNDX.S")) {
+      drive.remove("PRODOOR/PCBNDX.S");
+    }
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(indexLines(), c.lines);
+    const bool located = c.lines == Located;
+    const std::int16_t number = located ? 3 : 4;
+    EXPECT_EQ(handoff->callerRecordNumber, number);
+    EXPECT_EQ(pcboardSysRecordNumber(drive.read("PRODOOR/PCBOARD.SYS")), number);
+    EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), c.indexAfter);
+    const Bytes after = drive.read("PRODOOR/USERS");
+    ASSERT_EQ(after.size(), (located ? 3U : 4U) * 400);
+    EXPECT_TRUE(std::equal(users.begin(), users.end(), after.begin()));
+    EXPECT_EQ(testing::usersNameAt(after, number),
+              SampleKey + std::string(25 - SampleKey.size(), ' '));
+  }
+}
+
+// A caller whose initial has no index file is found by the USERS names alone, and a deleted
+// record among them is skipped.
+TEST_F(IndexTest, DeletedRecordIsSkippedWhereOnlyUsersIsSearched) {
+  drive.write("PRODOOR/USERS", withDeleted(usersFile({"SMITH", "1ST USER"}), 2));
+  setCallerName("1st User");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(indexLines(), "  Adding User to USERS File...\r\n\r\n");
+  EXPECT_EQ(handoff->callerRecordNumber, 3);
+  EXPECT_EQ(drive.read("PRODOOR/USERS").size(), 3U * 400);
 }
 
 }  // namespace

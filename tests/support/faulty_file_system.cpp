@@ -264,6 +264,18 @@ dos::Status FaultyFileSystem::remove(std::string_view path) {
   return inner_.remove(path);
 }
 
+dos::Status FaultyFileSystem::link(std::string_view path, std::string_view newPath) {
+  const std::size_t before = calls_.size();
+  const auto error = enter(Op::Link, std::string(path));
+  if (calls_.size() > before) {
+    calls_.back().newPath = std::string(newPath);
+  }
+  if (error) {
+    return *error;
+  }
+  return inner_.link(path, newPath);
+}
+
 dos::Status FaultyFileSystem::fileInfo(std::string_view path, dos::FileInfo& info) {
   if (auto error = enter(Op::FileInfo, std::string(path))) {
     return *error;

@@ -38,6 +38,7 @@ class FaultyFileSystem final : public dos::FileSystem {
     VolumeKind,
     StillNamed,
     ListNames,
+    Link,
   };
 
   // Thrown by the call a test kills the run at. Nothing in a program catches it, so the run stops
@@ -47,7 +48,7 @@ class FaultyFileSystem final : public dos::FileSystem {
   struct Call {
     Op op;
     std::string path;          // the DOS path of the file the call works on
-    std::string newPath = {};  // a rename's new name
+    std::string newPath = {};  // a rename's or a link's new name
   };
 
   explicit FaultyFileSystem(dos::FileSystem& inner) : inner_(inner) {}
@@ -115,6 +116,7 @@ class FaultyFileSystem final : public dos::FileSystem {
   dos::Status rename(std::string_view from, std::string_view to,
                      dos::Flush flush = dos::Flush::ToDisk) override;
   dos::Status remove(std::string_view path) override;
+  dos::Status link(std::string_view path, std::string_view newPath) override;
   dos::Status fileInfo(std::string_view path, dos::FileInfo& info) override;
   dos::Status listFolders(std::string_view path, std::vector<std::string>& names) override;
   dos::Status listNames(std::string_view path, std::vector<std::string>& names) override;

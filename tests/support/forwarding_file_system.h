@@ -59,6 +59,9 @@ class ForwardingFileSystem : public dos::FileSystem {
     return inner_.rename(from, to, flush);
   }
   dos::Status remove(std::string_view path) override { return inner_.remove(path); }
+  dos::Status link(std::string_view path, std::string_view newPath) override {
+    return inner_.link(path, newPath);
+  }
   void noteFailure(dos::Handle handle, dos::DosError error, std::string_view reason) override {
     inner_.noteFailure(handle, error, reason);
   }

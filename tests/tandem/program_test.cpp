@@ -256,10 +256,10 @@ TEST(TandemProgramTest, WrongCommandLineSaysWhatIsWrong) {
   };
   const std::vector<Case> cases = {
       {{"frob"},
-       "tandem: frob is no command; the commands are show, check and reindex\n"
+       "tandem: frob is no command; the commands are show, check, reindex and users\n"
        "Run with --help for more information.\n"},
       {{"frob", "check"},
-       "tandem: frob is no command; the commands are show, check and reindex\n"
+       "tandem: frob is no command; the commands are show, check, reindex and users\n"
        "Run with --help for more information.\n"},
       {{"show", "--record", "0", "x"},
        "--record: records are numbered from 1: 0 is no record number\n"

@@ -142,6 +142,24 @@ TEST(ReindexTest, ReportsWhatOnlyUsersCanMendAndLeavesUsersAlone) {
   ASSERT_EQ(outcome.problems.size(), 2u);
 }
 
+// A record marked deleted belongs to nobody: it gets no entry, and a later record of the same name
+// (the user calling again) is no second user of that name.
+TEST(ReindexTest, RecordMarkedDeletedGetsNoEntry) {
+  TempDrive drive;
+  drive.makeDirectory("PRODOOR");
+  Bytes users = testing::usersFile({"SAMPLE USER", "ANN ARCHER", "SAM SPADE", "ANN ARCHER"});
+  users.at(400 + 224) = 'Y';
+  drive.write("PRODOOR/USERS", users);
+  std::string output;
+  EXPECT_EQ(reindex(drive, &output), 0) << output;
+  EXPECT_EQ(output, "Rebuilt \\PRODOOR\\PCBNDX.A to PCBNDX.Z from 4 USERS records: 3 entries\n");
+  EXPECT_EQ(drive.read(indexName('A')), testing::indexFile({{4, "ANN ARCHER"}}));
+  EXPECT_EQ(drive.read(indexName('S')), testing::indexFile({{1, "SAMPLE USER"}, {3, "SAM SPADE"}}));
+  dos::HostFileSystem files = drive.fileSystem();
+  const CheckOutcome outcome = checkBoard(files);
+  EXPECT_TRUE(outcome.problems.empty()) << outcome.problems.front();
+}
+
 TEST(ReindexTest, WithoutUsersWritesNothing) {
   TempDrive drive;
   drive.makeDirectory("PRODOOR");

@@ -121,6 +121,14 @@ class FileSystem {
   // Deletes a file; a read-only file is not deleted. A link is deleted as a name: its target
   // stays as it is, whatever it is.
   virtual Status remove(std::string_view path) = 0;
+  // Gives the file at path a second name, newPath, where nothing stands yet: the two names are one
+  // file, whose bytes stay on the disk while either name does, so that a rename over path leaves
+  // the old file under newPath without a byte copied. A drive that holds a file under one name
+  // only (FAT, many network shares) refuses, and so does a drive that does not say. A rename of
+  // one such name over the other changes nothing and leaves both.
+  virtual Status link(std::string_view /*path*/, std::string_view /*newPath*/) {
+    return DosError::AccessDenied;
+  }
   // A failure that the caller found itself on an open file (a record cut short), not the host:
   // noted beside the host's own failures, so that the end of the run can name the file.
   virtual void noteFailure(Handle /*handle*/, DosError /*error*/, std::string_view /*reason*/) {}

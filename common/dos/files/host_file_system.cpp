@@ -884,6 +884,27 @@ Status HostFileSystem::remove(std::string_view path) {
   return {};
 }
 
+// A refusal here is no failure of the run: the caller copies the file instead, so nothing is
+// noted for the end of the run to tell.
+Status HostFileSystem::link(std::string_view path, std::string_view newPath) {
+  std::string hostFrom;
+  std::string hostTo;
+  if (const Status found = find(path, true, hostFrom); !found.ok()) {
+    return found;
+  }
+  if (const Status found = find(newPath, false, hostTo); !found.ok()) {
+    return found;
+  }
+  if (const Status allowed = checkAttributes(hostFrom, false, "linked"); !allowed.ok()) {
+    return allowed;
+  }
+  // Not through a symbolic link under the old name: the second name is for the file itself.
+  if (::linkat(AT_FDCWD, hostFrom.c_str(), AT_FDCWD, hostTo.c_str(), 0) != 0) {
+    return dosErrorFromErrno(errno, HostCall::Create);
+  }
+  return {};
+}
+
 Status HostFileSystem::resolveExisting(std::string_view path, std::string& hostPath) const {
   if (path == "\\") {
     hostPath = driveRoot_.empty() ? std::string("/") : driveRoot_;

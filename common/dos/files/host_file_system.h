@@ -77,6 +77,7 @@ class HostFileSystem final : public FileSystem {
   Status stillNamed(Handle lock, std::string_view path, bool& named) override;
   Status rename(std::string_view from, std::string_view to, Flush flush = Flush::ToDisk) override;
   Status remove(std::string_view path) override;
+  Status link(std::string_view path, std::string_view newPath) override;
   Status fileInfo(std::string_view path, FileInfo& info) override;
   Status listFolders(std::string_view path, std::vector<std::string>& names) override;
   Status listNames(std::string_view path, std::vector<std::string>& names) override;

@@ -191,6 +191,31 @@ TEST_F(HostFileSystemTest, RenameAndRemoveRefuseWhatDosRefuses) {
   EXPECT_EQ(drive.list("PRODOOR"), (std::vector<std::string>{"DIR", "KEPT"}));
 }
 
+// A second name is the same file: a rename over the first leaves the old bytes under the second,
+// none copied. Only a name where nothing stands is given, in no letter case.
+TEST_F(HostFileSystemTest, LinkGivesTheFileASecondNameThatARenameLeavesAlone) {
+  drive.makeDirectory("prodoor");
+  drive.write("prodoor/users", "old users");
+  drive.write("prodoor/USERS.NEW", "new users");
+  ASSERT_TRUE(files.link("\\PRODOOR\\USERS", "\\PRODOOR\\USERS.BAK").ok());
+  ASSERT_TRUE(files.rename("\\PRODOOR\\USERS.NEW", "\\PRODOOR\\USERS").ok());
+  EXPECT_EQ(drive.readText("prodoor/users"), "new users");
+  EXPECT_EQ(drive.readText("prodoor/USERS.BAK"), "old users");
+  EXPECT_EQ(drive.list("prodoor"), (std::vector<std::string>{"USERS.BAK", "users"}));
+
+  // The read-only attribute keeps a file from being written, not from a second name.
+  drive.setReadOnly("prodoor/users");
+  ASSERT_TRUE(files.link("\\PRODOOR\\USERS", "\\PRODOOR\\USERS.OLD").ok());
+  EXPECT_EQ(drive.readText("prodoor/USERS.OLD"), "new users");
+  drive.write("prodoor/other", "other");
+  EXPECT_EQ(files.link("\\PRODOOR\\OTHER", "\\PRODOOR\\users.bak").error(), DosError::AccessDenied);
+  EXPECT_EQ(files.link("\\PRODOOR\\GONE", "\\PRODOOR\\X").error(), DosError::FileNotFound);
+  drive.makeDirectory("prodoor/dir");
+  EXPECT_EQ(files.link("\\PRODOOR\\DIR", "\\PRODOOR\\X").error(), DosError::AccessDenied);
+  EXPECT_EQ(drive.readText("prodoor/USERS.BAK"), "old users");
+  EXPECT_FALSE(drive.exists("prodoor/X"));
+}
+
 TEST_F(HostFileSystemTest, HostFileIsReadWholeWithoutWriteAccess) {
   drive.write("LIST", "abc");
   drive.setReadOnly("LIST");

@@ -1,0 +1,823 @@
+#include "tandem/users/users.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <vector>
+
+#include "common/board_paths.h"
+#include "common/dos/files/board_lock.h"
+#include "common/dos/files/record_file.h"
+#include "common/dos/files/replacement.h"
+#include "common/dos/screen/cp437.h"
+#include "common/fields.h"
+#include "common/user_index.h"
+#include "common/users_record.h"
+#include "tandem/board/board.h"
+#include "tandem/board/node_folders.h"
+#include "tandem/exit_codes.h"
+#include "tandem/users/node_callers.h"
+
+namespace tandem::tool {
+
+using dos::must;
+
+namespace {
+
+// Where the pack writes before it renames: names of \PRODOOR that no program reads.
+constexpr std::string_view NewUsersPath = "\\PRODOOR\\USERS.NEW";
+constexpr std::string_view BackupPath = "\\PRODOOR\\USERS.BAK";
+constexpr std::string_view NewBackupPath = "\\PRODOOR\\USERSBAK.NEW";
+
+// Where the pack puts an old index file aside while the new one takes its place, so that a
+// failure before the new USERS is in place can put it back.
+std::string oldIndexFilePath(char letter) {
+  return std::string(IndexDirectory) + "OLDNDX." + letter;
+}
+
+// The fields of a USERS record the list shows.
+constexpr std::size_t CityOffset = 25;
+constexpr std::size_t CityWidth = 24;
+constexpr std::size_t LastDateOnOffset = 87;
+constexpr std::size_t LastDateOnWidth = 6;
+
+std::string_view field(std::span<const std::uint8_t> record, std::size_t offset,
+                       std::size_t width) {
+  return {reinterpret_cast<const char*>(record.data()) + offset, width};
+}
+
+// A text field as the PC shows it, without its padding.
+std::string shownText(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') {
+    text.remove_suffix(1);
+  }
+  return dos::cp437ToUtf8(text);
+}
+
+std::size_t glyphs(std::string_view utf8) {
+  return static_cast<std::size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+  return text + std::string(width - std::min(width, glyphs(text)), ' ');
+}
+
+std::string rightAligned(const std::string& text, std::size_t width) {
+  return std::string(width - std::min(width, glyphs(text)), ' ') + text;
+}
+
+// A name as the sysop types it, compared as USERS keeps names: letters in upper case, trailing
+// spaces gone, at most the 25 characters of the name field.
+std::string comparable(std::string_view utf8) {
+  std::string name = upper(utf8);
+  while (!name.empty() && name.back() == ' ') {
+    name.pop_back();
+  }
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if ((name[i] & 0xC0) != 0x80 && count++ == UsersNameWidth) {
+      name.resize(i);
+      break;
+    }
+  }
+  return name;
+}
+
+// What the sysop typed, in quotes: it comes from the terminal as it is shown there already.
+std::string typedInQuotes(std::string_view text) {
+  std::string quotedText = "\"";
+  quotedText += text;
+  quotedText += '"';
+  return quotedText;
+}
+
+std::string plural(std::size_t count, std::string_view word) {
+  return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
+}
+
+std::span<const std::uint8_t> recordAt(const std::vector<std::uint8_t>& bytes, std::size_t index) {
+  return {bytes.data() + index * UsersRecordSize, UsersRecordSize};
+}
+
+// How a record is named in a line: its number and its name.
+std::string recordNamed(std::size_t number, std::string_view name) {
+  return "record " + std::to_string(number) + ", " + quotedName(name);
+}
+
+std::string numbersOf(const std::vector<std::size_t>& numbers) {
+  std::string list;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    list += i == 0 ? "" : (i + 1 == numbers.size() ? " and " : ", ");
+    list += std::to_string(numbers[i]);
+  }
+  return list;
+}
+
+// A file the run must be able to replace or remove: one that is not there, or one that opens for
+// writing. nothing when it can; else why not.
+std::optional<dos::Status> unreplaceable(dos::FileSystem& files, std::string_view path) {
+  dos::Handle handle = -1;
+  const dos::Status opened = files.open(path, dos::OpenMode::ReadWrite, handle);
+  if (opened.ok()) {
+    must(files.close(handle));
+    return std::nullopt;
+  }
+  if (opened.error() == dos::DosError::FileNotFound) {
+    return std::nullopt;
+  }
+  return opened;
+}
+
+// Removes a file a run left behind; true when there was one. A leftover that cannot be removed is
+// one a rename could not replace either: the run ends before it writes anything.
+bool removeLeftover(dos::FileSystem& files, dos::Console& out, const std::string& path,
+                    std::string_view refusal) {
+  const dos::Status removed = files.remove(path);
+  if (removed.ok()) {
+    return true;
+  }
+  if (removed.error() != dos::DosError::FileNotFound) {
+    out.write(path + ": cannot be removed (" + describe(removed) + "); " + std::string(refusal) +
+              "\n");
+    dos::runtimeError(removed.code());
+  }
+  return false;
+}
+
+// The lock of a run that writes USERS: a USERS that cannot be written (read-only, say, which the
+// lock itself does not mind) is said, and ends the run before anything is written. One that is not
+// there is said by the read that follows.
+std::optional<int> lockForWriting(dos::BoardLock& lock, dos::FileSystem& files, dos::Console& out,
+                                  std::string_view nothing) {
+  const dos::BoardLock::Outcome locked = lock.acquire(UsersPath, false);
+  if (locked == dos::BoardLock::Outcome::Missing) {
+    return std::nullopt;
+  }
+  std::optional<dos::Status> why = locked == dos::BoardLock::Outcome::Unusable
+                                       ? std::optional<dos::Status>(dos::DosError::AccessDenied)
+                                       : unreplaceable(files, UsersPath);
+  if (why) {
+    out.write(std::string(UsersPath) + ": cannot be opened for writing (" + describe(*why) + "); " +
+              std::string(nothing) + "\n");
+    return CouldNotRead;
+  }
+  return std::nullopt;
+}
+
+// The index files' change from old to new: each old file is put aside as OLDNDX.x and the new one
+// renamed into its place. Until the new USERS is in place too, every way out puts the old files
+// back, so that USERS and its index always match.
+class IndexSwitch {
+ public:
+  explicit IndexSwitch(dos::FileSystem& files) : files_(files) {}
+  IndexSwitch(const IndexSwitch&) = delete;
+  IndexSwitch& operator=(const IndexSwitch&) = delete;
+  ~IndexSwitch() {
+    if (!done_) {
+      (void)putBack();
+    }
+  }
+
+  // Puts the closed new file of letter in place of the old one, which was there when hadOld says.
+  dos::Status replace(char letter, bool hadOld, dos::Replacement& fresh) {
+    if (hadOld) {
+      if (const dos::Status aside =
+              files_.rename(indexFilePath(letter), oldIndexFilePath(letter), dos::Flush::Unflushed);
+          !aside.ok()) {
+        return aside;
+      }
+    }
+    steps_.push_back(Step{letter, hadOld, false});
+    const dos::Status placed = fresh.putInPlace();
+    steps_.back().placed = placed.ok();
+    return placed;
+  }
+  // Puts every old file back, the last first: the files that could not be put back.
+  std::vector<std::string> putBack() {
+    done_ = true;
+    std::vector<std::string> failed;
+    for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) {
+      const std::string path = indexFilePath(step->letter);
+      dos::Status status;
+      if (step->hadOld) {
+        status = files_.rename(oldIndexFilePath(step->letter), path, dos::Flush::Unflushed);
+      } else if (step->placed) {
+        status = files_.remove(path);
+      }
+      if (!status.ok()) {
+        failed.push_back(path);
+      }
+    }
+    steps_.clear();
+    return failed;
+  }
+  // The new USERS is in place: the old files put aside go.
+  void commit() {
+    done_ = true;
+    for (const Step& step : steps_) {
+      if (step.hadOld) {
+        (void)files_.remove(oldIndexFilePath(step.letter));
+      }
+    }
+  }
+
+ private:
+  struct Step {
+    char letter;
+    bool hadOld;
+    bool placed;
+  };
+  dos::FileSystem& files_;
+  std::vector<Step> steps_;
+  bool done_ = false;
+};
+
+// The backup of the old USERS while the pack runs: taken away on every way out until the new
+// USERS is in place, and from then on kept whatever happens.
+class BackupMade {
+ public:
+  explicit BackupMade(dos::FileSystem& files) : files_(files) {}
+  BackupMade(const BackupMade&) = delete;
+  BackupMade& operator=(const BackupMade&) = delete;
+  ~BackupMade() {
+    if (!kept_) {
+      (void)files_.remove(NewBackupPath);
+    }
+  }
+  void keep() { kept_ = true; }
+
+ private:
+  dos::FileSystem& files_;
+  bool kept_ = false;
+};
+
+// A new file written from pieces gathered into blocks of 256 USERS records, so that the records
+// kept out of a whole USERS go to the disk in few writes and are never copied whole.
+class NewFile {
+ public:
+  NewFile(dos::FileSystem& files, std::string_view path) : files_(files) {
+    must(files_.create(path, handle_));
+    open_ = true;
+    block_.reserve(BlockSize);
+  }
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  // A run that ends early lets go of the file; its owner takes it away.
+  ~NewFile() {
+    if (open_) {
+      (void)files_.close(handle_);
+    }
+  }
+
+  void append(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+      const std::size_t room = BlockSize - block_.size();
+      const auto piece = bytes.first(std::min(room, bytes.size()));
+      block_.insert(block_.end(), piece.begin(), piece.end());
+      bytes = bytes.subspan(piece.size());
+      if (block_.size() == BlockSize) {
+        flush();
+      }
+    }
+  }
+  void close() {
+    flush();
+    open_ = false;
+    must(files_.close(handle_));
+  }
+
+ private:
+  static constexpr std::size_t BlockSize = std::size_t{256} * UsersRecordSize;
+
+  void flush() {
+    if (block_.empty()) {
+      return;
+    }
+    std::size_t put = 0;
+    must(files_.write(handle_, block_, put));
+    if (put != block_.size()) {
+      dos::runtimeError(dos::DosError::DiskWriteError);
+    }
+    block_.clear();
+  }
+
+  dos::FileSystem& files_;
+  dos::Handle handle_ = -1;
+  bool open_ = false;
+  std::vector<std::uint8_t> block_;
+};
+
+// Writes bytes to a new file at path, whole.
+void writeWhole(dos::FileSystem& files, std::string_view path,
+                std::span<const std::uint8_t> bytes) {
+  NewFile file(files, path);
+  file.append(bytes);
+  file.close();
+}
+
+}  // namespace
+
+int listUsers(dos::FileSystem& files, dos::Console& out, dos::Console& progress,
+              const ListOptions& options) {
+  // A door call half-way through its USERS write would show a torn last record that is none.
+  dos::BoardLock lock(files, progress);
+  (void)lock.acquire(UsersPath, false);
+  std::vector<std::uint8_t> bytes;
+  const dos::Status read = readBoardFile(files, UsersPath, bytes);
+  lock.release();
+  if (!read.ok()) {
+    (options.json ? progress : out)
+        .write(std::string(UsersPath) + ": cannot be read (" + describe(read) + ")\n");
+    return CouldNotRead;
+  }
+  const std::size_t whole = bytes.size() / UsersRecordSize;
+  const std::optional<std::string> wanted =
+      options.find ? std::optional(upper(*options.find)) : std::nullopt;
+
+  nlohmann::json users = nlohmann::json::array();
+  std::string text;
+  if (!options.json) {
+    text = rightAligned("#", 5) + " " + padded("Name", UsersNameWidth) + " " +
+           padded("City", CityWidth) + " Last on Security Deleted\n";
+  }
+  std::size_t deleted = 0;
+  std::size_t matched = 0;
+  for (std::size_t r = 0; r < whole; ++r) {
+    const auto record = recordAt(bytes, r);
+    const bool isDeleted = usersRecordDeleted(record);
+    deleted += isDeleted ? 1 : 0;
+    const std::string name = shownText(field(record, UsersNameOffset, UsersNameWidth));
+    if (wanted && upper(name).find(*wanted) == std::string::npos) {
+      continue;
+    }
+    ++matched;
+    const std::string city = shownText(field(record, CityOffset, CityWidth));
+    const std::string lastOn = shownText(field(record, LastDateOnOffset, LastDateOnWidth));
+    const unsigned security = record[UsersSecurityOffset];
+    if (options.json) {
+      users.push_back({{"record", r + 1},
+                       {"name", name},
+                       {"city", city},
+                       {"lastDateOn", lastOn},
+                       {"securityLevel", security},
+                       {"deleted", isDeleted}});
+      continue;
+    }
+    text += rightAligned(std::to_string(r + 1), 5) + " " + padded(name, UsersNameWidth) + " " +
+            padded(city, CityWidth) + " " + padded(lastOn, 7) + " " +
+            rightAligned(std::to_string(security), 8) + " " + (isDeleted ? "yes" : "no") + "\n";
+    // Written in pieces of a useful size: a console call per user would cost more than the rest.
+    if (text.size() >= 65536) {
+      out.write(text);
+      text.clear();
+    }
+  }
+  if (options.json) {
+    const nlohmann::json json = {
+        {"records", whole}, {"deleted", deleted}, {"users", std::move(users)}};
+    out.write(json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    return Clean;
+  }
+  if (wanted) {
+    text += std::to_string(matched) + " of " + plural(whole, "user") +
+            (matched == 1 ? " matches " : " match ") + typedInQuotes(*options.find) + "\n";
+  } else {
+    text += plural(whole, "user") + ", " + std::to_string(deleted) + " marked deleted\n";
+  }
+  out.write(text);
+  return Clean;
+}
+
+int deleteUser(dos::FileSystem& files, dos::Console& out, const DeleteOptions& options) {
+  constexpr std::string_view nothing = "no user was deleted";
+  dos::BoardLock lock(files, out);
+  if (const auto refused = lockForWriting(lock, files, out, nothing)) {
+    return *refused;
+  }
+  std::vector<std::uint8_t> bytes;
+  if (const dos::Status read = readBoardFile(files, UsersPath, bytes); !read.ok()) {
+    out.write(std::string(UsersPath) + ": cannot be read (" + describe(read) + "); " +
+              std::string(nothing) + "\n");
+    return CouldNotRead;
+  }
+  const UsersNames users = usersNamesOf(bytes);
+  const std::size_t whole = users.names.size();
+
+  // The record: by its number, or as the one live record of that name.
+  std::size_t index = 0;
+  if (options.record) {
+    if (*options.record < 1 || static_cast<std::size_t>(*options.record) > whole) {
+      out.write(std::string(UsersPath) + ": there is no record " + std::to_string(*options.record) +
+                "; it holds " + plural(whole, "record") + "\n");
+      return ProblemsFound;
+    }
+    index = static_cast<std::size_t>(*options.record - 1);
+  } else {
+    const std::string name = comparable(options.name.value_or(""));
+    std::vector<std::size_t> live;
+    std::vector<std::size_t> marked;
+    for (std::size_t r = 0; r < whole; ++r) {
+      if (comparable(shownText(users.names[r])) == name) {
+        (users.isDeleted(r) ? marked : live).push_back(r + 1);
+      }
+    }
+    if (live.empty()) {
+      out.write(std::string(UsersPath) + ": no user is named " + typedInQuotes(name) +
+                (marked.empty()
+                     ? std::string("; tandem users --find lists the names that hold a "
+                                   "text")
+                     : "; " + std::string(marked.size() == 1 ? "record " : "records ") +
+                           numbersOf(marked) + " of that name " +
+                           (marked.size() == 1 ? "is" : "are") + " marked deleted already") +
+                "\n");
+      return ProblemsFound;
+    }
+    if (live.size() > 1) {
+      out.write(std::string(UsersPath) + ": " + std::to_string(live.size()) + " users are named " +
+                typedInQuotes(name) + ", records " + numbersOf(live) +
+                "; delete one of them with --record N\n");
+      return ProblemsFound;
+    }
+    index = live.front() - 1;
+  }
+  const std::size_t number = index + 1;
+  const std::string& name = users.names[index];
+  if (number == 1) {
+    out.write(std::string(UsersPath) + ": record 1 is the sysop's, which is never deleted; " +
+              std::string(nothing) + "\n");
+    return ProblemsFound;
+  }
+
+  // ProDoor on a node whose PCBOARD.SYS names the record writes the whole record back when it
+  // ends, which would undo the mark and leave a user without an index entry.
+  const NodeFolders nodes = findNodeFolders(files, {}, options.pcboardSys);
+  std::vector<std::string> online;
+  for (const NamedRecord& named : recordsNamedByNodes(files, nodes.folders)) {
+    if (named.unreadable) {
+      online.push_back(shown(named.path) + ": cannot be read (" + *named.unreadable +
+                       "), so it may name " + recordNamed(number, name));
+    } else if (named.number == static_cast<std::int64_t>(number)) {
+      online.push_back(shown(named.path) + ": names " + recordNamed(number, name) +
+                       ": the user may be online on that node, and ProDoor writes the whole "
+                       "record back when it ends");
+    }
+  }
+  for (const std::string& line : online) {
+    out.write(line + "\n");
+  }
+  if (!online.empty() && !options.force) {
+    out.write(std::string(nothing) +
+              ": delete when that node is down, or give --force to delete all the same\n");
+    return ProblemsFound;
+  }
+  if (!online.empty()) {
+    out.write(
+        "Deleted all the same (--force): a ProDoor session still running there undoes the "
+        "mark when it ends.\n");
+  }
+
+  // The index file is read, and known to be replaceable, before anything is written.
+  const std::optional<char> letter = indexLetter(name);
+  std::vector<std::uint8_t> indexBytes;
+  bool indexThere = false;
+  if (letter) {
+    const std::string path = indexFilePath(*letter);
+    const dos::Status read = readBoardFile(files, path, indexBytes);
+    indexThere = read.ok();
+    if (!read.ok() && read.error() != dos::DosError::FileNotFound) {
+      out.write(path + ": cannot be read (" + describe(read) + "); " + std::string(nothing) + "\n");
+      return CouldNotRead;
+    }
+    if (indexThere) {
+      if (const auto why = unreplaceable(files, path)) {
+        out.write(path + ": cannot be replaced (" + describe(*why) + "); " + std::string(nothing) +
+                  "\n");
+        return CouldNotRead;
+      }
+      (void)removeLeftover(files, out, newIndexFilePath(*letter), nothing);
+    }
+  }
+  std::vector<RecordBytes<IndexRecordSize>> kept;
+  std::size_t removed = 0;
+  for (std::size_t e = 0; e + IndexRecordSize <= indexBytes.size(); e += IndexRecordSize) {
+    RecordBytes<IndexRecordSize> entry{};
+    std::copy_n(indexBytes.begin() + static_cast<std::ptrdiff_t>(e), IndexRecordSize,
+                entry.begin());
+    const IndexRecord decoded = decodeIndexRecord(entry);
+    if (decoded.RecordNumber == static_cast<std::int64_t>(number) && decoded.Name == name) {
+      ++removed;
+    } else {
+      kept.push_back(entry);
+    }
+  }
+
+  // The index file without the entry is written whole first, so that a full disk stops the
+  // delete before anything has changed; it goes in once the record is marked.
+  std::optional<dos::Replacement> replacement;
+  if (letter && removed > 0) {
+    replacement.emplace(files, newIndexFilePath(*letter), indexFilePath(*letter),
+                        dos::Flush::ToDisk);
+    dos::RecordFile fresh(files, IndexRecordSize);
+    must(fresh.create(replacement->newPath()));
+    for (const auto& entry : kept) {
+      must(fresh.write(entry));
+    }
+    must(fresh.close());
+  }
+
+  // The mark: each byte written by itself, so that ProDoor saving another user meanwhile loses
+  // nothing. The flag goes first: a run stopped after it leaves a deleted user whose levels the
+  // next delete of the record sets, never a live user locked out.
+  const auto record = recordAt(bytes, index);
+  const bool wasDeleted = usersRecordDeleted(record);
+  lock.mustStillHold();
+  if (record[UsersSecurityOffset] != 0 || record[UsersExpiredSecurityOffset] != 0 || !wasDeleted) {
+    dos::Handle handle = -1;
+    must(files.open(UsersPath, dos::OpenMode::ReadWrite, handle));
+    const auto at = static_cast<std::int64_t>(index * UsersRecordSize);
+    const std::array<std::uint8_t, 1> zero{0};
+    const std::array<std::uint8_t, 1> flag{static_cast<std::uint8_t>(UsersDeleted)};
+    for (const auto& [offset, value] : {std::pair{UsersDeleteFlagOffset, std::span(flag)},
+                                        {UsersSecurityOffset, std::span(zero)},
+                                        {UsersExpiredSecurityOffset, std::span(zero)}}) {
+      std::size_t put = 0;
+      must(files.writeAt(handle, at + static_cast<std::int64_t>(offset), value, put));
+      if (put != value.size()) {
+        dos::runtimeError(dos::DosError::DiskWriteError);
+      }
+    }
+    must(files.close(handle));
+  }
+  out.write("Record " + std::to_string(number) + ", " + quotedName(name) +
+            (wasDeleted ? ", was marked deleted already" : ", is marked deleted") +
+            " (security 0, delete flag Y); no record moved.\n");
+
+  if (replacement) {
+    lock.mustStillHold();
+    must(replacement->putInPlace());
+    out.write("Its entry is removed from " + indexFilePath(*letter) + ".\n");
+  } else if (letter) {
+    out.write(indexFilePath(*letter) + " held no entry for it.\n");
+  }
+  lock.release();
+  out.write(
+      "The record stays in USERS until tandem users pack --all-nodes-offline, run with "
+      "every node down.\n");
+  return Clean;
+}
+
+int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& options) {
+  constexpr std::string_view nothing = "nothing was packed";
+  if (!options.allNodesOffline) {
+    out.write(
+        "tandem users pack: runs only with --all-nodes-offline. The pack renumbers the "
+        "users, and a ProDoor session still running would write its caller back at the old "
+        "number, over another user; no file can prove that none runs. Bring every node "
+        "down, then give --all-nodes-offline.\n");
+    return CouldNotRead;
+  }
+  // The lock is held from the first read to the last rename: no door call, reset or other run
+  // sees the board half-way.
+  dos::BoardLock lock(files, out);
+  if (const auto refused = lockForWriting(lock, files, out, nothing)) {
+    return *refused;
+  }
+  const NodeFolders nodes = findNodeFolders(files, {}, options.pcboardSys);
+  const UsernetReading usernet = nodesWithCallers(files, nodes.folders);
+  if (!usernet.callers.empty() || !usernet.unreadable.empty()) {
+    for (const OnlineNode& caller : usernet.callers) {
+      out.write(shown(caller.path) + ": node " + std::to_string(caller.node) + " shows " +
+                tool::quoted(caller.entry.Name) + " (" + usernetStatusName(caller.entry.Status) +
+                ")\n");
+    }
+    for (const std::string& line : usernet.unreadable) {
+      out.write(line + "\n");
+    }
+    out.write(std::string(nothing) +
+              ": the who-is-online file must show no caller on any node. Once a node is down, "
+              "mark it so (tandem nodes --clear N).\n");
+    return ProblemsFound;
+  }
+  std::vector<std::uint8_t> bytes;
+  if (const dos::Status read = readBoardFile(files, UsersPath, bytes); !read.ok()) {
+    out.write(std::string(UsersPath) + ": cannot be read (" + describe(read) + "); " +
+              std::string(nothing) + "\n");
+    return CouldNotRead;
+  }
+  const UsersNames users = usersNamesOf(bytes);
+  const std::size_t whole = users.names.size();
+
+  // Which records stay, and the number each gets: record 1 always, as it stands.
+  std::vector<std::size_t> newNumbers(whole, 0);
+  std::size_t kept = 0;
+  for (std::size_t r = 0; r < whole; ++r) {
+    if (r == 0 || !users.isDeleted(r)) {
+      newNumbers[r] = ++kept;
+    }
+  }
+  const std::size_t removed = whole - kept;
+
+  // A node whose PCBOARD.SYS names a record that moves may have a session that would write the
+  // record back at its old number.
+  std::vector<std::string> named;
+  for (const NamedRecord& record : recordsNamedByNodes(files, nodes.folders)) {
+    if (record.unreadable) {
+      named.push_back(shown(record.path) + ": cannot be read (" + *record.unreadable +
+                      "), so it may name a record that the pack renumbers");
+    } else if (record.number >= 1 && static_cast<std::size_t>(record.number) <= whole &&
+               newNumbers[static_cast<std::size_t>(record.number - 1)] !=
+                   static_cast<std::size_t>(record.number)) {
+      const auto number = static_cast<std::size_t>(record.number);
+      named.push_back(shown(record.path) + ": names " +
+                      recordNamed(number, users.names[number - 1]) + ", which the pack " +
+                      (newNumbers[number - 1] == 0 ? "removes" : "renumbers") +
+                      ": a ProDoor session there would write its caller back over another user");
+    }
+  }
+
+  // What a pack stopped half-way left: files it wrote, and index files it put aside. While its
+  // new USERS is still beside the old one, the old USERS stands and the files put aside are its
+  // index: they go back. Once the new USERS was in place, they belong to no USERS any more, and
+  // the old USERS, made a backup after the new USERS was written, waits to become USERS.BAK.
+  const bool uncommitted = removeLeftover(files, out, std::string(NewUsersPath), nothing);
+  if (!uncommitted && infoOf(files, NewBackupPath)) {
+    if (const dos::Status placed = files.rename(NewBackupPath, BackupPath); !placed.ok()) {
+      out.write(std::string(BackupPath) + ": cannot be replaced (" + describe(placed) +
+                "); the USERS before the last pack is " + std::string(NewBackupPath) + "; " +
+                std::string(nothing) + "\n");
+      dos::runtimeError(placed.code());
+    }
+    (void)files.remove(NewBackupPath);
+    out.write("The USERS before a pack stopped half-way is kept as " + std::string(BackupPath) +
+              ".\n");
+  }
+  (void)removeLeftover(files, out, std::string(NewBackupPath), nothing);
+  bool stopped = false;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    (void)removeLeftover(files, out, newIndexFilePath(letter), nothing);
+    const std::string aside = oldIndexFilePath(letter);
+    if (!infoOf(files, aside)) {
+      continue;
+    }
+    stopped = true;
+    if (uncommitted) {
+      const dos::Status back = files.rename(aside, indexFilePath(letter), dos::Flush::Unflushed);
+      if (back.ok()) {
+        continue;
+      }
+    }
+    (void)removeLeftover(files, out, aside, nothing);
+  }
+  if (stopped) {
+    out.write(
+        "A pack stopped half-way left index files aside; they are cleared away, and the "
+        "index is written afresh.\n");
+  }
+  // Once the new USERS was in place, every new index file was too: only the files put aside had
+  // to go. Before, the old index is back, and the pack starts again from the old USERS.
+  if (removed == 0 && users.tailBytes == 0 && !(stopped && uncommitted)) {
+    out.write("No record of " + std::string(UsersPath) +
+              " but record 1 is marked deleted: nothing to pack (" + plural(whole, "record") +
+              ").\n");
+    return Clean;
+  }
+  for (const std::string& line : named) {
+    out.write(line + "\n");
+  }
+  if (!named.empty() && !options.force) {
+    out.write(std::string(nothing) +
+              ": pack when that node is down (its next door call writes PCBOARD.SYS afresh), or "
+              "give --force to pack all the same\n");
+    return ProblemsFound;
+  }
+
+  // Every file the pack replaces must be one a rename can replace, or none is replaced.
+  std::array<bool, 26> hadIndex{};
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string path = indexFilePath(letter);
+    dos::Handle handle = -1;
+    const dos::Status opened = files.open(path, dos::OpenMode::ReadWrite, handle);
+    if (opened.ok()) {
+      must(files.close(handle));
+      hadIndex[static_cast<std::size_t>(letter - 'A')] = true;
+    } else if (opened.error() != dos::DosError::FileNotFound) {
+      out.write(path + ": cannot be replaced (" + describe(opened) + "); " + std::string(nothing) +
+                "\n");
+      dos::runtimeError(opened.code());
+    }
+  }
+  if (const auto why = unreplaceable(files, BackupPath)) {
+    out.write(std::string(BackupPath) + ": cannot be replaced (" + describe(*why) + "); " +
+              std::string(nothing) + "\n");
+    dos::runtimeError(why->code());
+  }
+
+  // The new files, all written whole before any is renamed in: a full disk or any other failed
+  // write leaves the board as it was, and each new file is removed on the way out.
+  // The kept records one after another, and the index entries each letter gets from them, in
+  // one pass: the entries HANDOFF's rule gives, numbered by the new positions.
+  dos::Replacement newUsers(files, std::string(NewUsersPath), std::string(UsersPath),
+                            dos::Flush::ToDisk);
+  NewFile packedUsers(files, newUsers.newPath());
+  std::array<std::vector<std::uint8_t>, 26> letterFiles;
+  std::size_t entries = 0;
+  for (std::size_t r = 0; r < whole; ++r) {
+    if (newNumbers[r] == 0) {
+      continue;
+    }
+    packedUsers.append(recordAt(bytes, r));
+    const std::optional<char> letter = indexLetter(users.names[r]);
+    if (!letter || users.isDeleted(r) ||
+        newNumbers[r] > static_cast<std::size_t>(UsersMaxRecords)) {
+      continue;
+    }
+    RecordBytes<IndexRecordSize> entry{};
+    encodeIndexRecord(static_cast<std::int16_t>(newNumbers[r]), users.names[r], entry);
+    std::vector<std::uint8_t>& file = letterFiles[static_cast<std::size_t>(*letter - 'A')];
+    file.insert(file.end(), entry.begin(), entry.end());
+    ++entries;
+  }
+  packedUsers.close();
+  // The old USERS itself becomes the backup where the drive gives a file a second name: the new
+  // USERS renamed over it leaves it there whole, and nothing is copied. Elsewhere it is copied.
+  // Made after the new USERS is whole, so that the next pack, finding it beside no new USERS,
+  // knows that this one had put its USERS in place.
+  BackupMade backup(files);
+  // A second name's bytes are those of the old USERS, long on the disk; only a copy waits for it.
+  dos::Flush backupFlush = dos::Flush::Unflushed;
+  if (!files.link(UsersPath, NewBackupPath).ok()) {
+    writeWhole(files, NewBackupPath, bytes);
+    backupFlush = dos::Flush::ToDisk;
+  }
+  std::vector<std::unique_ptr<dos::Replacement>> indexes;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    // An index file lost in a power cut is written afresh by the next door call of its letter,
+    // which finds it short of the letter's users; USERS and its backup wait for the disk.
+    indexes.push_back(std::make_unique<dos::Replacement>(
+        files, newIndexFilePath(letter), indexFilePath(letter), dos::Flush::Unflushed));
+    writeWhole(files, indexes.back()->newPath(),
+               letterFiles[static_cast<std::size_t>(letter - 'A')]);
+  }
+
+  // USERS put in place by another program since it was locked (a restored backup) is not the one
+  // these files were made from.
+  lock.mustStillHold();
+  IndexSwitch change(files);
+  const auto failed = [&](const std::string& path, dos::Status status) {
+    const std::vector<std::string> left = change.putBack();
+    std::string line = path + ": cannot be replaced (" + describe(status) + "); ";
+    if (left.empty()) {
+      line +=
+          "the old index files are back in place and USERS is as it was; " + std::string(nothing);
+    } else {
+      line += "USERS is as it was, but " + left.front() +
+              " could not be put back: run the pack again before any node comes up";
+    }
+    out.write(line + "\n");
+    dos::runtimeError(status.code());
+  };
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const auto at = static_cast<std::size_t>(letter - 'A');
+    if (const dos::Status status = change.replace(letter, hadIndex[at], *indexes[at]);
+        !status.ok()) {
+      failed(indexFilePath(letter), status);
+    }
+  }
+  lock.mustStillHold();
+  if (const dos::Status status = newUsers.putInPlace(); !status.ok()) {
+    failed(std::string(UsersPath), status);
+  }
+  backup.keep();
+  change.commit();
+  // The older backup goes only now: until the new USERS was in, the board was the old one whole.
+  const dos::Status backedUp = files.rename(NewBackupPath, BackupPath, backupFlush);
+  if (backedUp.ok()) {
+    // Two names of one file (a backup a sysop linked by hand) stay both after the rename.
+    (void)files.remove(NewBackupPath);
+  }
+  lock.release();
+
+  out.write("Packed " + std::string(UsersPath) + ": " + plural(removed, "deleted record") +
+            " removed, " + plural(kept, "record") + " now (" + std::to_string(whole) +
+            " before); record 1 stays in place" +
+            (whole > 0 && users.isDeleted(0) ? ", marked deleted as it is" : "") + ".\n");
+  if (users.tailBytes != 0) {
+    out.write("The torn last record (" + plural(users.tailBytes, "byte") +
+              ") is left out; the backup keeps it.\n");
+  }
+  out.write("Rebuilt " + indexFilePath('A') + " to " + std::string(IndexStem) +
+            "Z for the new USERS: " + std::to_string(entries) +
+            (entries == 1 ? " entry.\n" : " entries.\n"));
+  if (!backedUp.ok()) {
+    out.write(std::string(BackupPath) + ": cannot be replaced (" + describe(backedUp) +
+              "); the old USERS is kept as " + std::string(NewBackupPath) + "\n");
+    dos::runtimeError(backedUp.code());
+  }
+  out.write("The old USERS is kept as " + std::string(BackupPath) + ".\n");
+  return Clean;
+}
+
+}  // namespace tandem::tool

@@ -1,0 +1,187 @@
+// What tandem check says of the users over the years: the records marked deleted counted, each one
+// the index or a node's PCBOARD.SYS still names, a USERS past ProDoor 3.1's 8000 records, and the
+// files a stopped pack left aside.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "board_fixture.h"
+#include "common/pcboard_sys.h"
+#include "tandem/check/check.h"
+
+namespace tandem::tool {
+namespace {
+
+using testing::Bytes;
+using testing::TempDrive;
+
+// The consistent board of three users, SAM SPADE (record 3) marked deleted as tandem users delete
+// leaves it: its index entry gone.
+void writeBoardWithDeleted(const TempDrive& drive) {
+  testing::writeConsistentBoard(drive);
+  Bytes users = drive.read("PRODOOR/USERS");
+  users.at(800 + 107) = 0;
+  users.at(800 + 191) = 0;
+  users.at(800 + 224) = 'Y';
+  drive.write("PRODOOR/USERS", users);
+  drive.write("PRODOOR/PCBNDX.S", testing::indexFile({{1, "SAMPLE USER"}}));
+}
+
+Bytes pcboardSysNaming(std::uint16_t number, const std::string& name) {
+  PcbSys record;
+  record.RecordNumber = number;
+  record.FullName = name;
+  RecordBytes<PcbSysRecordSize> bytes{};
+  encodePcbSys(record, bytes);
+  return {bytes.begin(), bytes.end()};
+}
+
+// USERS of count users whose names begin with no letter, so that no index file is wanted.
+void writeNumberedUsers(const TempDrive& drive, int count) {
+  std::vector<std::string> names;
+  for (int n = 1; n <= count; ++n) {
+    names.push_back(std::to_string(n));
+  }
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/USERS", testing::usersFile(names));
+}
+
+struct Case {
+  const char* name;
+  std::function<void(const TempDrive&)> layOut;
+  std::vector<std::string> lines;  // of the findings of these kinds, in order
+  std::size_t problems;            // of them
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class DeletedUsersCheckTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DeletedUsersCheckTest, FindsWhatStillNamesADeletedUser) {
+  TempDrive drive;
+  GetParam().layOut(drive);
+  dos::HostFileSystem files = drive.fileSystem();
+  const BoardReport report = examineBoard(files, CheckOptions{}, dos::BoardLock::Outcome::Held);
+  ASSERT_FALSE(report.unreadable);
+  std::vector<std::string> lines;
+  std::size_t problems = 0;
+  for (const Finding& finding : report.findings) {
+    for (const char* code :
+         {"users-deleted", "users-past-8000", "index-deleted-record", "pcboard-sys-deleted",
+          "pack-stopped", "users-same-name", "users-no-entry"}) {
+      if (finding.code == code) {
+        lines.push_back(finding.text);
+        problems += finding.note ? 0 : 1;
+      }
+    }
+  }
+  EXPECT_EQ(lines, GetParam().lines);
+  EXPECT_EQ(problems, GetParam().problems);
+}
+
+const std::string CountedNote =
+    "\\PRODOOR\\USERS: note: 1 record is marked deleted; with every node down, tandem users pack "
+    "--all-nodes-offline removes it (record 1 stays)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, DeletedUsersCheckTest,
+    ::testing::Values(
+        Case{"NoneDeleted", testing::writeConsistentBoard, {}, 0},
+        Case{"OneDeletedAndGone", writeBoardWithDeleted, {CountedNote}, 0},
+        Case{"DeletedUserCalledAgain",
+             [](const TempDrive& d) {
+               writeBoardWithDeleted(d);
+               Bytes users = d.read("PRODOOR/USERS");
+               const Bytes again = testing::usersFile({"SAM SPADE"});
+               users.insert(users.end(), again.begin(), again.end());
+               d.write("PRODOOR/USERS", users);
+               d.write("PRODOOR/PCBNDX.S",
+                       testing::indexFile({{1, "SAMPLE USER"}, {4, "SAM SPADE"}}));
+             },
+             {CountedNote},
+             0},
+        Case{"EntryStillNamesIt",
+             [](const TempDrive& d) {
+               writeBoardWithDeleted(d);
+               d.write("PRODOOR/PCBNDX.S",
+                       testing::indexFile({{3, "SAM SPADE"}, {1, "SAMPLE USER"}}));
+             },
+             {CountedNote,
+              "\\PRODOOR\\PCBNDX.S entry 1: names record 3, \"SAM SPADE\", which is marked "
+              "deleted: ProDoor finds the user by it; tandem reindex drops it"},
+             1},
+        Case{"EntriesInTheLastLettersFileAndOfTheSysop",
+             [](const TempDrive& d) {
+               testing::writeConsistentBoard(d);
+               Bytes users = d.read("PRODOOR/USERS");
+               const Bytes zed = testing::usersFile({"ZED"});
+               users.insert(users.end(), zed.begin(), zed.end());
+               users.at(224) = 'Y';
+               users.at(1200 + 224) = 'Y';
+               d.write("PRODOOR/USERS", users);
+               d.write("PRODOOR/PCBNDX.Z", testing::indexFile({{4, "ZED"}}));
+             },
+             {"\\PRODOOR\\USERS: note: 2 records are marked deleted; with every node down, "
+              "tandem users pack --all-nodes-offline removes them (record 1 stays)",
+              "\\PRODOOR\\PCBNDX.S entry 1: names record 1, \"SAMPLE USER\", which is marked "
+              "deleted: ProDoor finds the user by it; tandem reindex drops it",
+              "\\PRODOOR\\PCBNDX.Z entry 1: names record 4, \"ZED\", which is marked deleted: "
+              "ProDoor finds the user by it; tandem reindex drops it"},
+             2},
+        Case{"EntryOfAnotherNameAtADeletedRecord",
+             [](const TempDrive& d) {
+               writeBoardWithDeleted(d);
+               d.write("PRODOOR/PCBNDX.S",
+                       testing::indexFile({{1, "SAMPLE USER"}, {3, "SAM SPADES"}}));
+             },
+             {CountedNote},
+             0},
+        Case{"NodeStillNamesIt",
+             [](const TempDrive& d) {
+               writeBoardWithDeleted(d);
+               d.makeDirectory("NODE3");
+               d.write("NODE3/PCBOARD.SYS", pcboardSysNaming(3, "SAM SPADE"));
+               d.makeDirectory("NODE4");
+               d.write("NODE4/PCBOARD.SYS", pcboardSysNaming(2, "ANN ARCHER"));
+             },
+             {CountedNote,
+              "\\NODE3\\PCBOARD.SYS: names record 3, \"SAM SPADE\", which is marked deleted: a "
+              "ProDoor session on it serves that user and writes the record back as it read it "
+              "when it ends"},
+             1},
+        Case{"LoggedOffNodeNamesNobody",
+             [](const TempDrive& d) {
+               writeBoardWithDeleted(d);
+               d.makeDirectory("NODE3");
+               Bytes loggedOff = testing::bytesOf("-1 0 0 0");
+               loggedOff.resize(128, ' ');
+               d.write("NODE3/PCBOARD.SYS", loggedOff);
+             },
+             {CountedNote},
+             0},
+        Case{"PackStoppedHalfWay",
+             [](const TempDrive& d) {
+               testing::writeConsistentBoard(d);
+               d.write("PRODOOR/OLDNDX.C", Bytes{});
+             },
+             {"\\PRODOOR\\OLDNDX.C: left by a pack stopped half-way, so the index may not match "
+              "USERS: with every node down, run tandem users pack --all-nodes-offline again"},
+             1},
+        Case{"JustBelowProdoor31sRecords",
+             [](const TempDrive& d) { writeNumberedUsers(d, 7999); },
+             {},
+             0},
+        Case{"PastProdoor31sRecords",
+             [](const TempDrive& d) { writeNumberedUsers(d, 8000); },
+             {"\\PRODOOR\\USERS: note: holds 8000 records: ProDoor 3.1 saves no record numbered "
+              "8000 or more (3.4x does); tandem users pack makes room"},
+             0}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace tandem::tool
