@@ -159,7 +159,7 @@ TEST_P(ListSourceCheckTest, WhatNewsGenWroteIsWhatTheCheckExpects) {
 // Lists of many blocks: the check reads a list a block of 2048 records at a time, and finds the
 // record that differs in any block, and a list one record short or long at a block's edge.
 TEST(LargeListSourceCheckTest, EveryBlockIsHeldAgainstTheSource) {
-  constexpr std::size_t Areas = 5000;
+  constexpr std::size_t areaCount = 5000;
   // The source of dirLstFile(areas): three lines an area.
   const auto sourceOf = [](std::size_t areas) {
     std::string text;
@@ -169,7 +169,7 @@ TEST(LargeListSourceCheckTest, EveryBlockIsHeldAgainstTheSource) {
     }
     return text + "END\r\n";
   };
-  const Bytes whole = testing::dirLstFile(Areas);
+  const Bytes whole = testing::dirLstFile(areaCount);
   struct Case {
     const char* name;
     std::size_t areas;               // of the source
@@ -178,12 +178,12 @@ TEST(LargeListSourceCheckTest, EveryBlockIsHeldAgainstTheSource) {
   };
   const std::string rebuild = ": run areagen in \\PRODOOR\\MAIN";
   const std::vector<Case> cases = {
-      {"the same", Areas, std::nullopt, ""},
-      {"a record of the second block", Areas, 2049,
+      {"the same", areaCount, std::nullopt, ""},
+      {"a record of the second block", areaCount, 2049,
        "\\PRODOOR\\MAIN\\DIR.LST record 2049: differs from what DIRLST.BBS beside it gives (its "
        "lines 6145 to 6147)" +
            rebuild},
-      {"a record of the last block", Areas, 4999,
+      {"a record of the last block", areaCount, 4999,
        "\\PRODOOR\\MAIN\\DIR.LST record 4999: differs from what DIRLST.BBS beside it gives (its "
        "lines 14995 to 14997)" +
            rebuild},
