@@ -70,6 +70,8 @@ class HostFileSystem final : public FileSystem {
   Status fileInfo(std::string_view path, FileInfo& info) override;
   Status listFolders(std::string_view path, std::vector<std::string>& names) override;
   Status volumeKind(std::string_view path, VolumeKind& kind) override;
+  Status lockBytes(Handle handle, std::int64_t offset, std::int64_t length,
+                   LockState& state) override;
 
   // The host path a DOS path names. With mustExist the last component has to be present;
   // otherwise a missing last component is spelled as given. Middle components must be present
