@@ -106,6 +106,18 @@ std::size_t usernetNodesFor(int highestNode) {
   return (highest + 9) / 10 * 10;
 }
 
+std::optional<std::size_t> usernetHeaderNodes(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < UsernetHeaderSize) {
+    return std::nullopt;
+  }
+  const FieldReader<UsernetHeaderSize> header(bytes.first<UsernetHeaderSize>());
+  const std::size_t nodes = header.u16le<2>();
+  if (header.u16le<4>() != UsernetRecordSize || nodes == 0) {
+    return std::nullopt;
+  }
+  return nodes;
+}
+
 std::optional<Usernet> decodeUsernet(std::span<const std::uint8_t> bytes, std::string* why) {
   auto refuse = [&](std::string reason) -> std::optional<Usernet> {
     if (why != nullptr) {
@@ -114,23 +126,27 @@ std::optional<Usernet> decodeUsernet(std::span<const std::uint8_t> bytes, std::s
     return std::nullopt;
   };
   Usernet file;
-  if (bytes.size() >= UsernetHeaderSize) {
-    const FieldReader<UsernetHeaderSize> header(bytes.first<UsernetHeaderSize>());
-    const std::size_t nodes = header.u16le<2>();
-    if (header.u16le<4>() == UsernetRecordSize && nodes > 0 && bytes.size() >= usernetSize(nodes)) {
-      file.layout = UsernetLayout::Pcboard145;
-      file.Version = header.u16le<0>();
-      const auto attention = bytes.subspan(UsernetHeaderSize, usernetBitmapSize(nodes));
-      const auto up =
-          bytes.subspan(UsernetHeaderSize + usernetBitmapSize(nodes), usernetBitmapSize(nodes));
-      for (std::size_t n = 0; n < nodes; ++n) {
-        file.Attention.push_back(bit(attention, n));
-        file.Up.push_back(bit(up, n));
-        const std::size_t at = usernetRecordOffset(UsernetLayout::Pcboard145, nodes, n + 1);
-        file.Nodes.push_back(decodeNode(bytes.subspan(at).first<UsernetRecordSize>()));
-      }
-      return file;
+  if (const std::optional<std::size_t> headerNodes = usernetHeaderNodes(bytes)) {
+    const std::size_t nodes = *headerNodes;
+    if (bytes.size() < usernetSize(nodes)) {
+      return refuse("a PCBoard 14.5 file cut short: its header names " + std::to_string(nodes) +
+                    " nodes of " + std::to_string(UsernetRecordSize) + "-byte records, " +
+                    std::to_string(usernetSize(nodes)) + " bytes in all, but it holds " +
+                    std::to_string(bytes.size()) + " bytes");
     }
+    const FieldReader<UsernetHeaderSize> header(bytes.first<UsernetHeaderSize>());
+    file.layout = UsernetLayout::Pcboard145;
+    file.Version = header.u16le<0>();
+    const auto attention = bytes.subspan(UsernetHeaderSize, usernetBitmapSize(nodes));
+    const auto up =
+        bytes.subspan(UsernetHeaderSize + usernetBitmapSize(nodes), usernetBitmapSize(nodes));
+    for (std::size_t n = 0; n < nodes; ++n) {
+      file.Attention.push_back(bit(attention, n));
+      file.Up.push_back(bit(up, n));
+      const std::size_t at = usernetRecordOffset(UsernetLayout::Pcboard145, nodes, n + 1);
+      file.Nodes.push_back(decodeNode(bytes.subspan(at).first<UsernetRecordSize>()));
+    }
+    return file;
   }
   if (bytes.empty() || bytes.size() % UsernetOldRecordSize != 0) {
     return refuse("neither PCBoard 14.5's layout (a header of " +

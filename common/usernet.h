@@ -76,8 +76,13 @@ std::size_t usernetRecordSizeOf(UsernetLayout layout);
 // the highest node rounded up to a multiple of 10, as ProDoor itself sizes the file.
 std::size_t usernetNodesFor(int highestNode);
 
-// Decodes either layout, or says why the bytes are neither: a 14.5 header that holds its record
-// size 104 and no fewer bytes than its nodes need, else whole 53-byte records.
+// The number of nodes when the bytes begin with a 14.5 header: one that names 104-byte records
+// and at least one node.
+std::optional<std::size_t> usernetHeaderNodes(std::span<const std::uint8_t> bytes);
+
+// Decodes either layout, or says why the bytes are neither: a 14.5 header and no fewer bytes
+// than its nodes need, else whole 53-byte records. A 14.5 header over too few bytes is a file cut
+// short, never read as 53-byte records.
 std::optional<Usernet> decodeUsernet(std::span<const std::uint8_t> bytes, std::string* why);
 
 // One node's record in a layout, every byte set: texts cut at their width, padded with NUL.

@@ -87,6 +87,21 @@ TEST(UsernetTest, BytesOfNeitherLayoutSayWhy) {
   }
 }
 
+// A 14.5 file cut short is never taken for 53-byte records, even where its size would make
+// whole ones: 1007 bytes are 19 of them.
+TEST(UsernetTest, FileCutShortIsNotReadAsTheOldLayout) {
+  std::vector<std::uint8_t> bytes = seenOnNodeTwo();
+  bytes.resize(19 * UsernetOldRecordSize);
+  std::string why;
+  EXPECT_FALSE(decodeUsernet(bytes, &why));
+  EXPECT_EQ(why,
+            "a PCBoard 14.5 file cut short: its header names 10 nodes of 104-byte records, 1050 "
+            "bytes in all, but it holds 1007 bytes");
+  EXPECT_EQ(usernetHeaderNodes(bytes), 10u);
+  bytes[4] = 53;
+  EXPECT_FALSE(usernetHeaderNodes(bytes));
+}
+
 TEST(UsernetTest, ANewFileIsSizedInTensOfNodes) {
   EXPECT_EQ(usernetNodesFor(1), 10u);
   EXPECT_EQ(usernetNodesFor(10), 10u);
