@@ -7,10 +7,12 @@
 
 #include "common/dos/run/program.h"
 #include "common/dos/screen/console.h"
+#include "common/node_setting.h"
 #include "common/program_info.h"
 #include "tandem/board/board.h"
 #include "tandem/check/check.h"
 #include "tandem/exit_codes.h"
+#include "tandem/nodes/nodes.h"
 #include "tandem/reindex/reindex.h"
 #include "tandem/show/show.h"
 
@@ -23,21 +25,24 @@ constexpr const char* Settings =
     "  TANDEM_DRIVE         the host folder that stands for the root of the DOS drive\n"
     "                       (check and reindex work on its \\PRODOOR); required by them\n"
     "  TANDEM_LOCK_TIMEOUT  seconds check and reindex wait for the board lock while a door\n"
-    "                       call or another run holds it (default 30)\n"
-    "  TANDEM_PCBOARD_SYS   the DOS path of a node's PCBOARD.SYS: check takes its folder for\n"
-    "                       a node folder when no FOLDER is given and it starts with \\\n"
+    "                       call or another run holds it, and nodes --clear for a lock on\n"
+    "                       the node's record (default 30)\n"
+    "  TANDEM_PCBOARD_SYS   the DOS path of a node's PCBOARD.SYS: check and nodes take its\n"
+    "                       folder for a node folder when it starts with \\ (and check is\n"
+    "                       given no FOLDER)\n"
     "\n"
-    "Exit codes: 0 done and nothing wrong; 1 problems found; 2 a file could not be read or\n"
-    "the command line is wrong; 33 the board lock could not be had in time; 78 check or\n"
-    "reindex without TANDEM_DRIVE, or with one that is no folder; 255 Ctrl-C;\n"
+    "Exit codes: 0 done and nothing wrong; 1 problems found; 2 a file could not be read, is\n"
+    "of no layout the command knows, or the command line is wrong; 33 the board lock (or\n"
+    "the node's record) could not be had in time; 78 check, reindex or nodes without\n"
+    "TANDEM_DRIVE, or with one that is no folder; 255 Ctrl-C;\n"
     "after a failed write, the run-time error report and its number.";
 
 }  // namespace
 
 int main(int argc, char** argv) try {
   CLI::App app(
-      "tandem: show the PCBoard files of a TANDEM board, check the board and rebuild "
-      "its user index.",
+      "tandem: show the PCBoard files of a TANDEM board, check the board, rebuild its user "
+      "index and show who is on which node.",
       "tandem");
   std::string version = versionLine("tandem");
   version.pop_back();  // CLI11 ends the line itself
@@ -93,6 +98,30 @@ int main(int argc, char** argv) try {
                   "print JSON, an object per finding with its file, code and text, for scripts");
   check->footer(Settings);
 
+  tool::NodesOptions nodesOptions;
+  std::string clear;
+  CLI::App* nodes = app.add_subcommand(
+      "nodes",
+      "Show who is on which node: one line per node from the who-is-online file (USERNET.XXX "
+      "or USERNET.DAT), each node's PCBOARD.SYS and its caller log; or mark a node as having no "
+      "caller.");
+  nodes->add_flag("--json", nodesOptions.json, "print JSON, an object per node, for scripts");
+  nodes
+      ->add_option("--clear", clear,
+                   "write node N's record of the who-is-online file as no caller, and no other "
+                   "byte, under a lock on that record; the door scripts run it when ProDoor ends")
+      ->check(CLI::Validator(
+          [](const std::string& value) -> std::string {
+            if (nodeFromSetting(value).node) {
+              return {};
+            }
+            return "a node is a number from 1 to 255: " + value + " is none";
+          },
+          "N", "a node number"))
+      ->type_name("N")
+      ->excludes("--json");
+  nodes->footer(Settings);
+
   CLI::App* reindex = app.add_subcommand(
       "reindex",
       "Rebuild PCBNDX.A to PCBNDX.Z from USERS under the board lock; each file is replaced "
@@ -102,9 +131,9 @@ int main(int argc, char** argv) try {
   // CLI11 would say only that a command is required: a word that is no command is named.
   const std::string first = argc > 1 ? argv[1] : "";
   if (!first.empty() && first[0] != '-' && first != "show" && first != "check" &&
-      first != "reindex") {
+      first != "reindex" && first != "nodes") {
     std::fprintf(stderr,
-                 "tandem: %s is no command; the commands are show, check and reindex\n"
+                 "tandem: %s is no command; the commands are show, check, reindex and nodes\n"
                  "Run with --help for more information.\n",
                  first.c_str());
     return tool::CouldNotRead;
@@ -122,8 +151,12 @@ int main(int argc, char** argv) try {
     showOptions.record = record;
   }
 
-  // check and reindex work on the board of the drive; show only on the files it is given.
-  if (check->parsed() || reindex->parsed()) {
+  if (!clear.empty()) {
+    nodesOptions.clear = nodeFromSetting(clear).node;
+  }
+
+  // check, reindex and nodes work on the board of the drive; show only on the files it is given.
+  if (check->parsed() || reindex->parsed() || nodes->parsed()) {
     if (const auto refused = dos::refuseUnusableDrive("tandem")) {
       return *refused;
     }
@@ -143,6 +176,12 @@ int main(int argc, char** argv) try {
                                 checkOptions.json ? errors : host.console(), checkOptions);
     } else if (reindex->parsed()) {
       code = tool::reindexBoard(host.machine().files, host.console());
+    } else if (nodes->parsed()) {
+      nodesOptions.pcboardSys = dos::setting("TANDEM_PCBOARD_SYS");
+      code = nodesOptions.clear
+                 ? tool::clearNodeCommand(host.machine().files, host.console(), host.console(),
+                                          nodesOptions)
+                 : tool::nodesCommand(host.machine().files, host.console(), nodesOptions);
     }
   });
   return ended != 0 ? ended : code;

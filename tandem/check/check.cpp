@@ -8,6 +8,7 @@
 #include "common/user_index.h"
 #include "common/users_record.h"
 #include "tandem/board/node_folders.h"
+#include "tandem/check/node_callers.h"
 #include "tandem/check/setup_check.h"
 #include "tandem/exit_codes.h"
 
@@ -244,6 +245,7 @@ BoardReport examineBoard(dos::FileSystem& files, const CheckOptions& options,
   }
   append(report.findings, std::move(nodes.findings));
   append(report.findings, checkSetup(files, nodes.folders));
+  append(report.findings, checkNodeCallers(files, options.pcboardSys));
   append(report.findings, checkDrive(files, lock, report));
   return report;
 }

@@ -1,0 +1,498 @@
+// Who is on which node, from who-is-online files laid out byte by byte as ProDoor 3.44 wrote one
+// on node 2 of a board (PCBoard 14.5's layout, USERNET.XXX) and as ProDoor 3.1 keeps one (53-byte
+// records, USERNET.DAT), and a node marked as having no caller with every other byte kept.
+#include "tandem/nodes/nodes.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "board_fixture.h"
+#include "common/dos/run/program.h"
+#include "common/pcboard_sys.h"
+#include "common/usernet.h"
+#include "support/faulty_file_system.h"
+#include "tandem/board/who_is_online.h"
+#include "tandem/check/check.h"
+
+namespace tandem::tool {
+namespace {
+
+using testing::Bytes;
+using testing::TempDrive;
+
+void put(Bytes& bytes, std::size_t at, std::string_view text) {
+  std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// What ProDoor 3.44 left on node 2: 1050 bytes, the header 91 00 0A 00 68 00 (version 145, 10
+// nodes, 104-byte records), two 2-byte bitmaps with node 2 up, and node 2's record at 114.
+Bytes seenOnNodeTwo() {
+  Bytes bytes(1050, 0);
+  const std::uint8_t header[] = {0x91, 0x00, 0x0A, 0x00, 0x68, 0x00};
+  std::copy(std::begin(header), std::end(header), bytes.begin());
+  bytes[8] = 0x02;
+  bytes[114] = 'A';
+  put(bytes, 114 + 4, "SAMPLE USER");
+  put(bytes, 114 + 30, "SPRINGFIELD, IL");
+  put(bytes, 114 + 55, "Running ProDoor");
+  return bytes;
+}
+
+// ProDoor 3.1's file of three nodes: node 1 in a transfer, node 3 with no caller, node 2 down.
+Bytes oldLayoutFile() {
+  Bytes bytes(3 * UsernetOldRecordSize, 0);
+  bytes[0] = 'T';
+  bytes[1] = 10;  // a length byte, as a Pascal text keeps it
+  put(bytes, 2, "ANN ARCHER");
+  bytes[27] = 6;
+  put(bytes, 28, "OTTAWA");
+  bytes[2 * UsernetOldRecordSize] = ' ';
+  return bytes;
+}
+
+Bytes pcboardSys(const std::string& name, std::uint16_t minutes) {
+  PcbSys record;
+  record.FullName = name;
+  record.FirstName = name.substr(0, name.find(' '));
+  record.RecordNumber = 1;
+  record.MinutesAllowed = minutes;
+  Bytes bytes(PcbSysRecordSize);
+  encodePcbSys(record, std::span<std::uint8_t, PcbSysRecordSize>(bytes.data(), PcbSysRecordSize));
+  return bytes;
+}
+
+// The record ProDoor leaves at log-off: "-1", " 0" three times, then spaces.
+Bytes loggedOffPcboardSys() {
+  Bytes bytes(PcbSysRecordSize, ' ');
+  put(bytes, 0, "-1 0 0 0");
+  return bytes;
+}
+
+// A board of two nodes set up by SEEDCONF, \NODE1 and \NODE2, with node 2's caller on: its
+// PCBOARD.SYS and its caller log, where ProDoor's own lines follow HANDOFF's entry.
+class NodesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::writeWholeBoard(drive);
+    drive.remove("PRODOOR/PCBOARD.DAT");
+    for (const int node : {1, 2}) {
+      const std::string folder = "NODE" + std::to_string(node);
+      drive.makeDirectory(folder);
+      drive.write(folder + "/PCBOARD.DAT", testing::setupFiles(node).pcboardDat);
+    }
+    drive.write("NODE2/PCBOARD.SYS", pcboardSys("SAMPLE USER", 60));
+    drive.write("PRODOOR/CALLER2",
+                "**************************************************************\r\n"
+                "03-06-1990 (18:40)  ANN ARCHER Entered from Remote Access\r\n"
+                "**************************************************************\r\n"
+                "03-07-1990 (09:05)  SAMPLE USER Entered from Remote Access\r\n"
+                "   (09:07) Downloaded: SAMPLE.ZIP\r\n");
+    drive.write("PRODOOR/USERNET.XXX", seenOnNodeTwo());
+  }
+
+  struct Run {
+    int code = -1;
+    std::string text;
+  };
+  Run nodes(NodesOptions options = {}) {
+    dos::HostFileSystem files = drive.fileSystem();
+    return nodesOn(files, options);
+  }
+  static Run nodesOn(dos::FileSystem& files, const NodesOptions& options) {
+    dos::CapturedOutput output;
+    dos::Console console(output);
+    Run run;
+    const int ended = dos::runProgram(console, [&] {
+      run.code = options.clear ? clearNodeCommand(files, console, console, options)
+                               : nodesCommand(files, console, options);
+    });
+    if (ended != 0) {
+      run.code = ended;
+    }
+    run.text = output.text();
+    return run;
+  }
+  static NodesOptions clearing(int node) {
+    NodesOptions options;
+    options.clear = node;
+    return options;
+  }
+
+  TempDrive drive;
+};
+
+TEST_F(NodesTest, ShowsEachNodeFromTheFileProDoor344Wrote) {
+  // USERNET.XXX beside the USERNET.DAT that line 41 names is the file ProDoor 3.44 keeps.
+  drive.write("PRODOOR/USERNET.DAT", oldLayoutFile());
+  const Run run = nodes();
+  EXPECT_EQ(run.code, 0);
+  std::string expected =
+      "\\PRODOOR\\USERNET.XXX: PCBoard 14.5's layout, 10 nodes\n"
+      "node 1: down; ProDoor folder \\NODE1 set up\n"
+      "node 2: available \"SAMPLE USER\" of \"SPRINGFIELD, IL\" since 03-07-1990 09:05; "
+      "ProDoor folder \\NODE2 set up\n";
+  for (int n = 3; n <= 10; ++n) {
+    expected += "node " + std::to_string(n) + ": down; no ProDoor folder set up for it\n";
+  }
+  EXPECT_EQ(run.text, expected);
+}
+
+TEST_F(NodesTest, ShowsEachNodeFromProDoor31sFile) {
+  drive.remove("PRODOOR/USERNET.XXX");
+  drive.write("PRODOOR/USERNET.DAT", oldLayoutFile());
+  drive.write("NODE1/PCBOARD.SYS", pcboardSys("ANN ARCHER", 30));
+  const Run run = nodes();
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.text,
+            "\\PRODOOR\\USERNET.DAT: ProDoor 3.1's layout, 3 nodes\n"
+            "node 1: in a transfer \"ANN ARCHER\" of \"OTTAWA\"; ProDoor folder \\NODE1 set up\n"
+            "node 2: down; ProDoor folder \\NODE2 set up\n"
+            "node 3: no caller; no ProDoor folder set up for it\n");
+}
+
+// A node that shows a caller whose PCBOARD.SYS is ProDoor's logged-off record says so: the
+// caller has left.
+TEST_F(NodesTest, CallerOfALoggedOffPcboardSysIsMarked) {
+  drive.write("NODE2/PCBOARD.SYS", loggedOffPcboardSys());
+  const Run run = nodes();
+  EXPECT_NE(run.text.find("node 2: available \"SAMPLE USER\" of \"SPRINGFIELD, IL\" since "
+                          "03-07-1990 09:05; ProDoor folder \\NODE2 set up; its PCBOARD.SYS "
+                          "shows no caller logged in\n"),
+            std::string::npos)
+      << run.text;
+}
+
+TEST_F(NodesTest, JsonGivesTheSame) {
+  NodesOptions options;
+  options.json = true;
+  const Run run = nodes(options);
+  EXPECT_EQ(run.code, 0);
+  const nlohmann::json json = nlohmann::json::parse(run.text);
+  EXPECT_EQ(json["file"], "\\PRODOOR\\USERNET.XXX");
+  EXPECT_EQ(json["layout"], "PCBoard 14.5");
+  EXPECT_TRUE(json["error"].is_null());
+  ASSERT_EQ(json["nodes"].size(), 10u);
+  const nlohmann::json& two = json["nodes"][1];
+  EXPECT_EQ(two["node"], 2);
+  EXPECT_EQ(two["status"], "available");
+  EXPECT_EQ(two["statusByte"], 65);
+  EXPECT_EQ(two["caller"], "SAMPLE USER");
+  EXPECT_EQ(two["city"], "SPRINGFIELD, IL");
+  EXPECT_EQ(two["operation"], "Running ProDoor");
+  EXPECT_EQ(two["since"], "1990-03-07T09:05");
+  EXPECT_EQ(two["folder"], "\\NODE2");
+  EXPECT_EQ(two["setUp"], true);
+  EXPECT_EQ(two["callerLog"], "\\PRODOOR\\CALLER2");
+  EXPECT_EQ(two["pcboardSys"]["caller"], "SAMPLE USER");
+  EXPECT_EQ(two["pcboardSys"]["loggedIn"], true);
+  EXPECT_EQ(two["pcboardSys"]["minutesAllowed"], 60);
+  const nlohmann::json& one = json["nodes"][0];
+  EXPECT_EQ(one["status"], "down");
+  EXPECT_TRUE(one["caller"].is_null());
+  EXPECT_TRUE(one["pcboardSys"].is_null());
+  EXPECT_EQ(json["nodes"][2]["setUp"], false);
+  EXPECT_TRUE(json["nodes"][2]["folder"].is_null());
+}
+
+// Without the file the nodes still show from their folders; ProDoor makes the file at its first
+// start on a network.
+TEST_F(NodesTest, MissingFileIsSaidAndTheFoldersStillShow) {
+  drive.remove("PRODOOR/USERNET.XXX");
+  const Run run = nodes();
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.text,
+            "\\PRODOOR\\USERNET.DAT: not there yet; ProDoor makes it at its first start on a "
+            "network, seedconf with TANDEM_NODE at set-up\n"
+            "node 1: not in the file; ProDoor folder \\NODE1 set up\n"
+            "node 2: not in the file; ProDoor folder \\NODE2 set up\n");
+}
+
+struct Unreadable {
+  const char* name;
+  std::size_t size;
+  std::string said;  // what the line begins with
+};
+
+void PrintTo(const Unreadable& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class NodesUnreadableTest : public NodesTest, public ::testing::WithParamInterface<Unreadable> {};
+
+// A file of neither layout is named with what it holds instead, and the exit code is 2, also
+// for JSON; --clear writes nothing into it.
+TEST_P(NodesUnreadableTest, FileOfNeitherLayoutIsAClearError) {
+  Bytes bytes = seenOnNodeTwo();
+  bytes.resize(GetParam().size);
+  drive.write("PRODOOR/USERNET.XXX", bytes);
+  const Run run = nodes();
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.text, "\\PRODOOR\\USERNET.XXX: " + GetParam().said + "\n");
+  NodesOptions json;
+  json.json = true;
+  const Run scripted = nodes(json);
+  EXPECT_EQ(scripted.code, 2);
+  EXPECT_EQ(nlohmann::json::parse(scripted.text)["error"], GetParam().said);
+  const Run cleared = nodes(clearing(2));
+  EXPECT_EQ(cleared.code, 2);
+  EXPECT_EQ(cleared.text, "\\PRODOOR\\USERNET.XXX: " + GetParam().said + "; nothing written\n");
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NodesUnreadableTest,
+    ::testing::Values(
+        Unreadable{"Empty", 0,
+                   "neither PCBoard 14.5's layout (a header of 6 bytes naming 104-byte records, "
+                   "and the records it names) nor ProDoor 3.1's (whole 53-byte records): 0 bytes"},
+        Unreadable{"ShortHeader", 5,
+                   "neither PCBoard 14.5's layout (a header of 6 bytes naming 104-byte records, "
+                   "and the records it names) nor ProDoor 3.1's (whole 53-byte records): 5 bytes"},
+        Unreadable{"CutShort", 1007,
+                   "a PCBoard 14.5 file cut short: its header names 10 nodes of 104-byte "
+                   "records, 1050 bytes in all, but it holds 1007 bytes"}),
+    [](const ::testing::TestParamInfo<Unreadable>& param) {
+      return std::string(param.param.name);
+    });
+
+struct Clearing {
+  const char* name;
+  std::function<Bytes()> file;
+  const char* path;
+  int node;
+  std::size_t offset;
+  std::size_t size;
+  std::string said;  // what the line begins with
+};
+
+void PrintTo(const Clearing& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class NodesClearTest : public NodesTest, public ::testing::WithParamInterface<Clearing> {};
+
+// --clear writes the node's record as a node without a caller and leaves every other byte of
+// the file as it was: the header, the bitmaps, every other node's record.
+TEST_P(NodesClearTest, OnlyTheNodesRecordChanges) {
+  const Clearing& c = GetParam();
+  drive.remove("PRODOOR/USERNET.XXX");
+  const Bytes before = c.file();
+  drive.write(c.path, before);
+  const Run run = nodes(clearing(c.node));
+  EXPECT_EQ(run.code, 0) << run.text;
+  EXPECT_EQ(run.text.substr(0, c.said.size()), c.said);
+  const Bytes after = drive.read(c.path);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t at = 0; at < before.size(); ++at) {
+    if (at < c.offset || at >= c.offset + c.size) {
+      ASSERT_EQ(after[at], before[at]) << "byte " << at;
+    } else {
+      ASSERT_EQ(after[at], at == c.offset ? ' ' : 0) << "byte " << at;
+    }
+  }
+}
+
+Bytes everyByteSet(Bytes bytes) {
+  // Every byte not zero, so that a byte written where it should not be shows.
+  for (std::size_t at = 6; at < bytes.size(); ++at) {
+    bytes[at] = static_cast<std::uint8_t>(at % 200 + 40);
+  }
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NodesClearTest,
+    ::testing::Values(
+        Clearing{"NodeTwoAsProDoorLeftIt", seenOnNodeTwo, "PRODOOR/USERNET.XXX", 2, 114, 104,
+                 "\\PRODOOR\\USERNET.XXX node 2: no caller now (it showed \"SAMPLE USER\", "
+                 "available)\n"},
+        Clearing{"FirstNode", [] { return everyByteSet(seenOnNodeTwo()); }, "PRODOOR/USERNET.XXX",
+                 1, 10, 104, "\\PRODOOR\\USERNET.XXX node 1: no caller now (it showed "},
+        Clearing{"LastNode", [] { return everyByteSet(seenOnNodeTwo()); }, "PRODOOR/USERNET.XXX",
+                 10, 946, 104, "\\PRODOOR\\USERNET.XXX node 10: no caller now (it showed "},
+        Clearing{"OldLayout", oldLayoutFile, "PRODOOR/USERNET.DAT", 1, 0, 53,
+                 "\\PRODOOR\\USERNET.DAT node 1: no caller now (it showed \"ANN ARCHER\", in a "
+                 "transfer)\n"},
+        Clearing{"OldLayoutLastNode", [] { return everyByteSet(oldLayoutFile()); },
+                 "PRODOOR/USERNET.DAT", 3, 106, 53,
+                 "\\PRODOOR\\USERNET.DAT node 3: no caller now (it showed "}),
+    [](const ::testing::TestParamInfo<Clearing>& param) { return std::string(param.param.name); });
+
+TEST_F(NodesTest, ClearingWhatShowsNoCallerWritesNothing) {
+  const Bytes before = drive.read("PRODOOR/USERNET.XXX");
+  const Run beyond = nodes(clearing(11));
+  EXPECT_EQ(beyond.code, 0);
+  EXPECT_EQ(beyond.text,
+            "\\PRODOOR\\USERNET.XXX: holds no record for node 11 (it has 10 nodes), so it shows "
+            "no caller there; nothing written\n");
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), before);
+
+  drive.remove("PRODOOR/USERNET.XXX");
+  const auto snapshot = drive.snapshot();
+  const Run missing = nodes(clearing(2));
+  EXPECT_EQ(missing.code, 0);
+  EXPECT_EQ(missing.text, "\\PRODOOR\\USERNET.DAT: not there, so it shows no caller on node 2\n");
+  EXPECT_EQ(drive.snapshot(), snapshot);
+}
+
+// A read-only file or a failed write ends the run with the run-time error report; nothing else
+// of the file is touched.
+TEST_F(NodesTest, FileThatCannotBeWrittenEndsTheRunWithItsReport) {
+  const Bytes before = drive.read("PRODOOR/USERNET.XXX");
+  drive.setReadOnly("PRODOOR/USERNET.XXX");
+  const Run readOnly = nodes(clearing(2));
+  EXPECT_EQ(readOnly.code, 5);
+  EXPECT_NE(readOnly.text.find("Runtime error 5 at "), std::string::npos) << readOnly.text;
+  drive.setReadOnly("PRODOOR/USERNET.XXX", false);
+
+  dos::HostFileSystem host = drive.fileSystem();
+  testing::FaultyFileSystem faulty(host);
+  faulty.failOn(testing::FaultyFileSystem::Op::Write, "\\PRODOOR\\USERNET.XXX",
+                dos::DosError::DiskWriteError);
+  const Run failed = nodesOn(faulty, clearing(2));
+  EXPECT_EQ(failed.code, 101);
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), before);
+}
+
+// The record's bytes are locked while they are written: a lock another program holds on them
+// holds the run up, one on another node's record does not.
+TEST_F(NodesTest, ClearWaitsForALockOnTheRecordAlone) {
+  const int holder = ::open(drive.path("PRODOOR/USERNET.XXX").c_str(), O_RDWR);
+  ASSERT_GE(holder, 0);
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = 10;  // node 1's record
+  range.l_len = 104;
+  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &range), 0);
+  EXPECT_EQ(nodes(clearing(2)).code, 0);
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX")[114], ' ');
+
+  drive.write("PRODOOR/USERNET.XXX", seenOnNodeTwo());
+  range.l_start = 217;  // the last byte of node 2's record
+  range.l_len = 1;
+  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &range), 0);
+  ::setenv("TANDEM_LOCK_TIMEOUT", "0", 1);
+  const Run held = nodes(clearing(2));
+  ::unsetenv("TANDEM_LOCK_TIMEOUT");
+  ::close(holder);
+  EXPECT_EQ(held.code, 33);
+  EXPECT_NE(held.text.find("Runtime error 33 at "), std::string::npos) << held.text;
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), seenOnNodeTwo());
+}
+
+// ProDoor rewrites the whole file when a node above its count starts, which moves every record:
+// a file rewritten while the lock was being taken is read again, and the record written where
+// the file as it is now keeps it.
+TEST_F(NodesTest, FileRewrittenMeanwhileIsReadAgain) {
+  dos::HostFileSystem host = drive.fileSystem();
+  testing::FaultyFileSystem faulty(host);
+  Usernet grown = *decodeUsernet(seenOnNodeTwo(), nullptr);
+  grown.Nodes.resize(20);
+  grown.Attention.resize(20);
+  grown.Up.resize(20);
+  const Bytes bigger = encodeUsernet(grown);
+  bool rewritten = false;
+  faulty.beforeCall([&](const testing::FaultyFileSystem::Call& call) {
+    if (call.op == testing::FaultyFileSystem::Op::LockBytes && !rewritten) {
+      rewritten = true;
+      drive.write("PRODOOR/USERNET.XXX", bigger);
+    }
+  });
+  const Run run = nodesOn(faulty, clearing(2));
+  EXPECT_EQ(run.code, 0) << run.text;
+  const Bytes after = drive.read("PRODOOR/USERNET.XXX");
+  ASSERT_EQ(after.size(), bigger.size());
+  const std::size_t at = usernetRecordOffset(UsernetLayout::Pcboard145, 20, 2);
+  EXPECT_EQ(at, 116u);
+  EXPECT_EQ(after[at], ' ');
+  EXPECT_EQ(Bytes(after.begin(), after.begin() + at), Bytes(bigger.begin(), bigger.begin() + at));
+  EXPECT_EQ(Bytes(after.begin() + at + 104, after.end()),
+            Bytes(bigger.begin() + at + 104, bigger.end()));
+}
+
+// tandem check notes a node that shows a caller who has left: a caller log quiet for longer
+// than the minutes PCBOARD.SYS gave, or ProDoor's logged-off PCBOARD.SYS. A note is no problem.
+TEST_F(NodesTest, CheckNotesANodeWhoseCallerHasGone) {
+  struct Case {
+    const char* name;
+    int quietMinutes;
+    bool loggedOff;
+    bool noted;
+  };
+  for (const Case& c :
+       {Case{"within the caller's time", 50, false, false},
+        Case{"past the caller's time", 75, false, true}, Case{"logged off", 5, true, true}}) {
+    drive.write("NODE2/PCBOARD.SYS",
+                c.loggedOff ? loggedOffPcboardSys() : pcboardSys("SAMPLE USER", 60));
+    testing::setAge(drive, "PRODOOR/CALLER2", std::chrono::minutes(c.quietMinutes));
+    dos::HostFileSystem files = drive.fileSystem();
+    const BoardReport report = examineBoard(files, {}, dos::BoardLock::Outcome::Unsupported);
+    std::vector<Finding> notes;
+    for (const Finding& finding : report.findings) {
+      if (finding.code == "node-caller-gone") {
+        notes.push_back(finding);
+      }
+    }
+    ASSERT_EQ(notes.size(), c.noted ? 1u : 0u) << c.name;
+    if (c.noted) {
+      EXPECT_TRUE(notes[0].note);
+      EXPECT_EQ(notes[0].file, "\\PRODOOR\\USERNET.XXX");
+      EXPECT_EQ(notes[0].text,
+                std::string("\\PRODOOR\\USERNET.XXX node 2: note: shows \"SAMPLE USER\" "
+                            "(available), but ") +
+                    (c.loggedOff ? "\\NODE2\\PCBOARD.SYS is the record ProDoor leaves at log-off"
+                                 : "\\PRODOOR\\CALLER2 has been quiet for 75 minutes, longer "
+                                   "than the 60 PCBOARD.SYS gave the caller") +
+                    ": run tandem nodes --clear 2")
+          << c.name;
+    }
+  }
+  // A node that shows no caller has nothing to note, however quiet.
+  Bytes none = seenOnNodeTwo();
+  none[114] = ' ';
+  drive.write("PRODOOR/USERNET.XXX", none);
+  testing::setAge(drive, "PRODOOR/CALLER2", std::chrono::minutes(600));
+  dos::HostFileSystem files = drive.fileSystem();
+  for (const Finding& finding :
+       examineBoard(files, {}, dos::BoardLock::Outcome::Unsupported).findings) {
+    EXPECT_NE(finding.code, "node-caller-gone") << finding.text;
+  }
+}
+
+// The caller log's end is searched for HANDOFF's last entry, past ProDoor's own lines, in a log
+// of any length.
+TEST_F(NodesTest, SinceComesFromTheLastHandoffEntryOfALongLog) {
+  std::string log;
+  log += "03-01-1990 (08:00)  ANN ARCHER Entered from Remote Access\r\n";
+  while (log.size() < 300 * 1024) {
+    log += "   (08:01) Downloaded: SAMPLE.ZIP, and many more lines of ProDoor's own\r\n";
+  }
+  log += "03-07-1990 (09:05)  SAMPLE USER Entered from Remote Access\r\n";
+  for (int line = 0; line < 1000; ++line) {
+    log += "   (09:07) Downloaded: SAMPLE.ZIP\r\n";
+  }
+  drive.write("PRODOOR/CALLER2", log);
+  dos::HostFileSystem files = drive.fileSystem();
+  const BoardNodes board = readBoardNodes(files, std::nullopt);
+  ASSERT_GE(board.nodes.size(), 2u);
+  ASSERT_TRUE(board.nodes[1].lastCall);
+  EXPECT_EQ(board.nodes[1].lastCall->date, "03-07-1990");
+  EXPECT_EQ(board.nodes[1].lastCall->time, "09:05");
+  EXPECT_EQ(board.nodes[1].lastCall->name, "SAMPLE USER");
+
+  // An entry beyond the end searched is not found, and no line cut in two is taken for one.
+  drive.write("PRODOOR/CALLER2", "03-01-1990 (08:00)  ANN ARCHER Entered from Remote Access\r\n" +
+                                     std::string(300 * 1024, 'x') + "\r\n");
+  EXPECT_FALSE(readBoardNodes(files, std::nullopt).nodes[1].lastCall);
+}
+
+}  // namespace
+}  // namespace tandem::tool
