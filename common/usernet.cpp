@@ -212,4 +212,31 @@ std::vector<std::uint8_t> encodeUsernet(const Usernet& file) {
   return bytes;
 }
 
+std::vector<std::uint8_t> resizedUsernet(std::span<const std::uint8_t> bytes, std::size_t nodes) {
+  const std::size_t had = usernetHeaderNodes(bytes).value_or(0);
+  std::vector<std::uint8_t> resized(usernetSize(nodes), 0);
+  std::copy_n(bytes.begin(), UsernetHeaderSize, resized.begin());
+  FieldWriter<UsernetHeaderSize> header{std::span(resized).first<UsernetHeaderSize>()};
+  header.u16le<2>(static_cast<std::uint16_t>(nodes));
+  // Whatever of the old file the new one holds: the byte at the old offset, when it is there.
+  const auto copy = [&](std::size_t from, std::size_t to, std::size_t count) {
+    for (std::size_t i = 0; i < count && from + i < bytes.size(); ++i) {
+      resized[to + i] = bytes[from + i];
+    }
+  };
+  const std::size_t kept = std::min(had, nodes);
+  for (std::size_t n = 0; n < kept; ++n) {
+    for (const std::size_t map : {std::size_t{0}, std::size_t{1}}) {
+      const std::size_t from = UsernetHeaderSize + map * usernetBitmapSize(had) + n / 8;
+      const std::size_t to = UsernetHeaderSize + map * usernetBitmapSize(nodes) + n / 8;
+      if (from < bytes.size() && ((bytes[from] >> (n % 8)) & 1) != 0) {
+        resized[to] |= static_cast<std::uint8_t>(1U << (n % 8));
+      }
+    }
+    copy(usernetRecordOffset(UsernetLayout::Pcboard145, had, n + 1),
+         usernetRecordOffset(UsernetLayout::Pcboard145, nodes, n + 1), UsernetRecordSize);
+  }
+  return resized;
+}
+
 }  // namespace tandem

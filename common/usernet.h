@@ -91,4 +91,10 @@ std::vector<std::uint8_t> encodeUsernetNode(UsernetLayout layout, const UsernetN
 // A whole file in the 14.5 layout.
 std::vector<std::uint8_t> encodeUsernet(const Usernet& file);
 
+// A file of the 14.5 layout made over for more nodes, the header's version kept: every bit of the
+// two bitmaps and every record of the nodes it held, byte for byte, where the new size puts them,
+// and zeros for the nodes it lacked. bytes must begin with a 14.5 header; records beyond its end
+// are zeros, and of one it cuts in two the bytes it holds are kept.
+std::vector<std::uint8_t> resizedUsernet(std::span<const std::uint8_t> bytes, std::size_t nodes);
+
 }  // namespace tandem

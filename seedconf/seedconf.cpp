@@ -56,6 +56,7 @@ void Seedconf::run() {
   fillPcbDatLines();
   writePcboardDat();
   writeCnames();
+  writeUsernet();
 }
 
 void Seedconf::chooseNode() {

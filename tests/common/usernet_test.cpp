@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -100,6 +101,28 @@ TEST(UsernetTest, FileCutShortIsNotReadAsTheOldLayout) {
   EXPECT_EQ(usernetHeaderNodes(bytes), 10u);
   bytes[4] = 53;
   EXPECT_FALSE(usernetHeaderNodes(bytes));
+}
+
+// Made over for twenty nodes, the file keeps node 2's record byte for byte, even bytes the
+// codec would not give back (a mail flag of 7, a name with bytes after its NUL), and its bits.
+TEST(UsernetTest, ResizedFileKeepsEveryRecordByteForByte) {
+  std::vector<std::uint8_t> bytes = seenOnNodeTwo();
+  bytes[115] = 7;
+  bytes[114 + 4 + 20] = 'x';
+  bytes[6] = 0x01;  // node 1 asks for attention
+  bytes[7] = 0x02;  // node 10 does too
+  const std::vector<std::uint8_t> resized = resizedUsernet(bytes, 20);
+  ASSERT_EQ(resized.size(), usernetSize(20));
+  EXPECT_EQ(std::vector<std::uint8_t>(resized.begin(), resized.begin() + 6),
+            (std::vector<std::uint8_t>{0x91, 0x00, 0x14, 0x00, 0x68, 0x00}));
+  EXPECT_EQ(std::vector<std::uint8_t>(resized.begin() + 6, resized.begin() + 12),
+            (std::vector<std::uint8_t>{0x01, 0x02, 0x00, 0x02, 0x00, 0x00}));
+  const std::size_t two = usernetRecordOffset(UsernetLayout::Pcboard145, 20, 2);
+  EXPECT_EQ(std::vector<std::uint8_t>(resized.begin() + static_cast<std::ptrdiff_t>(two),
+                                      resized.begin() + static_cast<std::ptrdiff_t>(two) + 104),
+            std::vector<std::uint8_t>(bytes.begin() + 114, bytes.begin() + 218));
+  EXPECT_EQ(std::count(resized.begin() + static_cast<std::ptrdiff_t>(two) + 104, resized.end(), 0),
+            static_cast<std::ptrdiff_t>(resized.size() - two - 104));
 }
 
 TEST(UsernetTest, ANewFileIsSizedInTensOfNodes) {
