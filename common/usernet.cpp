@@ -90,6 +90,10 @@ std::size_t usernetSize(std::size_t nodes) {
   return UsernetHeaderSize + 2 * usernetBitmapSize(nodes) + nodes * UsernetRecordSize;
 }
 
+std::size_t largestUsernet() {
+  return usernetSize(0xFFFF);
+}
+
 std::size_t usernetRecordSizeOf(UsernetLayout layout) {
   return layout == UsernetLayout::Pcboard145 ? UsernetRecordSize : UsernetOldRecordSize;
 }

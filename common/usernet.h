@@ -67,6 +67,9 @@ std::string usernetStatusName(char status);
 // The bytes of one bitmap, and where the 14.5 layout keeps each part for a file of nodes.
 std::size_t usernetBitmapSize(std::size_t nodes);
 std::size_t usernetSize(std::size_t nodes);
+// The largest file either layout can be: 65535 nodes of 14.5's records and their bitmaps. A
+// bigger file is no who-is-online file, and need not be read to be told so.
+std::size_t largestUsernet();
 // Where node (from 1) has its record in a file of that layout and size.
 std::size_t usernetRecordOffset(UsernetLayout layout, std::size_t nodes, std::size_t node);
 // The record size of a layout.

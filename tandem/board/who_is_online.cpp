@@ -20,10 +20,6 @@ constexpr std::size_t CallerLine = 30;
 constexpr std::size_t UsernetLine = 41;
 constexpr std::size_t DosNameLength = 8;
 
-// The largest file either layout can be: 65535 nodes of 14.5's records and their bitmaps. A
-// bigger file is no who-is-online file, and is not read into memory.
-constexpr std::int64_t LargestUsernet = static_cast<std::int64_t>(6 + 2 * 8192 + 65535 * 104);
-
 // How much of a caller log's end is searched for HANDOFF's last entry: thousands of lines, more
 // than ProDoor writes in a session, without reading years of log.
 constexpr std::int64_t CallerLogTail = 256 * 1024;
@@ -119,9 +115,10 @@ std::optional<PcbSys> pcboardSysIn(dos::FileSystem& files, const std::string& fo
 // The node folders with what their PCBOARD.DAT says, \PRODOOR's among them when it is no node
 // but names the who-is-online file all the same.
 std::vector<std::pair<std::string, NodeDat>> nodeDats(
-    dos::FileSystem& files, const std::optional<std::string>& pcboardSys) {
+    dos::FileSystem& files, const std::vector<std::string>& named,
+    const std::optional<std::string>& pcboardSys) {
   std::vector<std::pair<std::string, NodeDat>> dats;
-  for (const std::string& folder : findNodeFolders(files, {}, pcboardSys).folders) {
+  for (const std::string& folder : findNodeFolders(files, named, pcboardSys).folders) {
     dats.emplace_back(folder, readNodeDat(files, folder));
   }
   return dats;
@@ -193,12 +190,13 @@ bool loggedIn(const PcbSys& record) {
 }
 
 std::string onlineFilePath(dos::FileSystem& files, const std::optional<std::string>& pcboardSys) {
-  return onlinePathOf(files, nodeDats(files, pcboardSys));
+  return onlinePathOf(files, nodeDats(files, {}, pcboardSys));
 }
 
-BoardNodes readBoardNodes(dos::FileSystem& files, const std::optional<std::string>& pcboardSys) {
+BoardNodes readBoardNodes(dos::FileSystem& files, const std::vector<std::string>& named,
+                          const std::optional<std::string>& pcboardSys) {
   BoardNodes board;
-  const auto dats = nodeDats(files, pcboardSys);
+  const auto dats = nodeDats(files, named, pcboardSys);
   OnlineFile& online = board.online;
   online.path = onlinePathOf(files, dats);
   dos::Status status;
@@ -207,7 +205,7 @@ BoardNodes readBoardNodes(dos::FileSystem& files, const std::optional<std::strin
     std::vector<std::uint8_t> bytes;
     if (info->folder || info->device) {
       online.why = info->folder ? "is a folder" : "is no file, but a pipe, a socket or a device";
-    } else if (info->size > LargestUsernet) {
+    } else if (info->size > static_cast<std::int64_t>(largestUsernet())) {
       online.why = "holds " + std::to_string(info->size) +
                    " bytes, more than a who-is-online file of 65535 nodes";
     } else if (const dos::Status read = readBoardFile(files, online.path, bytes); !read.ok()) {

@@ -70,7 +70,10 @@ struct BoardNodes {
 // that line 41 of the nodes' PCBOARD.DAT names (\PRODOOR\USERNET.DAT when none does), else that
 // file itself. The node folders are those tandem check finds (findNodeFolders), each node's the
 // one whose PCBOARD.DAT gives its number.
-BoardNodes readBoardNodes(dos::FileSystem& files, const std::optional<std::string>& pcboardSys);
+// named are node folders named on a command line, as tandem check takes them; none, the folders
+// are found.
+BoardNodes readBoardNodes(dos::FileSystem& files, const std::vector<std::string>& named,
+                          const std::optional<std::string>& pcboardSys);
 
 // Where the who-is-online file stands, as readBoardNodes finds it, without reading it.
 std::string onlineFilePath(dos::FileSystem& files, const std::optional<std::string>& pcboardSys);

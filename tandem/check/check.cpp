@@ -245,7 +245,7 @@ BoardReport examineBoard(dos::FileSystem& files, const CheckOptions& options,
   }
   append(report.findings, std::move(nodes.findings));
   append(report.findings, checkSetup(files, nodes.folders));
-  append(report.findings, checkNodeCallers(files, options.pcboardSys));
+  append(report.findings, checkNodeCallers(files, options.nodeFolders, options.pcboardSys));
   append(report.findings, checkDrive(files, lock, report));
   return report;
 }

@@ -13,10 +13,10 @@ constexpr std::int64_t NanosecondsPerMinute = 60LL * 1000 * 1000 * 1000;
 
 }  // namespace
 
-std::vector<Finding> checkNodeCallers(dos::FileSystem& files,
+std::vector<Finding> checkNodeCallers(dos::FileSystem& files, const std::vector<std::string>& named,
                                       const std::optional<std::string>& pcboardSys) {
   std::vector<Finding> found;
-  const BoardNodes board = readBoardNodes(files, pcboardSys);
+  const BoardNodes board = readBoardNodes(files, named, pcboardSys);
   if (!board.online.usernet) {
     return found;
   }

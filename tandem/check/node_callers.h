@@ -14,7 +14,8 @@ namespace tandem::tool {
 // minutes PCBOARD.SYS gave its caller, or whose PCBOARD.SYS is the logged-off record ProDoor
 // leaves, still offers a caller to page who left long ago. Each is a note, with the command that
 // mends it.
-std::vector<Finding> checkNodeCallers(dos::FileSystem& files,
+// The node folders are those of the check: named, or found as findNodeFolders finds them.
+std::vector<Finding> checkNodeCallers(dos::FileSystem& files, const std::vector<std::string>& named,
                                       const std::optional<std::string>& pcboardSys);
 
 }  // namespace tandem::tool

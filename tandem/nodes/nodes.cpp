@@ -17,6 +17,9 @@ using dos::must;
 
 namespace {
 
+// How often the file is read again when ProDoor rewrote it while the record was being locked.
+constexpr int MaxTries = 5;
+
 std::string layoutName(UsernetLayout layout) {
   return layout == UsernetLayout::Pcboard145 ? "PCBoard 14.5" : "ProDoor 3.1";
 }
@@ -119,7 +122,7 @@ ReadBack readThrough(dos::FileSystem& files, dos::Handle handle) {
   ReadBack back;
   std::int64_t size = 0;
   must(files.size(handle, size));
-  if (size > static_cast<std::int64_t>(usernetSize(65535))) {
+  if (size > static_cast<std::int64_t>(largestUsernet())) {
     back.why =
         "holds " + std::to_string(size) + " bytes, more than a who-is-online file of 65535 nodes";
     return back;
@@ -136,7 +139,7 @@ ReadBack readThrough(dos::FileSystem& files, dos::Handle handle) {
 }  // namespace
 
 int nodesCommand(dos::FileSystem& files, dos::Console& out, const NodesOptions& options) {
-  const BoardNodes board = readBoardNodes(files, options.pcboardSys);
+  const BoardNodes board = readBoardNodes(files, {}, options.pcboardSys);
   const OnlineFile& online = board.online;
   const bool unreadable = online.present && !online.usernet;
   if (options.json) {
@@ -186,8 +189,12 @@ int clearNodeCommand(dos::FileSystem& files, dos::Console& out, dos::Console& pr
   dos::Handle handle = -1;
   must(files.open(path, dos::OpenMode::ReadWrite, handle));
   // ProDoor may rewrite the whole file in the meantime (a node above its count makes it do so),
-  // which moves the records: the lock is on the record where the file read under it puts it.
-  for (;;) {
+  // which moves the records: the lock is on the record where the file read under it puts it. A
+  // file that keeps changing under the lock is left alone, as one whose lock stays taken is.
+  for (int tries = 1;; ++tries) {
+    if (tries > MaxTries) {
+      dos::runtimeError(dos::DosError::LockViolation);
+    }
     ReadBack before = readThrough(files, handle);
     if (!before.usernet) {
       out.write(file + ": " + before.why + "; nothing written\n");

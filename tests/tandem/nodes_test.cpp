@@ -416,6 +416,19 @@ TEST_F(NodesTest, FileRewrittenMeanwhileIsReadAgain) {
   EXPECT_EQ(Bytes(after.begin(), after.begin() + at), Bytes(bigger.begin(), bigger.begin() + at));
   EXPECT_EQ(Bytes(after.begin() + at + 104, after.end()),
             Bytes(bigger.begin() + at + 104, bigger.end()));
+
+  // A file that changes under every lock is left as it is, as one whose lock stays taken is.
+  int locks = 0;
+  faulty.beforeCall([&](const testing::FaultyFileSystem::Call& call) {
+    if (call.op == testing::FaultyFileSystem::Op::LockBytes) {
+      ++locks;
+      drive.write("PRODOOR/USERNET.XXX", locks % 2 == 0 ? bigger : seenOnNodeTwo());
+    }
+  });
+  const Run restless = nodesOn(faulty, clearing(2));
+  EXPECT_EQ(restless.code, 33) << restless.text;
+  EXPECT_EQ(locks, 5);
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), seenOnNodeTwo());
 }
 
 // tandem check notes a node that shows a caller who has left: a caller log quiet for longer
@@ -455,6 +468,16 @@ TEST_F(NodesTest, CheckNotesANodeWhoseCallerHasGone) {
           << c.name;
     }
   }
+  // Node folders named to the check are its nodes: node 2 is then none.
+  {
+    dos::HostFileSystem files = drive.fileSystem();
+    CheckOptions named;
+    named.nodeFolders = {"NODE1"};
+    for (const Finding& finding :
+         examineBoard(files, named, dos::BoardLock::Outcome::Unsupported).findings) {
+      EXPECT_NE(finding.code, "node-caller-gone") << finding.text;
+    }
+  }
   // A node that shows no caller has nothing to note, however quiet.
   Bytes none = seenOnNodeTwo();
   none[114] = ' ';
@@ -481,7 +504,7 @@ TEST_F(NodesTest, SinceComesFromTheLastHandoffEntryOfALongLog) {
   }
   drive.write("PRODOOR/CALLER2", log);
   dos::HostFileSystem files = drive.fileSystem();
-  const BoardNodes board = readBoardNodes(files, std::nullopt);
+  const BoardNodes board = readBoardNodes(files, {}, std::nullopt);
   ASSERT_GE(board.nodes.size(), 2u);
   ASSERT_TRUE(board.nodes[1].lastCall);
   EXPECT_EQ(board.nodes[1].lastCall->date, "03-07-1990");
@@ -491,7 +514,7 @@ TEST_F(NodesTest, SinceComesFromTheLastHandoffEntryOfALongLog) {
   // An entry beyond the end searched is not found, and no line cut in two is taken for one.
   drive.write("PRODOOR/CALLER2", "03-01-1990 (08:00)  ANN ARCHER Entered from Remote Access\r\n" +
                                      std::string(300 * 1024, 'x') + "\r\n");
-  EXPECT_FALSE(readBoardNodes(files, std::nullopt).nodes[1].lastCall);
+  EXPECT_FALSE(readBoardNodes(files, {}, std::nullopt).nodes[1].lastCall);
 }
 
 }  // namespace
