@@ -70,6 +70,10 @@ TEST_F(RegionLockTest, AnotherProcessesRecordLockHoldsItUp) {
   ASSERT_EQ(::pipe(done), 0);
   const pid_t child = ::fork();
   if (child == 0) {
+    // Only the test's ends stay open in the test: a test that fails before it lets the child go
+    // closes them as it ends, and the child goes too.
+    ::close(ready[0]);
+    ::close(done[1]);
     const int fd = ::open(drive.path("PRODOOR/USERNET.XXX").c_str(), O_RDWR);
     struct flock range {};
     range.l_type = F_WRLCK;
@@ -82,6 +86,8 @@ TEST_F(RegionLockTest, AnotherProcessesRecordLockHoldsItUp) {
     (void)::read(done[0], &byte, 1);
     ::_exit(0);
   }
+  ::close(ready[1]);
+  ::close(done[0]);
   char byte = 0;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
   ASSERT_EQ(byte, 'y');
@@ -93,9 +99,8 @@ TEST_F(RegionLockTest, AnotherProcessesRecordLockHoldsItUp) {
   ::waitpid(child, &status, 0);
   EXPECT_EQ(tryBytes(handle, 114, 104), LockState::Locked);
   EXPECT_TRUE(files.close(handle).ok());
-  for (const int fd : {ready[0], ready[1], done[0], done[1]}) {
-    ::close(fd);
-  }
+  ::close(ready[0]);
+  ::close(done[1]);
 }
 
 // The wait: a lock held for a while is waited out, with one line that says so; one held beyond
