@@ -22,7 +22,7 @@ constexpr std::size_t DosNameLength = 8;
 
 // How much of a caller log's end is searched for HANDOFF's last entry: thousands of lines, more
 // than ProDoor writes in a session, without reading years of log.
-constexpr std::int64_t CallerLogTail = 256 * 1024;
+constexpr std::int64_t CallerLogTail = std::int64_t{256} * 1024;
 
 constexpr std::string_view EntrySuffix = " Entered from Remote Access";
 
@@ -135,7 +135,7 @@ std::string onlinePathOf(dos::FileSystem& files,
              prodoor.usernet) {
     named = *prodoor.usernet;
   }
-  const std::string beside = parentOf(named) + std::string(UsernetXxxName);
+  std::string beside = parentOf(named) + std::string(UsernetXxxName);
   if (const auto info = infoOf(files, beside); info && !info->folder) {
     return beside;
   }

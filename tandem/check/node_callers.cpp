@@ -46,7 +46,9 @@ std::vector<Finding> checkNodeCallers(dos::FileSystem& files, const std::vector<
       }
     }
     if (!why.empty()) {
-      Finding note = findingAt(file, "node-caller-gone", where, "note: " + why + mend);
+      why.insert(0, "note: ");
+      why += mend;
+      Finding note = findingAt(file, "node-caller-gone", where, why);
       note.note = true;
       found.push_back(std::move(note));
     }

@@ -204,9 +204,11 @@ int clearNodeCommand(dos::FileSystem& files, dos::Console& out, dos::Console& pr
     const Usernet& usernet = *before.usernet;
     const std::size_t nodes = usernet.Nodes.size();
     if (static_cast<std::size_t>(node) > nodes) {
-      out.write(file + ": holds no record for " + nodeName + " (it has " + std::to_string(nodes) +
-                (nodes == 1 ? " node" : " nodes") +
-                "), so it shows no caller there; nothing written\n");
+      std::string line = file;
+      line += ": holds no record for " + nodeName + " (it has ";
+      line += std::to_string(nodes) + (nodes == 1 ? " node" : " nodes");
+      line += "), so it shows no caller there; nothing written\n";
+      out.write(line);
       must(files.close(handle));
       return Clean;
     }
@@ -236,15 +238,16 @@ int clearNodeCommand(dos::FileSystem& files, dos::Console& out, dos::Console& pr
       dos::runtimeError(dos::DosError::DiskWriteError);
     }
     must(files.close(handle));
-    std::string showed = usernetStatusName(was.Status);
+    std::string line = file;
+    line += " " + nodeName + ": no caller now (it showed ";
     if (usernetShowsCaller(was.Status) && !was.Name.empty()) {
-      showed = tool::quoted(was.Name) + ", " + showed;
+      line += tool::quoted(was.Name) + ", ";
     }
-    out.write(file + " " + nodeName + ": no caller now (it showed " + showed + ")" +
-              (lock == dos::RegionLock::Unsupported
-                   ? "; the drive keeps no locks, so it was written without one"
-                   : "") +
-              "\n");
+    line += usernetStatusName(was.Status) + ")";
+    if (lock == dos::RegionLock::Unsupported) {
+      line += "; the drive keeps no locks, so it was written without one";
+    }
+    out.write(line + "\n");
     return Clean;
   }
 }

@@ -643,12 +643,12 @@ TEST_F(InstalledExamplesTest, DoorScriptServesTwoNodesAtOnce) {
   environment.emplace_back("TANDEM_DRIVE", drive.root());
   const char* path = std::getenv("PATH");
   environment.emplace_back("PATH", prefix() + "/bin:" + (path != nullptr ? path : "/usr/bin:/bin"));
-  const HostRun result = runWithDeadline(
-      {"sh", "-c",
-       "\"$0\" 1 > \"$1/out1\" 2>&1 & one=$!; \"$0\" 2 > \"$1/out2\" 2>&1 & two=$!; "
-       "wait $one; echo $? > \"$1/rc1\"; wait $two; echo $? > \"$1/rc2\"",
-       script, home.path()},
-      drive.root(), environment, 110);
+  // Both calls start together; each one's output and exit code go to files of its own.
+  const std::string bothAtOnce =
+      "\"$0\" 1 > \"$1/out1\" 2>&1 & one=$!; \"$0\" 2 > \"$1/out2\" 2>&1 & two=$!; "
+      "wait $one; echo $? > \"$1/rc1\"; wait $two; echo $? > \"$1/rc2\"";
+  const HostRun result = runWithDeadline({"sh", "-c", bothAtOnce, script, home.path()},
+                                         drive.root(), environment, 110);
   ASSERT_FALSE(result.timedOut) << result.output;
   for (int node = 1; node <= 2; ++node) {
     const std::string n = std::to_string(node);

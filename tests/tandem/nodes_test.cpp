@@ -101,7 +101,7 @@ class NodesTest : public ::testing::Test {
     int code = -1;
     std::string text;
   };
-  Run nodes(NodesOptions options = {}) {
+  Run nodes(const NodesOptions& options = {}) {
     dos::HostFileSystem files = drive.fileSystem();
     return nodesOn(files, options);
   }
@@ -495,7 +495,7 @@ TEST_F(NodesTest, CheckNotesANodeWhoseCallerHasGone) {
 TEST_F(NodesTest, SinceComesFromTheLastHandoffEntryOfALongLog) {
   std::string log;
   log += "03-01-1990 (08:00)  ANN ARCHER Entered from Remote Access\r\n";
-  while (log.size() < 300 * 1024) {
+  while (log.size() < std::size_t{300} * 1024) {
     log += "   (08:01) Downloaded: SAMPLE.ZIP, and many more lines of ProDoor's own\r\n";
   }
   log += "03-07-1990 (09:05)  SAMPLE USER Entered from Remote Access\r\n";
@@ -513,7 +513,7 @@ TEST_F(NodesTest, SinceComesFromTheLastHandoffEntryOfALongLog) {
 
   // An entry beyond the end searched is not found, and no line cut in two is taken for one.
   drive.write("PRODOOR/CALLER2", "03-01-1990 (08:00)  ANN ARCHER Entered from Remote Access\r\n" +
-                                     std::string(300 * 1024, 'x') + "\r\n");
+                                     std::string(std::size_t{300} * 1024, 'x') + "\r\n");
   EXPECT_FALSE(readBoardNodes(files, {}, std::nullopt).nodes[1].lastCall);
 }
 
