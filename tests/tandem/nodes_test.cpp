@@ -490,6 +490,58 @@ TEST_F(NodesTest, CheckNotesANodeWhoseCallerHasGone) {
   }
 }
 
+// Only a line of HANDOFF's own form is an entry: one like it but with letters where digits go, a
+// part missing or another ending is passed over for the entry before it.
+TEST_F(NodesTest, OnlyHandoffsOwnLinesAreEntries) {
+  const std::string before = "03-06-1990 (18:40)  ANN ARCHER Entered from Remote Access\r\n";
+  struct Case {
+    std::string line;
+    bool entry;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"03-07-1990 (09:05)  SAMPLE USER Entered from Remote Access", true},
+           {"03-07-19900 (09:05)  SAMPLE USER Entered from Remote Access", true},
+           {"03-07-1 (09:05)  SAMPLE USER Entered from Remote Access", true},
+           {"03-07-1990 (09:05)   Entered from Remote Access", true},
+           {"03-07- (09:05)  SAMPLE USER Entered from Remote Access", false},
+           {"0x-07-1990 (09:05)  SAMPLE USER Entered from Remote Access", false},
+           {"03/07-1990 (09:05)  SAMPLE USER Entered from Remote Access", false},
+           {"03-0x-1990 (09:05)  SAMPLE USER Entered from Remote Access", false},
+           {"03-07/1990 (09:05)  SAMPLE USER Entered from Remote Access", false},
+           {"03-07-199x (09:05)  SAMPLE USER Entered from Remote Access", false},
+           {"03-07-x990 (09:05)  SAMPLE USER Entered from Remote Access", false},
+           {"03-07-1990 (09:05)  Entered from Remote Access", false},
+           {"03-07-1990 [09:05)  SAMPLE USER Entered from Remote Access", false},
+           {"03-07-1990 (0x:05)  SAMPLE USER Entered from Remote Access", false},
+           {"03-07-1990 (09.05)  SAMPLE USER Entered from Remote Access", false},
+           {"03-07-1990 (09:x5)  SAMPLE USER Entered from Remote Access", false},
+           {"03-07-1990 (09:05) SAMPLE USER Entered from Remote Access", false},
+           {"03-07-1990 (09:05)  SAMPLE USER Entered from RemoteAccess", false},
+           {"03-07-1990 (09:05)Entered from Remote Access", false},
+           {"03-07-1990", false},
+           {"   (09:07) Downloaded: SAMPLE.ZIP", false},
+       }) {
+    drive.write("PRODOOR/CALLER2", before + c.line + "\r\n");
+    dos::HostFileSystem files = drive.fileSystem();
+    const auto last = readBoardNodes(files, {}, std::nullopt).nodes.at(1).lastCall;
+    ASSERT_TRUE(last) << c.line;
+    EXPECT_EQ(last->name, c.entry ? c.line.substr(c.line.find(')') + 3,
+                                                  c.line.find(" Entered") - c.line.find(')') - 3)
+                                  : "ANN ARCHER")
+        << c.line;
+    EXPECT_EQ(last->date, c.entry ? c.line.substr(0, c.line.find(' ')) : "03-06-1990") << c.line;
+    EXPECT_EQ(last->time, c.entry ? "09:05" : "18:40") << c.line;
+  }
+  // Only CR ends a line: a log whose lines end with CR alone is read the same.
+  drive.write("PRODOOR/CALLER2",
+              "   (18:39) Downloaded: SAMPLE.ZIP\r"
+              "03-06-1990 (18:40)  ANN ARCHER Entered from Remote Access\r");
+  dos::HostFileSystem files = drive.fileSystem();
+  const auto last = readBoardNodes(files, {}, std::nullopt).nodes.at(1).lastCall;
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->name, "ANN ARCHER");
+}
+
 // The caller log's end is searched for HANDOFF's last entry, past ProDoor's own lines, in a log
 // of any length.
 TEST_F(NodesTest, SinceComesFromTheLastHandoffEntryOfALongLog) {
