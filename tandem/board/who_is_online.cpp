@@ -159,7 +159,6 @@ NodeDat readNodeDat(dos::FileSystem& files, const std::string& folder) {
   if (!readProdoorText(files, folder + std::string(PcbDatName), PcbDatLineCount, text).ok()) {
     return dat;
   }
-  dat.read = true;
   const auto line = [&](std::size_t n) -> const std::string* {
     return n <= text.lines.size() ? &text.lines[n - 1] : nullptr;
   };

@@ -19,7 +19,6 @@ std::string dosOpens(std::string path);
 
 // What a node folder's PCBOARD.DAT tells of the node ProDoor runs there, as ProDoor reads it.
 struct NodeDat {
-  bool read = false;
   bool network = false;                // line 90 is "-1"
   std::optional<int> number;           // line 91 with the network on; 1 on a board without one
   std::optional<std::string> caller;   // the caller log ProDoor writes: line 30, and the node

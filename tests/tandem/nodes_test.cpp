@@ -157,6 +157,126 @@ TEST_F(NodesTest, ShowsEachNodeFromProDoor31sFile) {
             "node 3: no caller; no ProDoor folder set up for it\n");
 }
 
+// The first line of a run's text.
+std::string firstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+// The who-is-online file is where line 41 of the nodes' PCBOARD.DAT puts it, USERNET.XXX beside
+// the file it names first; of \PRODOOR's PCBOARD.DAT when no node folder has one.
+TEST_F(NodesTest, FileIsWhereLine41PutsIt) {
+  drive.makeDirectory("BBS");
+  drive.write("BBS/WHO.DAT", oldLayoutFile());
+  const std::string named = "\\PRODOOR\\USERNET.DAT\r\n";
+  for (const int node : {1, 2}) {
+    std::string dat = testing::textOf(testing::setupFiles(node).pcboardDat);
+    dat.replace(dat.find(named), named.size(), "\\BBS\\WHO.DAT\r\n");
+    // Cut after line 91, the node's number: the lines read are all there.
+    std::size_t end = 0;
+    for (int line = 0; line < 91; ++line) {
+      end = dat.find("\r\n", end) + 2;
+    }
+    drive.write("NODE" + std::to_string(node) + "/PCBOARD.DAT", dat.substr(0, end));
+  }
+  EXPECT_EQ(firstLine(nodes().text), "\\BBS\\WHO.DAT: ProDoor 3.1's layout, 3 nodes");
+  drive.write("BBS/USERNET.XXX", seenOnNodeTwo());
+  const Run beside = nodes();
+  EXPECT_EQ(firstLine(beside.text), "\\BBS\\USERNET.XXX: PCBoard 14.5's layout, 10 nodes");
+  EXPECT_NE(beside.text.find("node 2: available \"SAMPLE USER\""), std::string::npos)
+      << beside.text;
+  EXPECT_NE(beside.text.find("ProDoor folder \\NODE2 set up"), std::string::npos) << beside.text;
+
+  // Node folders that hold PCBOARD.SYS alone: \PRODOOR's PCBOARD.DAT names the file.
+  for (const int node : {1, 2}) {
+    drive.remove("NODE" + std::to_string(node) + "/PCBOARD.DAT");
+    drive.write("NODE" + std::to_string(node) + "/PCBOARD.SYS", pcboardSys("SAMPLE USER", 60));
+  }
+  std::string prodoor = testing::textOf(testing::setupFiles().pcboardDat);
+  prodoor.replace(prodoor.find(named), named.size(), "\\BBS\\WHO.DAT\r\n");
+  drive.write("PRODOOR/PCBOARD.DAT", prodoor);
+  EXPECT_EQ(firstLine(nodes().text), "\\BBS\\USERNET.XXX: PCBoard 14.5's layout, 10 nodes");
+}
+
+// A USERNET.XXX that is a folder is no file: USERNET.DAT is read instead.
+TEST_F(NodesTest, FolderBesideIsPassedOver) {
+  drive.remove("PRODOOR/USERNET.XXX");
+  drive.makeDirectory("PRODOOR/USERNET.XXX");
+  drive.write("PRODOOR/USERNET.DAT", oldLayoutFile());
+  EXPECT_EQ(firstLine(nodes().text), "\\PRODOOR\\USERNET.DAT: ProDoor 3.1's layout, 3 nodes");
+}
+
+struct NotRead {
+  const char* name;
+  std::function<void(const TempDrive&, testing::FaultyFileSystem&)> make;
+  std::string said;
+};
+
+void PrintTo(const NotRead& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class NodesNotReadTest : public NodesTest, public ::testing::WithParamInterface<NotRead> {};
+
+// A who-is-online file that cannot be read is named with why, and the exit code is 2.
+TEST_P(NodesNotReadTest, FileThatCannotBeReadIsAClearError) {
+  drive.remove("PRODOOR/USERNET.XXX");
+  dos::HostFileSystem host = drive.fileSystem();
+  testing::FaultyFileSystem faulty(host);
+  GetParam().make(drive, faulty);
+  const Run run = nodesOn(faulty, {});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.text, "\\PRODOOR\\USERNET.DAT: " + GetParam().said + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NodesNotReadTest,
+    ::testing::Values(NotRead{"Folder",
+                              [](const TempDrive& d, testing::FaultyFileSystem&) {
+                                d.makeDirectory("PRODOOR/USERNET.DAT");
+                              },
+                              "is a folder"},
+                      NotRead{"OpenFails",
+                              [](const TempDrive& d, testing::FaultyFileSystem& f) {
+                                d.write("PRODOOR/USERNET.DAT", oldLayoutFile());
+                                f.failOn(testing::FaultyFileSystem::Op::Open,
+                                         "\\PRODOOR\\USERNET.DAT", dos::DosError::AccessDenied);
+                              },
+                              "cannot be read (access denied)"},
+                      NotRead{"DriveNotReady",
+                              [](const TempDrive&, testing::FaultyFileSystem& f) {
+                                f.failOn(testing::FaultyFileSystem::Op::FileInfo,
+                                         "\\PRODOOR\\USERNET.DAT", dos::DosError::DriveNotReady);
+                              },
+                              "cannot be read (drive not ready)"},
+                      NotRead{
+                          "LargerThanAny",
+                          [](const TempDrive& d, testing::FaultyFileSystem&) {
+                            d.write("PRODOOR/USERNET.DAT", Bytes(largestUsernet() + 1, 0));
+                          },
+                          "holds 6832031 bytes, more than a who-is-online file of 65535 nodes"}),
+    [](const ::testing::TestParamInfo<NotRead>& param) { return std::string(param.param.name); });
+
+// The largest file of either layout is read: 65535 nodes.
+TEST_F(NodesTest, FileOfTheMostNodesIsRead) {
+  drive.write("PRODOOR/USERNET.XXX", resizedUsernet(seenOnNodeTwo(), 65535));
+  ASSERT_EQ(drive.read("PRODOOR/USERNET.XXX").size(), largestUsernet());
+  dos::HostFileSystem files = drive.fileSystem();
+  const BoardNodes board = readBoardNodes(files, {}, std::nullopt);
+  ASSERT_TRUE(board.online.usernet) << board.online.why;
+  EXPECT_EQ(board.nodes.size(), 65535u);
+  EXPECT_EQ(board.nodes[1].entry->Name, "SAMPLE USER");
+}
+
+// A PCBOARD.SYS shorter than its one record tells of no caller.
+TEST_F(NodesTest, ShortPcboardSysIsNone) {
+  Bytes sys = pcboardSys("SAMPLE USER", 60);
+  sys.resize(PcbSysRecordSize - 1);
+  drive.write("NODE2/PCBOARD.SYS", sys);
+  NodesOptions options;
+  options.json = true;
+  EXPECT_TRUE(nlohmann::json::parse(nodes(options).text)["nodes"][1]["pcboardSys"].is_null());
+}
+
 // A node that shows a caller whose PCBOARD.SYS is ProDoor's logged-off record says so: the
 // caller has left.
 TEST_F(NodesTest, CallerOfALoggedOffPcboardSysIsMarked) {
