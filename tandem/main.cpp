@@ -23,7 +23,8 @@ using namespace tandem;
 constexpr const char* Settings =
     "Settings:\n"
     "  TANDEM_DRIVE         the host folder that stands for the root of the DOS drive\n"
-    "                       (check and reindex work on its \\PRODOOR); required by them\n"
+    "                       (check, reindex and nodes work on its \\PRODOOR); required by\n"
+    "                       them\n"
     "  TANDEM_LOCK_TIMEOUT  seconds check and reindex wait for the board lock while a door\n"
     "                       call or another run holds it, and nodes --clear for a lock on\n"
     "                       the node's record (default 30)\n"
@@ -117,7 +118,7 @@ int main(int argc, char** argv) try {
             }
             return "a node is a number from 1 to 255: " + value + " is none";
           },
-          "N", "a node number"))
+          "", "a node number"))
       ->type_name("N")
       ->excludes("--json");
   nodes->footer(Settings);

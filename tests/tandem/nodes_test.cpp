@@ -332,6 +332,12 @@ TEST_F(NodesTest, MissingFileIsSaidAndTheFoldersStillShow) {
             "network, seedconf with TANDEM_NODE at set-up\n"
             "node 1: not in the file; ProDoor folder \\NODE1 set up\n"
             "node 2: not in the file; ProDoor folder \\NODE2 set up\n");
+  // Without node folders either, there is no node to show.
+  drive.remove("NODE1");
+  drive.remove("NODE2");
+  EXPECT_EQ(nodes().text,
+            "\\PRODOOR\\USERNET.DAT: not there yet; ProDoor makes it at its first start on a "
+            "network, seedconf with TANDEM_NODE at set-up\n");
 }
 
 struct Unreadable {
@@ -562,6 +568,7 @@ TEST_F(NodesTest, CheckNotesANodeWhoseCallerHasGone) {
   };
   for (const Case& c :
        {Case{"within the caller's time", 50, false, false},
+        Case{"at the end of the caller's time", 60, false, false},
         Case{"past the caller's time", 75, false, true}, Case{"logged off", 5, true, true}}) {
     drive.write("NODE2/PCBOARD.SYS",
                 c.loggedOff ? loggedOffPcboardSys() : pcboardSys("SAMPLE USER", 60));
