@@ -144,6 +144,15 @@ TEST_F(NodesTest, ShowsEachNodeFromTheFileProDoor344Wrote) {
   EXPECT_EQ(run.text, expected);
 }
 
+TEST_F(NodesTest, FileOfOneNodeSaysSo) {
+  drive.remove("PRODOOR/USERNET.XXX");
+  Bytes one = oldLayoutFile();
+  one.resize(UsernetOldRecordSize);
+  drive.write("PRODOOR/USERNET.DAT", one);
+  EXPECT_EQ(nodes().text.substr(0, nodes().text.find('\n')),
+            "\\PRODOOR\\USERNET.DAT: ProDoor 3.1's layout, 1 node");
+}
+
 TEST_F(NodesTest, ShowsEachNodeFromProDoor31sFile) {
   drive.remove("PRODOOR/USERNET.XXX");
   drive.write("PRODOOR/USERNET.DAT", oldLayoutFile());
@@ -265,6 +274,10 @@ TEST_F(NodesTest, FileOfTheMostNodesIsRead) {
   ASSERT_TRUE(board.online.usernet) << board.online.why;
   EXPECT_EQ(board.nodes.size(), 65535u);
   EXPECT_EQ(board.nodes[1].entry->Name, "SAMPLE USER");
+  EXPECT_EQ(nodes(clearing(2)).code, 0);
+  EXPECT_EQ(
+      drive.read("PRODOOR/USERNET.XXX")[usernetRecordOffset(UsernetLayout::Pcboard145, 65535, 2)],
+      ' ');
 }
 
 // A PCBOARD.SYS shorter than its one record tells of no caller.
@@ -290,6 +303,9 @@ TEST_F(NodesTest, CallerOfALoggedOffPcboardSysIsMarked) {
 }
 
 TEST_F(NodesTest, JsonGivesTheSame) {
+  // Node 1's last caller has gone: no caller shows, and no time.
+  drive.write("NODE1/PCBOARD.SYS", pcboardSys("ANN ARCHER", 30));
+  drive.write("PRODOOR/CALLER1", "03-06-1990 (18:40)  ANN ARCHER Entered from Remote Access\r\n");
   NodesOptions options;
   options.json = true;
   const Run run = nodes(options);
@@ -316,7 +332,9 @@ TEST_F(NodesTest, JsonGivesTheSame) {
   const nlohmann::json& one = json["nodes"][0];
   EXPECT_EQ(one["status"], "down");
   EXPECT_TRUE(one["caller"].is_null());
-  EXPECT_TRUE(one["pcboardSys"].is_null());
+  EXPECT_TRUE(one["since"].is_null());
+  EXPECT_EQ(one["pcboardSys"]["caller"], "ANN ARCHER");
+  EXPECT_EQ(one["pcboardSys"]["minutesAllowed"], 30);
   EXPECT_EQ(json["nodes"][2]["setUp"], false);
   EXPECT_TRUE(json["nodes"][2]["folder"].is_null());
 }
