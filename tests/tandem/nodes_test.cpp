@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -484,6 +485,35 @@ TEST_F(NodesTest, ClearingWhatShowsNoCallerWritesNothing) {
   EXPECT_EQ(missing.code, 0);
   EXPECT_EQ(missing.text, "\\PRODOOR\\USERNET.DAT: not there, so it shows no caller on node 2\n");
   EXPECT_EQ(drive.snapshot(), snapshot);
+}
+
+// --clear writes into a file alone: a folder or a pipe where the file should be is named, and a
+// drive that cannot tell whether the file is there ends the run with its report.
+TEST_F(NodesTest, ClearWritesNothingButAFile) {
+  drive.remove("PRODOOR/USERNET.XXX");
+  drive.makeDirectory("PRODOOR/USERNET.DAT");
+  const Run folder = nodes(clearing(2));
+  EXPECT_EQ(folder.code, 2);
+  EXPECT_EQ(folder.text,
+            "\\PRODOOR\\USERNET.DAT: is no who-is-online file but a folder; nothing written\n");
+  drive.remove("PRODOOR/USERNET.DAT");
+  ASSERT_EQ(::mkfifo(drive.path("PRODOOR/USERNET.DAT").c_str(), 0600), 0);
+  const Run pipe = nodes(clearing(2));
+  EXPECT_EQ(pipe.code, 2);
+  EXPECT_EQ(pipe.text,
+            "\\PRODOOR\\USERNET.DAT: is no who-is-online file but a pipe, a socket or a device; "
+            "nothing written\n");
+  drive.remove("PRODOOR/USERNET.DAT");
+
+  dos::HostFileSystem host = drive.fileSystem();
+  testing::FaultyFileSystem faulty(host);
+  faulty.failOn(testing::FaultyFileSystem::Op::FileInfo, "\\PRODOOR\\USERNET.DAT",
+                dos::DosError::DriveNotReady);
+  faulty.failOn(testing::FaultyFileSystem::Op::Open, "\\PRODOOR\\USERNET.DAT",
+                dos::DosError::DriveNotReady);
+  const Run notReady = nodesOn(faulty, clearing(2));
+  EXPECT_EQ(notReady.code, 152);
+  EXPECT_NE(notReady.text.find("Runtime error 152 at "), std::string::npos) << notReady.text;
 }
 
 // A read-only file or a failed write ends the run with the run-time error report; nothing else
