@@ -228,9 +228,8 @@ int clearNodeCommand(dos::FileSystem& files, dos::Console& out, dos::Console& pr
       continue;
     }
     const UsernetNode& was = locked.usernet->Nodes[static_cast<std::size_t>(node - 1)];
-    UsernetNode none;
-    none.Status = UsernetNoCaller;
-    const std::vector<std::uint8_t> record = encodeUsernetNode(usernet.layout, none);
+    // A fresh entry is a node without a caller: its status a space, every text empty.
+    const std::vector<std::uint8_t> record = encodeUsernetNode(usernet.layout, UsernetNode{});
     std::size_t put = 0;
     must(files.seek(handle, static_cast<std::int64_t>(offset)));
     must(files.write(handle, record, put));

@@ -152,6 +152,9 @@ TEST_F(NodesTest, FileOfOneNodeSaysSo) {
   drive.write("PRODOOR/USERNET.DAT", one);
   EXPECT_EQ(nodes().text.substr(0, nodes().text.find('\n')),
             "\\PRODOOR\\USERNET.DAT: ProDoor 3.1's layout, 1 node");
+  EXPECT_EQ(nodes(clearing(2)).text,
+            "\\PRODOOR\\USERNET.DAT: holds no record for node 2 (it has 1 node), so it shows no "
+            "caller there; nothing written\n");
 }
 
 TEST_F(NodesTest, ShowsEachNodeFromProDoor31sFile) {
