@@ -461,6 +461,14 @@ INSTANTIATE_TEST_SUITE_P(
         Clearing{"NodeTwoAsProDoorLeftIt", seenOnNodeTwo, "PRODOOR/USERNET.XXX", 2, 114, 104,
                  "\\PRODOOR\\USERNET.XXX node 2: no caller now (it showed \"SAMPLE USER\", "
                  "available)\n"},
+        Clearing{"NoCallerButAName",
+                 [] {
+                   Bytes bytes = seenOnNodeTwo();
+                   bytes[114] = ' ';
+                   return bytes;
+                 },
+                 "PRODOOR/USERNET.XXX", 2, 114, 104,
+                 "\\PRODOOR\\USERNET.XXX node 2: no caller now (it showed no caller)\n"},
         Clearing{"FirstNode", [] { return everyByteSet(seenOnNodeTwo()); }, "PRODOOR/USERNET.XXX",
                  1, 10, 104, "\\PRODOOR\\USERNET.XXX node 1: no caller now (it showed "},
         Clearing{"LastNode", [] { return everyByteSet(seenOnNodeTwo()); }, "PRODOOR/USERNET.XXX",

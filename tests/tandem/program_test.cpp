@@ -246,6 +246,20 @@ TEST(TandemProgramTest, NodesCommandLine) {
     const ProgramResult result = tandem(drive, wrong);
     EXPECT_EQ(result.exitCode, 2) << wrong.back() << result.output;
   }
+  // A node folder below the root is found where TANDEM_PCBOARD_SYS puts it.
+  drive.makeDirectory("BBS");
+  drive.makeDirectory("BBS/NODE2");
+  drive.write("BBS/NODE2/PCBOARD.DAT", testing::setupFiles(2).pcboardDat);
+  testing::ProgramOptions nested;
+  nested.workingDirectory = drive.root();
+  nested.environment = {{"TANDEM_DRIVE", drive.root()},
+                        {"TANDEM_PCBOARD_SYS", "\\BBS\\NODE2\\PCBOARD.SYS"}};
+  nested.arguments = {"nodes"};
+  const ProgramResult found = testing::runProgramBinary(testing::programPath("tandem"), nested);
+  EXPECT_NE(found.output.find("node 2: not in the file; ProDoor folder \\BBS\\NODE2 set up\n"),
+            std::string::npos)
+      << found.output;
+
   testing::ProgramOptions noDrive;
   noDrive.arguments = {"nodes", "--clear", "2"};
   noDrive.unset = {"TANDEM_DRIVE"};
