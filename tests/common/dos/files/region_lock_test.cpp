@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "common/dos/files/host_file_system.h"
+#include "common/dos/run/break.h"
 #include "common/dos/run/program.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_drive.h"
@@ -35,10 +36,14 @@ class RegionLockTest : public ::testing::Test {
     EXPECT_TRUE(files.open(Path, OpenMode::ReadWrite, handle).ok());
     return handle;
   }
+  // The answer, whatever state held before the call.
   LockState tryBytes(Handle handle, std::int64_t offset, std::int64_t length) {
-    LockState state = LockState::Busy;
-    EXPECT_TRUE(files.lockBytes(handle, offset, length, state).ok());
-    return state;
+    LockState answers[2] = {LockState::Locked, LockState::Unsupported};
+    for (LockState& state : answers) {
+      EXPECT_TRUE(files.lockBytes(handle, offset, length, state).ok());
+    }
+    EXPECT_EQ(answers[0], answers[1]);
+    return answers[1];
   }
 
   TempDrive drive;
@@ -141,6 +146,42 @@ TEST_F(RegionLockTest, WaitsForAHeldLockThenGivesUpWithALockViolation) {
   release.join();
   EXPECT_EQ(got, RegionLock::Held);
   EXPECT_EQ(output.text(), "Waiting...\r\n");
+  EXPECT_TRUE(files.close(handle).ok());
+}
+
+// A region the host cannot lock (here one of a length below zero) is one the drive keeps no lock
+// for, as a file system without such locks answers.
+TEST_F(RegionLockTest, RegionTheHostCannotLockIsUnsupported) {
+  const Handle handle = opened();
+  EXPECT_EQ(tryBytes(handle, 0, -10), LockState::Unsupported);
+  EXPECT_TRUE(files.close(handle).ok());
+}
+
+// Ctrl-C while the lock is waited for ends the run as it would anywhere else.
+TEST_F(RegionLockTest, CtrlCWhileWaitingEndsTheRun) {
+  const int holder = ::open(drive.path("PRODOOR/USERNET.XXX").c_str(), O_RDWR);
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = 114;
+  range.l_len = 104;
+  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &range), 0);
+  const Handle handle = opened();
+  CapturedOutput output;
+  Console console(output);
+  std::thread press([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    requestBreak();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const int ended = runProgram(console, [&] {
+    (void)lockRegion(files, console, handle, 114, 104, std::chrono::seconds(20), "Waiting...");
+  });
+  press.join();
+  clearBreak();
+  EXPECT_EQ(ended, 255);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  ::close(holder);
   EXPECT_TRUE(files.close(handle).ok());
 }
 
