@@ -134,9 +134,9 @@ std::optional<Usernet> decodeUsernet(std::span<const std::uint8_t> bytes, std::s
     const std::size_t nodes = *headerNodes;
     if (bytes.size() < usernetSize(nodes)) {
       return refuse("a PCBoard 14.5 file cut short: its header names " + std::to_string(nodes) +
-                    " nodes of " + std::to_string(UsernetRecordSize) + "-byte records, " +
-                    std::to_string(usernetSize(nodes)) + " bytes in all, but it holds " +
-                    std::to_string(bytes.size()) + " bytes");
+                    (nodes == 1 ? " node of " : " nodes of ") + std::to_string(UsernetRecordSize) +
+                    "-byte records, " + std::to_string(usernetSize(nodes)) +
+                    " bytes in all, but it holds " + std::to_string(bytes.size()) + " bytes");
     }
     const FieldReader<UsernetHeaderSize> header(bytes.first<UsernetHeaderSize>());
     file.layout = UsernetLayout::Pcboard145;

@@ -125,6 +125,23 @@ TEST(UsernetTest, ResizedFileKeepsEveryRecordByteForByte) {
             static_cast<std::ptrdiff_t>(resized.size() - two - 104));
 }
 
+// The smallest files of PCBoard 14.5's layout: a header alone is a file cut short, and a file of
+// one node is read.
+TEST(UsernetTest, HeaderAloneAndOneNode) {
+  std::vector<std::uint8_t> bytes = {0x91, 0x00, 0x01, 0x00, 0x68, 0x00};
+  std::string why;
+  EXPECT_FALSE(decodeUsernet(bytes, &why));
+  EXPECT_EQ(why,
+            "a PCBoard 14.5 file cut short: its header names 1 node of 104-byte records, 112 "
+            "bytes in all, but it holds 6 bytes");
+  bytes.resize(usernetSize(1), 0);
+  bytes[8] = 'A';
+  const auto file = decodeUsernet(bytes, &why);
+  ASSERT_TRUE(file) << why;
+  ASSERT_EQ(file->Nodes.size(), 1u);
+  EXPECT_EQ(file->Nodes[0].Status, 'A');
+}
+
 TEST(UsernetTest, ANewFileIsSizedInTensOfNodes) {
   EXPECT_EQ(usernetNodesFor(1), 10u);
   EXPECT_EQ(usernetNodesFor(10), 10u);
