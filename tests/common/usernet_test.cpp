@@ -109,14 +109,15 @@ TEST(UsernetTest, ResizedFileKeepsEveryRecordByteForByte) {
   std::vector<std::uint8_t> bytes = seenOnNodeTwo();
   bytes[115] = 7;
   bytes[114 + 4 + 20] = 'x';
-  bytes[6] = 0x01;  // node 1 asks for attention
-  bytes[7] = 0x02;  // node 10 does too
+  bytes[6] = 0x81;                        // nodes 1 and 8 ask for attention
+  bytes[7] = 0x03;                        // nodes 9 and 10 do too
+  bytes.resize(bytes.size() + 104, 'x');  // and bytes past its records are no record
   const std::vector<std::uint8_t> resized = resizedUsernet(bytes, 20);
   ASSERT_EQ(resized.size(), usernetSize(20));
   EXPECT_EQ(std::vector<std::uint8_t>(resized.begin(), resized.begin() + 6),
             (std::vector<std::uint8_t>{0x91, 0x00, 0x14, 0x00, 0x68, 0x00}));
   EXPECT_EQ(std::vector<std::uint8_t>(resized.begin() + 6, resized.begin() + 12),
-            (std::vector<std::uint8_t>{0x01, 0x02, 0x00, 0x02, 0x00, 0x00}));
+            (std::vector<std::uint8_t>{0x81, 0x03, 0x00, 0x02, 0x00, 0x00}));
   const std::size_t two = usernetRecordOffset(UsernetLayout::Pcboard145, 20, 2);
   EXPECT_EQ(std::vector<std::uint8_t>(resized.begin() + static_cast<std::ptrdiff_t>(two),
                                       resized.begin() + static_cast<std::ptrdiff_t>(two) + 104),

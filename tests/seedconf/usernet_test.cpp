@@ -83,7 +83,13 @@ TEST_F(SeedconfUsernetTest, BoardWithoutANetworkGetsNone) {
 // node's ProDoor finds it too small and wipes it.
 TEST_F(SeedconfUsernetTest, SizedForTheNodesTheDrivesPcboardDatFilesName) {
   ASSERT_EQ(run(std::nullopt), 0) << console;
-  const Bytes withoutNetwork = drive.read("PRODOOR/PCBOARD.DAT");
+  // A PCBOARD.DAT without the network, whatever its line 91 says.
+  std::string withoutNetwork = testing::textOf(drive.read("PRODOOR/PCBOARD.DAT"));
+  std::size_t line91 = 0;
+  for (int line = 1; line < 91; ++line) {
+    line91 = withoutNetwork.find("\r\n", line91) + 2;
+  }
+  withoutNetwork.replace(line91, withoutNetwork.find("\r\n", line91) - line91, "40");
   setUpNodes({12});
   drive.remove("PRODOOR/USERNET.XXX");
   ASSERT_EQ(run("3"), 0) << console;
