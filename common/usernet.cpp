@@ -90,6 +90,10 @@ std::size_t usernetSize(std::size_t nodes) {
   return UsernetHeaderSize + 2 * usernetBitmapSize(nodes) + nodes * UsernetRecordSize;
 }
 
+std::size_t largestUsernet() {
+  return usernetSize(0xFFFF);
+}
+
 std::size_t usernetRecordSizeOf(UsernetLayout layout) {
   return layout == UsernetLayout::Pcboard145 ? UsernetRecordSize : UsernetOldRecordSize;
 }
@@ -106,6 +110,18 @@ std::size_t usernetNodesFor(int highestNode) {
   return (highest + 9) / 10 * 10;
 }
 
+std::optional<std::size_t> usernetHeaderNodes(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < UsernetHeaderSize) {
+    return std::nullopt;
+  }
+  const FieldReader<UsernetHeaderSize> header(bytes.first<UsernetHeaderSize>());
+  const std::size_t nodes = header.u16le<2>();
+  if (header.u16le<4>() != UsernetRecordSize || nodes == 0) {
+    return std::nullopt;
+  }
+  return nodes;
+}
+
 std::optional<Usernet> decodeUsernet(std::span<const std::uint8_t> bytes, std::string* why) {
   auto refuse = [&](std::string reason) -> std::optional<Usernet> {
     if (why != nullptr) {
@@ -114,23 +130,27 @@ std::optional<Usernet> decodeUsernet(std::span<const std::uint8_t> bytes, std::s
     return std::nullopt;
   };
   Usernet file;
-  if (bytes.size() >= UsernetHeaderSize) {
-    const FieldReader<UsernetHeaderSize> header(bytes.first<UsernetHeaderSize>());
-    const std::size_t nodes = header.u16le<2>();
-    if (header.u16le<4>() == UsernetRecordSize && nodes > 0 && bytes.size() >= usernetSize(nodes)) {
-      file.layout = UsernetLayout::Pcboard145;
-      file.Version = header.u16le<0>();
-      const auto attention = bytes.subspan(UsernetHeaderSize, usernetBitmapSize(nodes));
-      const auto up =
-          bytes.subspan(UsernetHeaderSize + usernetBitmapSize(nodes), usernetBitmapSize(nodes));
-      for (std::size_t n = 0; n < nodes; ++n) {
-        file.Attention.push_back(bit(attention, n));
-        file.Up.push_back(bit(up, n));
-        const std::size_t at = usernetRecordOffset(UsernetLayout::Pcboard145, nodes, n + 1);
-        file.Nodes.push_back(decodeNode(bytes.subspan(at).first<UsernetRecordSize>()));
-      }
-      return file;
+  if (const std::optional<std::size_t> headerNodes = usernetHeaderNodes(bytes)) {
+    const std::size_t nodes = *headerNodes;
+    if (bytes.size() < usernetSize(nodes)) {
+      return refuse("a PCBoard 14.5 file cut short: its header names " + std::to_string(nodes) +
+                    (nodes == 1 ? " node of " : " nodes of ") + std::to_string(UsernetRecordSize) +
+                    "-byte records, " + std::to_string(usernetSize(nodes)) +
+                    " bytes in all, but it holds " + std::to_string(bytes.size()) + " bytes");
     }
+    const FieldReader<UsernetHeaderSize> header(bytes.first<UsernetHeaderSize>());
+    file.layout = UsernetLayout::Pcboard145;
+    file.Version = header.u16le<0>();
+    const auto attention = bytes.subspan(UsernetHeaderSize, usernetBitmapSize(nodes));
+    const auto up =
+        bytes.subspan(UsernetHeaderSize + usernetBitmapSize(nodes), usernetBitmapSize(nodes));
+    for (std::size_t n = 0; n < nodes; ++n) {
+      file.Attention.push_back(bit(attention, n));
+      file.Up.push_back(bit(up, n));
+      const std::size_t at = usernetRecordOffset(UsernetLayout::Pcboard145, nodes, n + 1);
+      file.Nodes.push_back(decodeNode(bytes.subspan(at).first<UsernetRecordSize>()));
+    }
+    return file;
   }
   if (bytes.empty() || bytes.size() % UsernetOldRecordSize != 0) {
     return refuse("neither PCBoard 14.5's layout (a header of " +
@@ -194,6 +214,33 @@ std::vector<std::uint8_t> encodeUsernet(const Usernet& file) {
                                   usernetRecordOffset(UsernetLayout::Pcboard145, nodes, n + 1)));
   }
   return bytes;
+}
+
+std::vector<std::uint8_t> resizedUsernet(std::span<const std::uint8_t> bytes, std::size_t nodes) {
+  const std::size_t had = usernetHeaderNodes(bytes).value_or(0);
+  std::vector<std::uint8_t> resized(usernetSize(nodes), 0);
+  std::copy_n(bytes.begin(), UsernetHeaderSize, resized.begin());
+  FieldWriter<UsernetHeaderSize> header{std::span(resized).first<UsernetHeaderSize>()};
+  header.u16le<2>(static_cast<std::uint16_t>(nodes));
+  // Whatever of the old file the new one holds: the byte at the old offset, when it is there.
+  const auto copy = [&](std::size_t from, std::size_t to, std::size_t count) {
+    for (std::size_t i = 0; i < count && from + i < bytes.size(); ++i) {
+      resized[to + i] = bytes[from + i];
+    }
+  };
+  const std::size_t kept = std::min(had, nodes);
+  for (std::size_t n = 0; n < kept; ++n) {
+    for (const std::size_t map : {std::size_t{0}, std::size_t{1}}) {
+      const std::size_t from = UsernetHeaderSize + map * usernetBitmapSize(had) + n / 8;
+      const std::size_t to = UsernetHeaderSize + map * usernetBitmapSize(nodes) + n / 8;
+      if (from < bytes.size() && ((bytes[from] >> (n % 8)) & 1) != 0) {
+        resized[to] |= static_cast<std::uint8_t>(1U << (n % 8));
+      }
+    }
+    copy(usernetRecordOffset(UsernetLayout::Pcboard145, had, n + 1),
+         usernetRecordOffset(UsernetLayout::Pcboard145, nodes, n + 1), UsernetRecordSize);
+  }
+  return resized;
 }
 
 }  // namespace tandem

@@ -67,6 +67,9 @@ std::string usernetStatusName(char status);
 // The bytes of one bitmap, and where the 14.5 layout keeps each part for a file of nodes.
 std::size_t usernetBitmapSize(std::size_t nodes);
 std::size_t usernetSize(std::size_t nodes);
+// The largest file either layout can be: 65535 nodes of 14.5's records and their bitmaps. A
+// bigger file is no who-is-online file, and need not be read to be told so.
+std::size_t largestUsernet();
 // Where node (from 1) has its record in a file of that layout and size.
 std::size_t usernetRecordOffset(UsernetLayout layout, std::size_t nodes, std::size_t node);
 // The record size of a layout.
@@ -76,8 +79,13 @@ std::size_t usernetRecordSizeOf(UsernetLayout layout);
 // the highest node rounded up to a multiple of 10, as ProDoor itself sizes the file.
 std::size_t usernetNodesFor(int highestNode);
 
-// Decodes either layout, or says why the bytes are neither: a 14.5 header that holds its record
-// size 104 and no fewer bytes than its nodes need, else whole 53-byte records.
+// The number of nodes when the bytes begin with a 14.5 header: one that names 104-byte records
+// and at least one node.
+std::optional<std::size_t> usernetHeaderNodes(std::span<const std::uint8_t> bytes);
+
+// Decodes either layout, or says why the bytes are neither: a 14.5 header and no fewer bytes
+// than its nodes need, else whole 53-byte records. A 14.5 header over too few bytes is a file cut
+// short, never read as 53-byte records.
 std::optional<Usernet> decodeUsernet(std::span<const std::uint8_t> bytes, std::string* why);
 
 // One node's record in a layout, every byte set: texts cut at their width, padded with NUL.
@@ -85,5 +93,11 @@ std::vector<std::uint8_t> encodeUsernetNode(UsernetLayout layout, const UsernetN
 
 // A whole file in the 14.5 layout.
 std::vector<std::uint8_t> encodeUsernet(const Usernet& file);
+
+// A file of the 14.5 layout made over for more nodes, the header's version kept: every bit of the
+// two bitmaps and every record of the nodes it held, byte for byte, where the new size puts them,
+// and zeros for the nodes it lacked. bytes must begin with a 14.5 header; records beyond its end
+// are zeros, and of one it cuts in two the bytes it holds are kept.
+std::vector<std::uint8_t> resizedUsernet(std::span<const std::uint8_t> bytes, std::size_t nodes);
 
 }  // namespace tandem

@@ -59,6 +59,7 @@ void Seedconf::run() {
   writeSecurityFiles();
   writeCnames();
   forgetConfinfo();
+  writeUsernet();
 }
 
 void Seedconf::chooseNode() {

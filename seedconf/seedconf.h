@@ -50,6 +50,8 @@ inline constexpr int PrinterPortEntry = 118;
 // The entries that tell ProDoor whether it runs on a network and which node it is.
 inline constexpr int NetworkEntry = 89;
 inline constexpr int NodeNumberEntry = 90;
+// The entry that names the who-is-online file.
+inline constexpr int UsernetEntry = 40;
 
 // A text from outside (CONFIG.RA, a setting) as one line of PCBOARD.DAT. ProDoor finds its values
 // by line number, so a CR or LF would split the line and move every later one, and a Ctrl-Z would
@@ -116,6 +118,13 @@ class Seedconf {
   // Removes CONFINFO, ProDoor's copy of the CNAMES it read first, so that its next start reads
   // the CNAMES just written; says so in a notice.
   void forgetConfinfo();
+  // On a node of a network: the who-is-online file in PCBoard 14.5's layout, beside the
+  // USERNET.DAT that PCBOARD.DAT names, when it is missing or holds fewer nodes than this one.
+  // It holds the nodes that the drive's PCBOARD.DAT files name, rounded up to ten as ProDoor
+  // rounds them, and keeps every record of the file it replaces.
+  void writeUsernet();
+  // The highest node this run and the PCBOARD.DAT files of the folders at the drive's root name.
+  int highestNodeOnDrive();
 
   // The run state the steps share.
   ConfigRa configRa;

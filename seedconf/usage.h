@@ -12,7 +12,10 @@ the printer port on an 80 x 25 form (or one answer per line from standard
 input), and writes \PRODOOR\PCBOARD.DAT and \PRODOOR\CNAMES, the security
 files \PRODOOR\FSEC and \PRODOOR\UPSEC where none are there yet, and removes
 ProDoor's \PRODOOR\CONFINFO so that ProDoor reads the new CNAMES (said on
-standard error). Other arguments are ignored.
+standard error). With TANDEM_NODE it also makes the who-is-online file
+\PRODOOR\USERNET.XXX when it is missing or holds fewer nodes than this one:
+sized for every node the drive's PCBOARD.DAT files name, rounded up to 10,
+every record it held kept. Other arguments are ignored.
 
 Settings (environment):
   TANDEM_DRIVE           host folder that is the DOS drive's root (required)
@@ -20,7 +23,8 @@ Settings (environment):
                          (default GLOWTREAD)
   TANDEM_NODE            the node, 1 to 255, of a board with a network: its
                          PCBOARD.DAT (network on, this node's number) goes
-                         beside its PCBOARD.SYS (default: no node)
+                         beside its PCBOARD.SYS, and USERNET.XXX holds it
+                         (default: no node)
   TANDEM_PCBOARD_SYS     with TANDEM_NODE, the DOS path of the node's
                          PCBOARD.SYS (default \PRODOOR\PCBOARD.SYS)
 

@@ -9,10 +9,12 @@
 
 #include "common/dos/run/program.h"
 #include "common/dos/screen/console.h"
+#include "common/node_setting.h"
 #include "common/program_info.h"
 #include "tandem/board/board.h"
 #include "tandem/check/check.h"
 #include "tandem/exit_codes.h"
+#include "tandem/nodes/nodes.h"
 #include "tandem/reindex/reindex.h"
 #include "tandem/show/show.h"
 #include "tandem/users/users.h"
@@ -24,18 +26,20 @@ using namespace tandem;
 constexpr const char* Settings =
     "Settings:\n"
     "  TANDEM_DRIVE         the host folder that stands for the root of the DOS drive\n"
-    "                       (check, reindex and users work on its \\PRODOOR); required by them,\n"
-    "                       and by show for a FILE given as a DOS path\n"
+    "                       (check, reindex, users and nodes work on its \\PRODOOR); required\n"
+    "                       by them, and by show for a FILE given as a DOS path\n"
     "  TANDEM_LOCK_TIMEOUT  seconds check, reindex and users wait for the board lock while a\n"
-    "                       door call or another run holds it (default 30)\n"
+    "                       door call or another run holds it, and nodes --clear for a lock\n"
+    "                       on the node's record (default 30)\n"
     "  TANDEM_PCBOARD_SYS   the DOS path of a node's PCBOARD.SYS: check (given no FOLDER),\n"
-    "                       users delete and users pack take its folder for a node folder\n"
-    "                       when it starts with \\\n"
+    "                       nodes, users delete and users pack take its folder for a node\n"
+    "                       folder when it starts with \\\n"
     "\n"
     "Exit codes: 0 done and nothing wrong; 1 problems found, or users delete or pack refused\n"
-    "and wrote nothing; 2 a file could not be read or the command line is wrong; 33 the\n"
-    "board lock could not be had in time; 78 check, reindex, users or show of a DOS path\n"
-    "without TANDEM_DRIVE, or with one that is no folder; 255 Ctrl-C;\n"
+    "and wrote nothing; 2 a file could not be read, is of no layout the command knows, or the\n"
+    "command line is wrong; 33 the board lock (or the node's record) could not be had in\n"
+    "time; 78 check, reindex, users, nodes or show of a DOS path without TANDEM_DRIVE, or\n"
+    "with one that is no folder; 255 Ctrl-C;\n"
     "after a failed write, the run-time error report and its number.";
 
 }  // namespace
@@ -43,7 +47,7 @@ constexpr const char* Settings =
 int main(int argc, char** argv) try {
   CLI::App app(
       "tandem: show the PCBoard files of a TANDEM board, check the board, rebuild its user "
-      "index, and list, delete and pack its users.",
+      "index, list, delete and pack its users, and show who is on which node.",
       "tandem");
   std::string version = versionLine("tandem");
   version.pop_back();  // CLI11 ends the line itself
@@ -108,6 +112,30 @@ int main(int argc, char** argv) try {
                   "print JSON, an object per finding with its file, code and text, for scripts");
   check->footer(Settings);
 
+  tool::NodesOptions nodesOptions;
+  std::string clear;
+  CLI::App* nodes = app.add_subcommand(
+      "nodes",
+      "Show who is on which node: one line per node from the who-is-online file (USERNET.XXX "
+      "or USERNET.DAT), each node's PCBOARD.SYS and its caller log; or mark a node as having no "
+      "caller.");
+  nodes->add_flag("--json", nodesOptions.json, "print JSON, an object per node, for scripts");
+  nodes
+      ->add_option("--clear", clear,
+                   "write node N's record of the who-is-online file as no caller, and no other "
+                   "byte, under a lock on that record; the door scripts run it when ProDoor ends")
+      ->check(CLI::Validator(
+          [](const std::string& value) -> std::string {
+            if (nodeFromSetting(value).node) {
+              return {};
+            }
+            return "a node is a number from 1 to 255: " + value + " is none";
+          },
+          "", "a node number"))
+      ->type_name("N")
+      ->excludes("--json");
+  nodes->footer(Settings);
+
   CLI::App* reindex = app.add_subcommand(
       "reindex",
       "Rebuild PCBNDX.A to PCBNDX.Z from USERS under the board lock; each file is replaced "
@@ -159,9 +187,10 @@ int main(int argc, char** argv) try {
   // CLI11 would say only that a command is required: a word that is no command is named.
   const std::string first = argc > 1 ? argv[1] : "";
   if (!first.empty() && first[0] != '-' && first != "show" && first != "check" &&
-      first != "reindex" && first != "users") {
+      first != "reindex" && first != "users" && first != "nodes") {
     std::fprintf(stderr,
-                 "tandem: %s is no command; the commands are show, check, reindex and users\n"
+                 "tandem: %s is no command; the commands are show, check, reindex, users and "
+                 "nodes\n"
                  "Run with --help for more information.\n",
                  first.c_str());
     return tool::CouldNotRead;
@@ -197,12 +226,15 @@ int main(int argc, char** argv) try {
       deleteOptions.name = name;
     }
   }
-  // check, reindex and users work on the board of the drive; show only on the files it is given, and
-  // on the drive for those it is given as DOS paths.
+  if (!clear.empty()) {
+    nodesOptions.clear = nodeFromSetting(clear).node;
+  }
+  // check, reindex, users and nodes work on the board of the drive; show only on the files it is
+  // given, and on the drive for those it is given as DOS paths.
   const bool onDrive =
       show->parsed() && std::any_of(showPaths.begin(), showPaths.end(),
                                     [](const std::string& path) { return tool::isDosPath(path); });
-  if (check->parsed() || reindex->parsed() || users->parsed() || onDrive) {
+  if (check->parsed() || reindex->parsed() || users->parsed() || nodes->parsed() || onDrive) {
     if (const auto refused = dos::refuseUnusableDrive("tandem")) {
       return *refused;
     }
@@ -236,6 +268,12 @@ int main(int argc, char** argv) try {
     } else if (users->parsed()) {
       code = tool::listUsers(host.machine().files, host.console(),
                              listOptions.json ? errors : host.console(), listOptions);
+    } else if (nodes->parsed()) {
+      nodesOptions.pcboardSys = dos::setting("TANDEM_PCBOARD_SYS");
+      code = nodesOptions.clear
+                 ? tool::clearNodeCommand(host.machine().files, host.console(), host.console(),
+                                          nodesOptions)
+                 : tool::nodesCommand(host.machine().files, host.console(), nodesOptions);
     }
   });
   return ended != 0 ? ended : code;

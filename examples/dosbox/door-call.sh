@@ -3,59 +3,171 @@
 #
 # DOSBox cannot start a host program from DOS, and it does not hand a DOS errorlevel back to
 # the host. So RemoteAccess runs in a DOSBox session of its own, and RANODE.BAT leaves the file
-# C:\RA\PRODOOR.REQ when RemoteAccess ended with the errorlevel of its ProDoor menu entry. This
-# script then runs HANDOFF on the host, starts DOSBox again for ProDoor (PDNODE.BAT), and takes
-# the caller back to RemoteAccess, until RemoteAccess ends for another reason.
+# PRODOOR.REQ in RemoteAccess's folder when RemoteAccess ended with the errorlevel of its
+# ProDoor menu entry. This script then runs HANDOFF on the host, starts DOSBox again for
+# ProDoor (PDNODE.BAT, which also runs the $DOOR.BAT that ProDoor leaves), marks the node as
+# having no caller in the who-is-online file, and takes the caller back to RemoteAccess, until
+# RemoteAccess ends for another reason.
 #
-# Usage: door-call.sh [DOSBOX-CONFIG]
-#   TANDEM_DRIVE   the host folder that DOSBox mounts as C: (default /bbs); RemoteAccess lives in
-#                  its folder RA, ProDoor in PRODOOR, both named in capitals on the host
+# Usage: door-call.sh [NODE] [DOSBOX-CONFIG]
+#   NODE           the node of a board of several, 1 to 255; without it, TANDEM_NODE; with
+#                  neither, the board has one node. Node N is served as the README lays out a
+#                  board of several nodes: RemoteAccess in the drive's folder RA<N>, with
+#                  RANODE.BAT there; HANDOFF run there with TANDEM_NODE=N and
+#                  TANDEM_PCBOARD_SYS=\NODE<N>\PCBOARD.SYS; ProDoor started on the system folder
+#                  C:\NODE<N>\; then "tandem nodes --clear N". Without a node: RemoteAccess in
+#                  RA and ProDoor on C:\PRODOOR\, as on a board of one node.
+#   TANDEM_DRIVE   the host folder that DOSBox mounts as C: (default /bbs); ProDoor lives in its
+#                  folder PRODOOR, with PDNODE.BAT there; folders are named in capitals on the
+#                  host
 #   DOSBOX-CONFIG  DOSBox's settings (default: dosbox-door.conf beside this script)
-#   handoff and dosbox are found on PATH.
+#   handoff, tandem and dosbox are found on PATH. DOSBox shows no window (SDL_VIDEODRIVER=dummy)
+#   unless SDL_VIDEODRIVER names a video driver (SDL_VIDEODRIVER=x11 to watch a session).
+#
+# What goes wrong is told on standard error and, where logger or systemd-cat is installed, in
+# the system log too, under the tag tandem and with the node (journalctl -t tandem): this
+# script's own lines and the standard error of HANDOFF and of tandem.
 #
 # Exit codes: 0 when RemoteAccess ended without calling the door; HANDOFF's own code when it
 # failed (ProDoor is then not started, so that it never runs on another caller's PCBOARD.SYS),
 # after four tries when that code is 33 (the board lock stayed taken);
-# 2 when TANDEM_DRIVE is not a plain absolute path; DOSBox's code when DOSBox failed.
+# 2 when TANDEM_DRIVE is not a plain absolute path, the node is no node number or a folder of
+# the node is missing; DOSBox's code when DOSBox failed.
 set -eu
 
 drive="${TANDEM_DRIVE:-/bbs}"
 here="$(CDPATH='' cd -- "$(dirname -- "$0")" && pwd)"
+node="${TANDEM_NODE:-}"
+case "${1:-}" in
+  '' | *[!0-9]*) ;;
+  *)
+    node="$1"
+    shift
+    ;;
+esac
 config="${1:-$here/dosbox-door.conf}"
+
+# The system log beside standard error: logger where it is installed, else systemd-cat, else
+# standard error alone. A log that cannot be written never stops a door call.
+if command -v logger >/dev/null 2>&1; then
+  to_system_log() { logger -t tandem -p "user.$1" -- "$2" 2>/dev/null || :; }
+elif command -v systemd-cat >/dev/null 2>&1; then
+  to_system_log() { printf '%s\n' "$2" | systemd-cat -t tandem -p "$1" 2>/dev/null || :; }
+else
+  to_system_log() { :; }
+fi
+# Each line in the system log says which node it comes from.
+log_prefix=""
+# say PRIORITY TEXT: one line of this script's own.
+say() {
+  printf 'door-call.sh: %s\n' "$2" >&2
+  to_system_log "$1" "${log_prefix}door-call.sh: $2"
+}
+# The lines on standard input to standard error and to the system log.
+copy_to_system_log() {
+  while IFS= read -r line || [ -n "$line" ]; do
+    printf '%s\n' "$line" >&2
+    to_system_log err "$log_prefix$line"
+  done
+}
+# Runs a command with its standard error copied to the system log, a line at a time as it
+# comes; its standard output goes where the script's does. The exit code is the command's.
+logged() {
+  {
+    logged_status=$(
+      {
+        {
+          command_status=0
+          "$@" 2>&1 1>&3 3>&- 4>&- || command_status=$?
+          echo "$command_status" >&4
+        } | copy_to_system_log
+      } 4>&1 1>&2
+    )
+  } 3>&1
+  return "$logged_status"
+}
+
+# The node goes into DOS command lines and folder names: only a node number is taken, spelled
+# one way, as HANDOFF and SEEDCONF take TANDEM_NODE.
+if [ -n "$node" ]; then
+  case "$node" in
+    0* | *[!0-9]*) node_ok=no ;;
+    *) node_ok=yes ;;
+  esac
+  if [ "$node_ok" = no ] || [ "${#node}" -gt 3 ] || [ "$node" -gt 255 ]; then
+    say err "the node must be a number from 1 to 255 without leading zeros"
+    exit 2
+  fi
+  log_prefix="node $node: "
+fi
 
 # The drive goes into a DOSBox command line (MOUNT), where a quote or a space would change what
 # is mounted; so only plain absolute paths are taken.
 case "$drive" in
   /*) ;;
   *)
-    echo "door-call.sh: TANDEM_DRIVE must be an absolute path" >&2
+    say err "TANDEM_DRIVE must be an absolute path"
     exit 2
     ;;
 esac
 case "$drive" in
   *[!A-Za-z0-9/._+-]*)
-    echo "door-call.sh: TANDEM_DRIVE may hold only letters, digits and / . _ + -" >&2
+    say err "TANDEM_DRIVE may hold only letters, digits and / . _ + -"
     exit 2
     ;;
 esac
-if [ ! -d "$drive/RA" ]; then
-  echo "door-call.sh: no RemoteAccess folder $drive/RA" >&2
+
+export TANDEM_DRIVE="$drive"
+
+if [ -n "$node" ]; then
+  ra_folder="RA$node"
+  if [ ! -d "$drive/NODE$node" ]; then
+    say err "no system folder $drive/NODE$node for node $node (run seedconf for the node)"
+    exit 2
+  fi
+  export TANDEM_NODE="$node"
+  export TANDEM_PCBOARD_SYS="\\NODE$node\\PCBOARD.SYS"
+  remote_access="CALL \\$ra_folder\\RANODE.BAT $ra_folder $node"
+  prodoor="CALL \\PRODOOR\\PDNODE.BAT C:\\NODE$node\\"
+else
+  ra_folder="RA"
+  unset TANDEM_NODE
+  remote_access="CALL \\RA\\RANODE.BAT"
+  prodoor="CALL \\PRODOOR\\PDNODE.BAT"
+fi
+if [ ! -d "$drive/$ra_folder" ]; then
+  say err "no RemoteAccess folder $drive/$ra_folder"
   exit 2
 fi
-request="$drive/RA/PRODOOR.REQ"
+request="$drive/$ra_folder/PRODOOR.REQ"
 # How often HANDOFF is tried when it finds the board lock taken, and the pause in between.
 handoff_tries=4
 handoff_retry_pause=1
 
-# One DOSBox session: the drive as C:, then the given DOS command lines, then the end.
+# DOSBox draws no window unless the sysop asks for one by naming SDL's video driver; it makes
+# no sound for a caller on a serial line either.
+: "${SDL_VIDEODRIVER:=dummy}" "${SDL_AUDIODRIVER:=dummy}"
+export SDL_VIDEODRIVER SDL_AUDIODRIVER
+
+# HANDOFF in RemoteAccess's folder, where it finds EXITINFO.BBS and CONFIG.RA.
+run_handoff() (
+  cd -- "$drive/$ra_folder" && exec handoff
+)
+
+# One DOSBox session: the drive as C:, then the given DOS command line, then the end. A DOSBox
+# that fails ends the visit with its exit code.
 dos_session() {
-  set -- -c "mount c \"$drive\"" -c "c:" "$@"
-  dosbox -conf "$config" "$@" -c "exit"
+  session_status=0
+  dosbox -conf "$config" -c "mount c \"$drive\"" -c "c:" -c "$1" -c "exit" || session_status=$?
+  if [ "$session_status" -ne 0 ]; then
+    say err "dosbox ended with exit code $session_status ($1)"
+    return "$session_status"
+  fi
 }
 
 while :; do
   rm -f -- "$request"
-  dos_session -c 'CALL \RA\RANODE.BAT'
+  dos_session "$remote_access" || exit $?
   if [ ! -e "$request" ]; then
     exit 0
   fi
@@ -67,18 +179,30 @@ while :; do
   try=1
   while :; do
     status=0
-    (cd -- "$drive/RA" && TANDEM_DRIVE="$drive" exec handoff) || status=$?
+    logged run_handoff || status=$?
     if [ "$status" -ne 33 ] || [ "$try" -ge "$handoff_tries" ]; then
       break
     fi
-    echo "door-call.sh: the board is busy (handoff exit code 33); trying again ($((try + 1)) of $handoff_tries)" >&2
+    say warning "the board is busy (handoff exit code 33); trying again ($((try + 1)) of $handoff_tries)"
     try=$((try + 1))
     sleep "$handoff_retry_pause"
   done
   if [ "$status" -ne 0 ]; then
-    echo "door-call.sh: handoff ended with exit code $status; ProDoor is not started" >&2
+    say err "handoff ended with exit code $status; ProDoor is not started"
     exit "$status"
   fi
 
-  dos_session -c 'CALL \PRODOOR\PDNODE.BAT'
+  prodoor_status=0
+  dos_session "$prodoor" || prodoor_status=$?
+  # ProDoor leaves its node showing the caller who just left: the node is free again.
+  if [ -n "$node" ]; then
+    clear_status=0
+    logged tandem nodes --clear "$node" || clear_status=$?
+    if [ "$clear_status" -ne 0 ]; then
+      say warning "tandem nodes --clear $node ended with exit code $clear_status; the node shows its last caller until its next ProDoor session"
+    fi
+  fi
+  if [ "$prodoor_status" -ne 0 ]; then
+    exit "$prodoor_status"
+  fi
 done

@@ -10,6 +10,7 @@
 #include "tandem/board/node_folders.h"
 #include "tandem/check/board_files_check.h"
 #include "tandem/check/deleted_users.h"
+#include "tandem/check/node_callers.h"
 #include "tandem/check/node_check.h"
 #include "tandem/check/prodoor_files_check.h"
 #include "tandem/check/setup_check.h"
@@ -276,6 +277,7 @@ BoardReport examineBoard(dos::FileSystem& files, const CheckOptions& options,
   append(report.findings, checkBoardFiles(files, nodes.folders));
   append(report.findings, checkNodeFiles(files, nodes.folders));
   append(report.findings, checkProdoorFiles(files, nodes.folders));
+  append(report.findings, checkNodeCallers(files, options.nodeFolders, options.pcboardSys));
   append(report.findings, checkDrive(files, lock, report));
   append(report.findings, checkDeletedUsers(files, nodes.folders));
   return report;

@@ -12,6 +12,7 @@
 #include "common/list_records.h"
 #include "common/node_setting.h"
 #include "tandem/board/board.h"
+#include "tandem/board/who_is_online.h"
 #include "tandem/check/list_source_check.h"
 
 namespace tandem::tool {
@@ -68,19 +69,6 @@ struct NodeSetting {
   std::optional<int> number;
   std::optional<std::string> callerLog;  // where this node's ProDoor writes its caller log
 };
-
-// DOS keeps at most eight characters of a name before its extension and drops the rest when a
-// program opens a longer one: the caller log of node 125, CALLER125, is CALLER12.
-constexpr std::size_t DosNameLength = 8;
-
-std::string dosOpens(std::string path) {
-  const std::size_t nameStart = path.rfind('\\') + 1;  // npos + 1 is 0, a name in no folder
-  const std::size_t extension = std::min(path.find('.', nameStart), path.size());
-  if (extension - nameStart > DosNameLength) {
-    path.erase(nameStart + DosNameLength, extension - nameStart - DosNameLength);
-  }
-  return path;
-}
 
 class SetupCheck {
  public:
@@ -181,7 +169,7 @@ class SetupCheck {
     }
     if (setting.network == true) {
       if (const std::string* number = line(NodeNumberLine)) {
-        setting.number = nodeNumberOf(*number);
+        setting.number = nodeNumberOfLine(*number);
         if (!setting.number) {
           add(findingAt(file, "node-number", at(NodeNumberLine),
                         "reads " + quoted(*number) + ", not a node number from 1 to " +

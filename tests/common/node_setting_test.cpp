@@ -63,5 +63,16 @@ TEST(NodeSettingTest, FileBesideAnotherIsInItsFolder) {
   }
 }
 
+// Line 91 of PCBOARD.DAT as ProDoor reads it: the digits count, spaces around them do not.
+TEST(NodeSettingTest, NodeNumberLineOfPcboardDat) {
+  for (const auto& [line, node] :
+       {std::pair{"2", 2}, {" 2", 2}, {"2 ", 2}, {"2  ", 2}, {"255", 255}, {"007", 7}, {"1", 1}}) {
+    EXPECT_EQ(nodeNumberOfLine(line), node) << line;
+  }
+  for (const char* line : {"", " ", "0", "256", "1000", "-1", "+2", "2a", "2 3", "\t2"}) {
+    EXPECT_FALSE(nodeNumberOfLine(line)) << line;
+  }
+}
+
 }  // namespace
 }  // namespace tandem

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -85,6 +86,61 @@ TEST(UsernetTest, BytesOfNeitherLayoutSayWhy) {
     EXPECT_FALSE(decodeUsernet(bytes, &why)) << size;
     EXPECT_THAT(why, ::testing::HasSubstr(std::to_string(size) + " bytes")) << size;
   }
+}
+
+// A 14.5 file cut short is never taken for 53-byte records, even where its size would make
+// whole ones: 1007 bytes are 19 of them.
+TEST(UsernetTest, FileCutShortIsNotReadAsTheOldLayout) {
+  std::vector<std::uint8_t> bytes = seenOnNodeTwo();
+  bytes.resize(19 * UsernetOldRecordSize);
+  std::string why;
+  EXPECT_FALSE(decodeUsernet(bytes, &why));
+  EXPECT_EQ(why,
+            "a PCBoard 14.5 file cut short: its header names 10 nodes of 104-byte records, 1050 "
+            "bytes in all, but it holds 1007 bytes");
+  EXPECT_EQ(usernetHeaderNodes(bytes), 10u);
+  bytes[4] = 53;
+  EXPECT_FALSE(usernetHeaderNodes(bytes));
+}
+
+// Made over for twenty nodes, the file keeps node 2's record byte for byte, even bytes the
+// codec would not give back (a mail flag of 7, a name with bytes after its NUL), and its bits.
+TEST(UsernetTest, ResizedFileKeepsEveryRecordByteForByte) {
+  std::vector<std::uint8_t> bytes = seenOnNodeTwo();
+  bytes[115] = 7;
+  bytes[114 + 4 + 20] = 'x';
+  bytes[6] = 0x81;                        // nodes 1 and 8 ask for attention
+  bytes[7] = 0x03;                        // nodes 9 and 10 do too
+  bytes.resize(bytes.size() + 104, 'x');  // and bytes past its records are no record
+  const std::vector<std::uint8_t> resized = resizedUsernet(bytes, 20);
+  ASSERT_EQ(resized.size(), usernetSize(20));
+  EXPECT_EQ(std::vector<std::uint8_t>(resized.begin(), resized.begin() + 6),
+            (std::vector<std::uint8_t>{0x91, 0x00, 0x14, 0x00, 0x68, 0x00}));
+  EXPECT_EQ(std::vector<std::uint8_t>(resized.begin() + 6, resized.begin() + 12),
+            (std::vector<std::uint8_t>{0x81, 0x03, 0x00, 0x02, 0x00, 0x00}));
+  const std::size_t two = usernetRecordOffset(UsernetLayout::Pcboard145, 20, 2);
+  EXPECT_EQ(std::vector<std::uint8_t>(resized.begin() + static_cast<std::ptrdiff_t>(two),
+                                      resized.begin() + static_cast<std::ptrdiff_t>(two) + 104),
+            std::vector<std::uint8_t>(bytes.begin() + 114, bytes.begin() + 218));
+  EXPECT_EQ(std::count(resized.begin() + static_cast<std::ptrdiff_t>(two) + 104, resized.end(), 0),
+            static_cast<std::ptrdiff_t>(resized.size() - two - 104));
+}
+
+// The smallest files of PCBoard 14.5's layout: a header alone is a file cut short, and a file of
+// one node is read.
+TEST(UsernetTest, HeaderAloneAndOneNode) {
+  std::vector<std::uint8_t> bytes = {0x91, 0x00, 0x01, 0x00, 0x68, 0x00};
+  std::string why;
+  EXPECT_FALSE(decodeUsernet(bytes, &why));
+  EXPECT_EQ(why,
+            "a PCBoard 14.5 file cut short: its header names 1 node of 104-byte records, 112 "
+            "bytes in all, but it holds 6 bytes");
+  bytes.resize(usernetSize(1), 0);
+  bytes[8] = 'A';
+  const auto file = decodeUsernet(bytes, &why);
+  ASSERT_TRUE(file) << why;
+  ASSERT_EQ(file->Nodes.size(), 1u);
+  EXPECT_EQ(file->Nodes[0].Status, 'A');
 }
 
 TEST(UsernetTest, ANewFileIsSizedInTensOfNodes) {

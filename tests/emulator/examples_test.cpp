@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <regex>
 #include <sstream>
 
+#include "common/pcboard_sys.h"
 #include "dosbox.h"
 #include "support/ra_records.h"
 #include "support/run_binary.h"
@@ -55,6 +59,99 @@ const std::string ExitWith0 = std::string("\xB8\x00\x4C\xCD\x21", 5);
 const std::string MakesProDoorMark =
     std::string("\xB4\x3C\x31\xC9\xBA\x0E\x01\xCD\x21\xB8\x00\x4C\xCD\x21", 14) +
     std::string("C:\\OUT\\PD.TXT", 13) + std::string(1, '\0');
+
+// A stand-in for dosemu2's UNIX command: it appends its command line (the words after its name)
+// to C:\OUT\UNIX.TXT and ends with the errorlevel given. Open the file for writing, or create
+// it; go to its end; write the command tail (its length at 80h, its text from 81h) and CR LF;
+// close; end.
+std::string unixStandIn(int errorlevel) {
+  std::string code = {'\xB8', '\x01',
+                      '\x3D', '\xBA',
+                      '\x40', '\x01',
+                      '\xCD', '\x21',  // open C:\OUT\UNIX.TXT
+                      '\x73', '\x09',  // there: go on
+                      '\xB4', '\x3C',
+                      '\x31', '\xC9',
+                      '\xBA', '\x40',
+                      '\x01', '\xCD',
+                      '\x21',          // else create it
+                      '\x89', '\xC3',  // BX = the handle
+                      '\xB8', '\x02',
+                      '\x42', '\x31',
+                      '\xC9', '\x31',
+                      '\xD2', '\xCD',
+                      '\x21',  // to its end
+                      '\xB4', '\x40',
+                      '\x8A', '\x0E',
+                      '\x80', '\x00',
+                      '\x30', '\xED',
+                      '\xBA', '\x81',
+                      '\x00', '\xCD',
+                      '\x21',  // the command tail
+                      '\xB4', '\x40',
+                      '\xB9', '\x02',
+                      '\x00', '\xBA',
+                      '\x3E', '\x01',
+                      '\xCD', '\x21',  // CR LF
+                      '\xB4', '\x3E',
+                      '\xCD', '\x21',  // close
+                      '\xB8', static_cast<char>(errorlevel),
+                      '\x4C', '\xCD',
+                      '\x21',  // end
+                      '\x0D', '\x0A'};
+  code += std::string("C:\\OUT\\UNIX.TXT", 15) + std::string(1, '\0');
+  return code;
+}
+
+// A stand-in for ProDoor, started as PRODOOR <config file> <system folder>: it notes its start
+// in PD.TXT in the system folder, keeps a copy of the PCBOARD.SYS it finds there as SEEN.SYS,
+// and leaves the $DOOR.BAT that ProDoor 3.44 leaves. At its first start that is a transfer's,
+// which starts ProDoor again (and, chained, goes on into the $DOOR.BAT that start leaves, as
+// ProDoor's own sample batch goes on into $DOOR); at its second, the one of a log-off: "C:",
+// "cd C:\PRODOOR", "if exist event.bat event", "%1".
+std::vector<std::string> standInProDoor(bool chained) {
+  std::vector<std::string> lines = {"@echo off",
+                                    "echo start %1 %2>>%2PD.TXT",
+                                    "copy %2PCBOARD.SYS %2SEEN.SYS >NUL",
+                                    "if exist %2XFERDONE.TXT goto logoff",
+                                    "echo done>%2XFERDONE.TXT",
+                                    "echo C:>%2$DOOR.BAT",
+                                    "echo cd C:\\PRODOOR>>%2$DOOR.BAT",
+                                    "echo CALL C:\\PRODOOR\\XFER.BAT %2>>%2$DOOR.BAT",
+                                    "echo CALL PRODOOR %1 %2>>%2$DOOR.BAT"};
+  if (chained) {
+    lines.emplace_back("echo %2$DOOR %%1>>%2$DOOR.BAT");
+  }
+  for (const char* line :
+       {"goto end", ":logoff", "echo C:>%2$DOOR.BAT", "echo cd C:\\PRODOOR>>%2$DOOR.BAT",
+        "echo if exist event.bat event>>%2$DOOR.BAT", "echo %%1>>%2$DOOR.BAT", ":end"}) {
+    lines.emplace_back(line);
+  }
+  return lines;
+}
+// The transfer a transfer's $DOOR.BAT runs, noted in the system folder's PD.TXT.
+const std::vector<std::string> StandInTransfer = {"@echo off", "echo transfer>>%1PD.TXT"};
+
+// What the stand-in notes in PD.TXT for a call with one transfer: two starts and the transfer.
+std::string transferThenLogOff(const std::string& systemFolder) {
+  const std::string start = "start PROD.CNF " + systemFolder + "\r\n";
+  return start + "transfer\r\n" + start;
+}
+
+// A RemoteAccess for the node whose folder is given: it ends with the door's errorlevel 50 on
+// its first run and with 0 after that, when it notes in AGAIN.TXT that the caller came back.
+std::vector<std::string> standInRemoteAccess(const std::string& folder) {
+  const std::string called = "C:\\" + folder + "\\CALLED.TXT";
+  return {"@echo off",
+          "if exist " + called + " goto again",
+          "echo first>" + called,
+          "C:\\" + folder + "\\EXIT50.COM",
+          "goto end",
+          ":again",
+          "echo again>>C:\\" + folder + "\\AGAIN.TXT",
+          "C:\\" + folder + "\\EXIT0.COM",
+          ":end"};
+}
 
 // A board with the door script's DOS batches in place, and stand-ins for RemoteAccess and ProDoor:
 // RemoteAccess ends with the door's errorlevel 50 on its first run and with 0 after that, and
@@ -154,6 +251,30 @@ TEST_F(DoorScriptTest, BusyBoardIsTriedAgainBeforeGivingUp) {
   }
 }
 
+// ProDoor's $DOOR.BAT is run until the caller logs off: a transfer's starts ProDoor again, the
+// log-off's leads back to RemoteAccess, which the caller then leaves; nothing of it stays.
+TEST_F(DoorScriptTest, DoorFilesRunUntilTheCallerIsBackAtRemoteAccess) {
+  TANDEM_NEED_DOSBOX();
+  for (const bool chained : {false, true}) {
+    SCOPED_TRACE(chained ? "chained" : "returning");
+    drive.remove("RA/CALLED.TXT");
+    drive.remove("OUT/RA.TXT");
+    drive.remove("PRODOOR/PD.TXT");
+    drive.remove("PRODOOR/XFERDONE.TXT");
+    drive.write("PRODOOR/PRODOOR.BAT", dosText(standInProDoor(chained)));
+    drive.write("PRODOOR/XFER.BAT", dosText(StandInTransfer));
+    const HostRun result = doorCall();
+    ASSERT_FALSE(result.timedOut) << result.output;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(drive.readText("PRODOOR/PD.TXT"), transferThenLogOff("C:\\PRODOOR\\"));
+    EXPECT_EQ(drive.read("PRODOOR/SEEN.SYS"), drive.read("PRODOOR/PCBOARD.SYS"));
+    EXPECT_EQ(drive.readText("OUT/RA.TXT"), "again\r\n");
+    for (const char* left : {"$DOOR.BAT", "$DOORRUN.BAT", "$RABACK.BAT"}) {
+      EXPECT_FALSE(drive.exists(std::string("PRODOOR/") + left)) << left;
+    }
+  }
+}
+
 TEST_F(DoorScriptTest, CallerWhoLeavesWithoutTheDoorEndsTheScript) {
   TANDEM_NEED_DOSBOX();
   drive.write("RA/CALLED.TXT", "first\r\n");
@@ -179,6 +300,83 @@ TEST_F(DoorScriptTest, DriveThatIsNoPlainPathIsRefused) {
     EXPECT_NE(result.output.find("door-call.sh: TANDEM_DRIVE"), std::string::npos) << unsafe << "\n"
                                                                                    << result.output;
     EXPECT_FALSE(fs::exists(mark)) << unsafe;
+  }
+  // The node goes into DOS command lines too: only a node number, whose folders are there.
+  for (const std::string& node : {std::string("0"), std::string("02"), std::string("256"),
+                                  std::string("1000"), std::string("2x"), std::string("3")}) {
+    auto environment = headlessEnvironment(home.path());
+    environment.emplace_back("TANDEM_DRIVE", safe);
+    environment.emplace_back("PATH", bin.path() + ":/usr/bin:/bin");
+    environment.emplace_back("TANDEM_NODE", node);
+    const HostRun result = runWithDeadline({"sh", example("dosbox/door-call.sh")},
+                                           drive.currentDirectory(), environment, 60);
+    EXPECT_EQ(result.exitCode, 2) << node << "\n" << result.output;
+    EXPECT_NE(result.output.find(node == "3" ? "no system folder" : "the node must be a number"),
+              std::string::npos)
+        << node << "\n"
+        << result.output;
+    EXPECT_FALSE(fs::exists(mark)) << node;
+  }
+}
+
+// What goes wrong is told on standard error and in the system log with the node: the script's
+// own lines and HANDOFF's standard error, through logger, else systemd-cat, else nowhere more. A
+// stand-in DOSBox asks for the door at once, so this runs where DOSBox is not installed too.
+TEST_F(DoorScriptTest, FailuresGoToTheSystemLogWithTheNode) {
+  drive.makeDirectory("RA2");
+  drive.makeDirectory("NODE2");
+  drive.write("RA2/EXITINFO.BBS", exitInfoBytes(sampleCaller()));
+  struct Case {
+    const char* name;
+    bool logger;
+    bool systemdCat;
+  };
+  for (const Case& c : {Case{"logger", true, true}, Case{"systemd-cat", false, true},
+                        Case{"neither", false, false}}) {
+    SCOPED_TRACE(c.name);
+    TempFolder bin;
+    const std::string journal = bin.path() + "/journal";
+    writeFile(
+        bin.path() + "/dosbox",
+        "#!/bin/sh\ncase \"$*\" in *RANODE*) : > '" + drive.path("RA2/PRODOOR.REQ") + "' ;; esac\n",
+        true);
+    if (c.logger) {
+      writeFile(bin.path() + "/logger",
+                "#!/bin/sh\nprintf 'logger %s\\n' \"$*\" >> '" + journal + "'\n", true);
+    }
+    if (c.systemdCat) {
+      writeFile(
+          bin.path() + "/systemd-cat",
+          "#!/bin/sh\nprintf 'systemd-cat %s: %s\\n' \"$*\" \"$(cat)\" >> '" + journal + "'\n",
+          true);
+    }
+    // Only what the script runs, so that the host's own logger is not found.
+    for (const char* tool : {"dirname", "rm", "sleep", "cat"}) {
+      fs::create_symlink(fs::path("/usr/bin") / tool, fs::path(bin.path()) / tool);
+    }
+    fs::create_symlink(programPath("handoff"), fs::path(bin.path()) / "handoff");
+    auto environment = headlessEnvironment(home.path());
+    environment.emplace_back("TANDEM_DRIVE", drive.root());
+    environment.emplace_back("PATH", bin.path());
+    const HostRun result = runWithDeadline({"/bin/sh", example("dosbox/door-call.sh"), "2"},
+                                           drive.currentDirectory(), environment, 60);
+    EXPECT_EQ(result.exitCode, 20) << result.output;
+    const std::string handoffLine =
+        "handoff: CONFIG.RA is " + drive.path("RA2/CONFIG.RA") + ": No such file or directory";
+    const std::string scriptLine =
+        "door-call.sh: handoff ended with exit code 20; ProDoor is not started";
+    EXPECT_NE(result.output.find(handoffLine + "\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(scriptLine + "\n"), std::string::npos) << result.output;
+    const std::string logged = fs::exists(journal) ? readFile(journal) : "";
+    if (c.logger) {
+      EXPECT_EQ(logged, "logger -t tandem -p user.err -- node 2: " + handoffLine +
+                            "\nlogger -t tandem -p user.err -- node 2: " + scriptLine + "\n");
+    } else if (c.systemdCat) {
+      EXPECT_EQ(logged, "systemd-cat -t tandem -p err: node 2: " + handoffLine +
+                            "\nsystemd-cat -t tandem -p err: node 2: " + scriptLine + "\n");
+    } else {
+      EXPECT_EQ(logged, "");
+    }
   }
 }
 
@@ -213,25 +411,145 @@ TEST(DosemuDoorTest, HostScriptRunsHandoffInTheRemoteAccessFolder) {
   }
 }
 
+// On node 2 the host script serves the node's folders, and once ProDoor is done it marks the node
+// as having no caller; its failures go to the system log with the node.
+TEST(DosemuDoorTest, HostScriptServesANodeOfTheBoard) {
+  TempDrive drive;
+  drive.makeDirectory("PRODOOR");
+  drive.makeDirectory("NODE2");
+  drive.makeDirectory("RA2");
+  drive.write("RA2/EXITINFO.BBS", exitInfoBytes(sampleCaller()));
+  drive.write("RA2/CONFIG.RA", configRaBytes(sampleConfig()));
+  Bytes online(1050, 0);
+  const std::uint8_t header[] = {0x91, 0x00, 0x0A, 0x00, 0x68, 0x00};
+  std::copy(std::begin(header), std::end(header), online.begin());
+  online[114] = 'A';
+  drive.write("PRODOOR/USERNET.XXX", online);
+  TempFolder elsewhere;
+  TempFolder bin;
+  const std::string journal = bin.path() + "/journal";
+  writeFile(bin.path() + "/logger", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + journal + "'\n",
+            true);
+  const char* path = std::getenv("PATH");
+  const auto run = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), example("dosemu2/prodoor-handoff"));
+    return runWithDeadline(
+        arguments, elsewhere.path(),
+        {{"TANDEM_DRIVE", drive.root()},
+         {"PATH", bin.path() + ":" + fs::path(programPath("handoff")).parent_path().string() + ":" +
+                      (path != nullptr ? path : "/usr/bin:/bin")}},
+        60);
+  };
+  const HostRun handoff = run({"2"});
+  EXPECT_EQ(handoff.exitCode, 0) << handoff.output;
+  EXPECT_TRUE(drive.exists("NODE2/PCBOARD.SYS"));
+  EXPECT_FALSE(drive.exists("PRODOOR/PCBOARD.SYS"));
+  EXPECT_NE(drive.readText("PRODOOR/CALLER2").find("Sample User Entered"), std::string::npos);
+  const HostRun ended = run({"--ended", "2"});
+  EXPECT_EQ(ended.exitCode, 0) << ended.output;
+  Bytes cleared = online;
+  cleared[114] = ' ';
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), cleared);
+  EXPECT_FALSE(fs::exists(journal));
+
+  drive.remove("RA2/CONFIG.RA");
+  const HostRun failed = run({"2"});
+  EXPECT_EQ(failed.exitCode, 20) << failed.output;
+  EXPECT_EQ(readFile(journal),
+            "-t tandem -p user.err -- node 2: handoff: CONFIG.RA is " +
+                drive.path("RA2/CONFIG.RA") +
+                ": No such file or directory\n"
+                "-t tandem -p user.err -- node 2: prodoor-handoff: handoff ended with exit code "
+                "20; ProDoor is not started\n");
+  for (const std::vector<std::string>& wrong :
+       std::vector<std::vector<std::string>>{{"02"}, {"256"}, {"3"}, {"--ended", "x"}}) {
+    EXPECT_EQ(run(wrong).exitCode, 2) << wrong.back();
+  }
+}
+
 TEST(DosemuDoorTest, BatchStartsProDoorOnlyAfterHandoff) {
   TANDEM_NEED_DOSBOX();
   for (const int handoffExit : {0, 1, 20, 255}) {
     TempDrive drive;
     drive.makeDirectory("PRODOOR");
     drive.makeDirectory("OUT");
-    drive.write("RA/DOORPD.BAT", readFile(example("dosemu2/DOORPD.BAT")));
-    const std::string unixCommand = {'\xB8', static_cast<char>(handoffExit), '\x4C', '\xCD',
-                                     '\x21'};
-    drive.write("RA/UNIX.COM", unixCommand);
+    drive.makeDirectory("BIN");
+    drive.write("PRODOOR/DOORPD.BAT", readFile(example("dosemu2/DOORPD.BAT")));
+    drive.write("BIN/UNIX.COM", unixStandIn(handoffExit));
     drive.write("PRODOOR/PRODOOR.COM", MakesProDoorMark);
-    const HostRun result =
-        runDosBox(drive.root(), {"CALL C:\\RA\\DOORPD.BAT", "cd > C:\\OUT\\CD.TXT"});
+    const HostRun result = runDosBox(
+        drive.root(),
+        {"SET PATH=Z:\\;C:\\BIN", "CALL C:\\PRODOOR\\DOORPD.BAT", "cd > C:\\OUT\\CD.TXT"});
     ASSERT_FALSE(result.timedOut) << result.output;
     EXPECT_EQ(drive.exists("OUT/PD.TXT"), handoffExit == 0) << handoffExit;
+    // The host is told when ProDoor is done, and only then.
+    EXPECT_EQ(drive.readText("OUT/UNIX.TXT"),
+              handoffExit == 0 ? " prodoor-handoff\r\n prodoor-handoff --ended\r\n"
+                               : " prodoor-handoff\r\n")
+        << handoffExit;
     // The batch hands the caller back to RemoteAccess's folder either way.
     EXPECT_EQ(drive.readText("OUT/CD.TXT"), "C:\\RA\r\n") << handoffExit;
   }
 }
+
+// The door batch of each emulator on node 2: ProDoor started with its configuration file and the
+// node's system folder, and every $DOOR.BAT it leaves run in turn until the one of its log-off
+// leads back; a transfer's $DOOR.BAT starts ProDoor again, and may go on into the next one.
+struct DoorBatch {
+  const char* name;
+  const char* example;  // the batch file, which goes to \PRODOOR
+  std::string call;     // how it is called for node 2
+  std::string endsIn;   // the folder the caller is left in
+  bool chained;
+};
+
+void PrintTo(const DoorBatch& batch, std::ostream* out) {
+  *out << batch.name;
+}
+
+class DoorBatchTest : public ::testing::TestWithParam<DoorBatch> {};
+
+TEST_P(DoorBatchTest, RunsProDoorsDoorFilesUntilTheCallerLogsOff) {
+  TANDEM_NEED_DOSBOX();
+  const DoorBatch& batch = GetParam();
+  TempDrive drive;
+  drive.makeDirectory("RA2");
+  drive.makeDirectory("NODE2");
+  drive.makeDirectory("OUT");
+  drive.makeDirectory("BIN");
+  drive.makeDirectory("PRODOOR");
+  drive.write("NODE2/PCBOARD.SYS", std::string(128, 'p'));
+  const std::string name = fs::path(batch.example).filename().string();
+  drive.write("PRODOOR/" + name, readFile(example(batch.example)));
+  drive.write("PRODOOR/PRODOOR.BAT", dosText(standInProDoor(batch.chained)));
+  drive.write("PRODOOR/XFER.BAT", dosText(StandInTransfer));
+  drive.write("BIN/UNIX.COM", unixStandIn(0));
+  const HostRun result =
+      runDosBox(drive.root(), {"SET PATH=Z:\\;C:\\BIN", batch.call, "cd > C:\\OUT\\CD.TXT"});
+  ASSERT_FALSE(result.timedOut) << result.output;
+  EXPECT_EQ(drive.readText("NODE2/PD.TXT"), transferThenLogOff("C:\\NODE2\\"));
+  EXPECT_EQ(drive.readText("NODE2/SEEN.SYS"), std::string(128, 'p'));
+  EXPECT_EQ(drive.readText("OUT/CD.TXT"), batch.endsIn + "\r\n");
+  for (const char* left : {"$DOOR.BAT", "$DOORRUN.BAT", "$RABACK.BAT"}) {
+    EXPECT_FALSE(drive.exists(std::string("NODE2/") + left)) << left;
+  }
+  if (name == "DOORPD.BAT") {
+    EXPECT_EQ(drive.readText("OUT/UNIX.TXT"),
+              " prodoor-handoff 2\r\n prodoor-handoff --ended 2\r\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Emulators, DoorBatchTest,
+    ::testing::Values(DoorBatch{"DosBoxTransferReturns", "dosbox/PDNODE.BAT",
+                                "CALL C:\\PRODOOR\\PDNODE.BAT C:\\NODE2\\", "C:\\PRODOOR", false},
+                      DoorBatch{"DosBoxTransferGoesOn", "dosbox/PDNODE.BAT",
+                                "CALL C:\\PRODOOR\\PDNODE.BAT C:\\NODE2\\", "C:\\PRODOOR", true},
+                      DoorBatch{"DosemuTransferReturns", "dosemu2/DOORPD.BAT",
+                                "CALL C:\\PRODOOR\\DOORPD.BAT 2", "C:\\RA2", false},
+                      DoorBatch{"DosemuTransferGoesOn", "dosemu2/DOORPD.BAT",
+                                "CALL C:\\PRODOOR\\DOORPD.BAT 2", "C:\\RA2", true}),
+    [](const ::testing::TestParamInfo<DoorBatch>& param) { return std::string(param.param.name); });
 
 std::string systemdAnalyze() {
   for (const char* candidate : {"/usr/bin/systemd-analyze", "/bin/systemd-analyze"}) {
@@ -390,6 +708,86 @@ TEST_F(InstalledExamplesTest, CopyrightCarriesTheLicence) {
     indented += line.empty() ? " .\n" : " " + line + "\n";
   }
   EXPECT_NE(copyright.find("\nLicense: MIT\n" + indented), std::string::npos) << indented;
+}
+
+// Two nodes of the README's layout call at once through the installed door script, each with its
+// own caller: each node's ProDoor finds its own caller's PCBOARD.SYS, each caller is in the
+// node's own caller log, and each node shows no caller once its ProDoor is done.
+TEST_F(InstalledExamplesTest, DoorScriptServesTwoNodesAtOnce) {
+  TANDEM_NEED_DOSBOX();
+  TempDrive drive;
+  const std::vector<std::string> callers = {"Ann Archer", "Sample User"};
+  for (int node = 1; node <= 2; ++node) {
+    const std::string ra = "RA" + std::to_string(node);
+    drive.makeDirectory(ra);
+    ExitInfo caller = sampleCaller();
+    caller.UserName = callers[static_cast<std::size_t>(node - 1)];
+    drive.write(ra + "/EXITINFO.BBS", exitInfoBytes(caller));
+    drive.write(ra + "/CONFIG.RA", configRaBytes(sampleConfig()));
+    drive.write(ra + "/RANODE.BAT", readFile(examples() + "/dosbox/RANODE.BAT"));
+    drive.write(ra + "/EXIT50.COM", ExitWith50);
+    drive.write(ra + "/EXIT0.COM", ExitWith0);
+    drive.write(ra + "/RA.BAT", dosText(standInRemoteAccess(ra)));
+    drive.makeDirectory("NODE" + std::to_string(node));
+  }
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/PDNODE.BAT", readFile(examples() + "/dosbox/PDNODE.BAT"));
+  drive.write("PRODOOR/PRODOOR.BAT", dosText(standInProDoor(false)));
+  drive.write("PRODOOR/XFER.BAT", dosText(StandInTransfer));
+  // Both nodes still show the callers of the day before, as ProDoor leaves them.
+  Bytes online(1050, 0);
+  const std::uint8_t header[] = {0x91, 0x00, 0x0A, 0x00, 0x68, 0x00};
+  std::copy(std::begin(header), std::end(header), online.begin());
+  for (const std::size_t record : {10, 114, 218}) {
+    online[record] = 'A';
+    const std::string ghost = "GHOST CALLER";
+    std::copy(ghost.begin(), ghost.end(), online.begin() + static_cast<std::ptrdiff_t>(record + 4));
+  }
+  drive.write("PRODOOR/USERNET.XXX", online);
+
+  const std::string script = examples() + "/dosbox/door-call.sh";
+  TempFolder home;
+  auto environment = headlessEnvironment(home.path());
+  environment.emplace_back("TANDEM_DRIVE", drive.root());
+  const char* path = std::getenv("PATH");
+  environment.emplace_back("PATH", prefix() + "/bin:" + (path != nullptr ? path : "/usr/bin:/bin"));
+  // Both calls start together; each one's output and exit code go to files of its own.
+  const std::string bothAtOnce =
+      "\"$0\" 1 > \"$1/out1\" 2>&1 & one=$!; \"$0\" 2 > \"$1/out2\" 2>&1 & two=$!; "
+      "wait $one; echo $? > \"$1/rc1\"; wait $two; echo $? > \"$1/rc2\"";
+  const HostRun result = runWithDeadline({"sh", "-c", bothAtOnce, script, home.path()},
+                                         drive.root(), environment, 110);
+  ASSERT_FALSE(result.timedOut) << result.output;
+  for (int node = 1; node <= 2; ++node) {
+    const std::string n = std::to_string(node);
+    SCOPED_TRACE("node " + n);
+    EXPECT_EQ(readFile(home.path() + "/rc" + n), "0\n") << readFile(home.path() + "/out" + n);
+    const std::string folder = "NODE" + n;
+    EXPECT_EQ(drive.readText(folder + "/PD.TXT"), transferThenLogOff("C:\\" + folder + "\\"));
+    const Bytes seen = drive.read(folder + "/SEEN.SYS");
+    ASSERT_EQ(seen.size(), PcbSysRecordSize);
+    const PcbSys sys =
+        decodePcbSys(std::span<const std::uint8_t, PcbSysRecordSize>(seen.data(), seen.size()));
+    std::string name = callers[static_cast<std::size_t>(node - 1)];
+    for (char& c : name) {
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    EXPECT_EQ(sys.FullName.substr(0, name.size()), name);
+    const std::string log = drive.readText("PRODOOR/CALLER" + n);
+    EXPECT_NE(log.find(callers[static_cast<std::size_t>(node - 1)] + " Entered"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find(callers[static_cast<std::size_t>(2 - node)]), std::string::npos) << log;
+    EXPECT_EQ(drive.readText("RA" + n + "/AGAIN.TXT"), "again\r\n");
+  }
+  EXPECT_FALSE(drive.exists("PRODOOR/CALLER"));
+  EXPECT_EQ(drive.read("PRODOOR/USERS").size(), 800U);
+  // Nodes 1 and 2 show no caller now; node 3 and every other byte are as they were.
+  Bytes expected = online;
+  for (const std::size_t record : {10, 114}) {
+    std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(record), 104, 0);
+    expected[record] = ' ';
+  }
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), expected);
 }
 
 TEST_F(InstalledExamplesTest, SystemdUnitsVerifyClean) {

@@ -68,6 +68,9 @@ std::string unescaped(const std::string& line) {
     const char next = line[++i];
     if (next == 'e') {
       text += '\\';
+    } else if (line.compare(i, 3, "(dq") == 0) {
+      text += '"';
+      i += 2;
     } else if (next == ' ' || next == '-') {
       text += next == ' ' ? ' ' : '-';
     } else if (next != '&') {

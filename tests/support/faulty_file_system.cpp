@@ -308,4 +308,20 @@ dos::Status FaultyFileSystem::volumeKind(std::string_view path, dos::VolumeKind&
   return inner_.volumeKind(path, kind);
 }
 
+dos::Status FaultyFileSystem::lockBytes(dos::Handle handle, std::int64_t offset,
+                                        std::int64_t length, dos::LockState& state) {
+  if (auto error = enter(Op::LockBytes, pathOf(handle))) {
+    return *error;
+  }
+  if (noLocks_) {
+    state = dos::LockState::Unsupported;
+    return {};
+  }
+  if (locksNotKept_) {
+    state = dos::LockState::Locked;
+    return {};
+  }
+  return inner_.lockBytes(handle, offset, length, state);
+}
+
 }  // namespace tandem::testing

@@ -39,6 +39,7 @@ class FaultyFileSystem final : public dos::FileSystem {
     StillNamed,
     ListNames,
     Link,
+    LockBytes,
   };
 
   // Thrown by the call a test kills the run at. Nothing in a program catches it, so the run stops
@@ -121,6 +122,8 @@ class FaultyFileSystem final : public dos::FileSystem {
   dos::Status listFolders(std::string_view path, std::vector<std::string>& names) override;
   dos::Status listNames(std::string_view path, std::vector<std::string>& names) override;
   dos::Status volumeKind(std::string_view path, dos::VolumeKind& kind) override;
+  dos::Status lockBytes(dos::Handle handle, std::int64_t offset, std::int64_t length,
+                        dos::LockState& state) override;
 
  private:
   struct Rule {

@@ -77,6 +77,10 @@ class ForwardingFileSystem : public dos::FileSystem {
   dos::Status volumeKind(std::string_view path, dos::VolumeKind& kind) override {
     return inner_.volumeKind(path, kind);
   }
+  dos::Status lockBytes(dos::Handle handle, std::int64_t offset, std::int64_t length,
+                        dos::LockState& state) override {
+    return inner_.lockBytes(handle, offset, length, state);
+  }
 
  private:
   dos::FileSystem& inner_;

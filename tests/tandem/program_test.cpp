@@ -36,7 +36,8 @@ TEST(TandemProgramTest, HelpVersionAndTheCommandLine) {
   TempDrive drive;
   const ProgramResult help = tandem(drive, {"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* word : {"show", "check", "reindex", "TANDEM_DRIVE", "TANDEM_LOCK_TIMEOUT"}) {
+  for (const char* word :
+       {"show", "check", "reindex", "nodes", "TANDEM_DRIVE", "TANDEM_LOCK_TIMEOUT"}) {
     EXPECT_NE(help.output.find(word), std::string::npos) << word;
   }
   const ProgramResult showHelp = tandem(drive, {"show", "--help"});
@@ -246,6 +247,52 @@ TEST(TandemProgramTest, CheckExitCodes) {
   EXPECT_EQ(unreadable.output, "\\PRODOOR\\USERS: cannot be read (access denied)\n");
 }
 
+// tandem nodes as the door scripts run it: on the drive of TANDEM_DRIVE alone, the node to clear
+// a node number, and either lines or JSON.
+TEST(TandemProgramTest, NodesCommandLine) {
+  TempDrive drive;
+  testing::writeWholeBoard(drive);
+  const ProgramResult help = tandem(drive, {"nodes", "--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* word : {"--clear", "--json", "USERNET.XXX", "TANDEM_PCBOARD_SYS"}) {
+    EXPECT_NE(help.output.find(word), std::string::npos) << word;
+  }
+  const ProgramResult listed = tandem(drive, {"nodes"});
+  EXPECT_EQ(listed.exitCode, 0);
+  EXPECT_EQ(listed.output,
+            "\\PRODOOR\\USERNET.DAT: not there yet; ProDoor makes it at its first start on a "
+            "network, seedconf with TANDEM_NODE at set-up\n"
+            "node 1: not in the file; ProDoor folder \\PRODOOR set up\n");
+  for (const std::vector<std::string>& wrong :
+       std::vector<std::vector<std::string>>{{"nodes", "--clear", "0"},
+                                             {"nodes", "--clear", "256"},
+                                             {"nodes", "--clear", "02"},
+                                             {"nodes", "--clear"},
+                                             {"nodes", "--clear", "2", "--json"}}) {
+    const ProgramResult result = tandem(drive, wrong);
+    EXPECT_EQ(result.exitCode, 2) << wrong.back() << result.output;
+  }
+  // A node folder below the root is found where TANDEM_PCBOARD_SYS puts it.
+  drive.makeDirectory("BBS");
+  drive.makeDirectory("BBS/NODE2");
+  drive.write("BBS/NODE2/PCBOARD.DAT", testing::setupFiles(2).pcboardDat);
+  testing::ProgramOptions nested;
+  nested.workingDirectory = drive.root();
+  nested.environment = {{"TANDEM_DRIVE", drive.root()},
+                        {"TANDEM_PCBOARD_SYS", "\\BBS\\NODE2\\PCBOARD.SYS"}};
+  nested.arguments = {"nodes"};
+  const ProgramResult found = testing::runProgramBinary(testing::programPath("tandem"), nested);
+  EXPECT_NE(found.output.find("node 2: not in the file; ProDoor folder \\BBS\\NODE2 set up\n"),
+            std::string::npos)
+      << found.output;
+
+  testing::ProgramOptions noDrive;
+  noDrive.arguments = {"nodes", "--clear", "2"};
+  noDrive.unset = {"TANDEM_DRIVE"};
+  const ProgramResult refused = testing::runProgramBinary(testing::programPath("tandem"), noDrive);
+  EXPECT_EQ(refused.exitCode, 78) << refused.output;
+}
+
 // A command line that is wrong is told in words of the sysop's own input: the word that is no
 // command, and a record number that is none.
 TEST(TandemProgramTest, WrongCommandLineSaysWhatIsWrong) {
@@ -256,10 +303,10 @@ TEST(TandemProgramTest, WrongCommandLineSaysWhatIsWrong) {
   };
   const std::vector<Case> cases = {
       {{"frob"},
-       "tandem: frob is no command; the commands are show, check, reindex and users\n"
+       "tandem: frob is no command; the commands are show, check, reindex, users and nodes\n"
        "Run with --help for more information.\n"},
       {{"frob", "check"},
-       "tandem: frob is no command; the commands are show, check, reindex and users\n"
+       "tandem: frob is no command; the commands are show, check, reindex, users and nodes\n"
        "Run with --help for more information.\n"},
       {{"show", "--record", "0", "x"},
        "--record: records are numbered from 1: 0 is no record number\n"

@@ -167,6 +167,16 @@ class FileSystem {
   virtual Status hostPathOf(std::string_view /*path*/, std::string& /*hostPath*/) {
     return DosError::GeneralFailure;
   }
+  // Takes an exclusive lock on length bytes of a file open for reading and writing, from
+  // offset, without waiting: the lock a DOS region lock (INT 21h function 5Ch) becomes where an
+  // emulator maps DOS locks onto the host's, so that it keeps out other runs and the DOS
+  // programs of every node. It lasts until the file is closed. Busy and Unsupported leave
+  // nothing held. A file system that keeps no such locks says Unsupported.
+  virtual Status lockBytes(Handle /*handle*/, std::int64_t /*offset*/, std::int64_t /*length*/,
+                           LockState& state) {
+    state = LockState::Unsupported;
+    return {};
+  }
 };
 
 }  // namespace tandem::dos

@@ -808,6 +808,41 @@ Status HostFileSystem::stillNamed(Handle lock, std::string_view path, bool& name
   return {};
 }
 
+Status HostFileSystem::lockBytes(Handle handle, std::int64_t offset, std::int64_t length,
+                                 LockState& state) {
+  // An open-file-description lock, as dosemu2 maps a DOS region lock: it conflicts with those and
+  // with the classic POSIX locks other programs take, and across hosts on a network drive.
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(offset);
+  range.l_len = static_cast<off_t>(length);
+  int result = 0;
+  do {
+    result = ::fcntl(handle, F_OFD_SETLK, &range);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) {
+    state = LockState::Locked;
+    return {};
+  }
+  const int error = errno;
+  switch (error) {
+    case EAGAIN:
+    case EACCES:
+      state = LockState::Busy;
+      return {};
+    case ENOLCK:
+    case EOPNOTSUPP:
+    case EINVAL:
+    case ENOSYS:
+      state = LockState::Unsupported;
+      return {};
+    default:
+      return failedOn(handle, dosErrorFromErrno(error, HostCall::Other),
+                      "locking some of its bytes", error);
+  }
+}
+
 Status HostFileSystem::unlock(Handle lock) {
   locks_.erase(lock);
   // Closing the one descriptor that holds an open-file-description lock releases it.

@@ -86,6 +86,8 @@ class HostFileSystem final : public FileSystem {
   Status ownerOf(std::string_view path, HostOwner& owner) override;
   Status writableBy(std::string_view path, const HostOwner& owner, bool& writable) override;
   Status hostPathOf(std::string_view path, std::string& hostPath) override;
+  Status lockBytes(Handle handle, std::int64_t offset, std::int64_t length,
+                   LockState& state) override;
 
   // The host path a DOS path names. With mustExist the last component has to be present;
   // otherwise a missing last component is spelled as given. Middle components must be present

@@ -35,4 +35,10 @@ Time HostClock::time() {
               static_cast<int>(now.microseconds / 10000)};
 }
 
+std::int64_t hostTimeNanoseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 }  // namespace tandem::dos

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace tandem::dos {
 
 struct Date {
@@ -30,6 +32,10 @@ class HostClock final : public Clock {
   Date date() override;
   Time time() override;
 };
+
+// The host's time now, counted as the drive counts the time a file was last written
+// (FileInfo::modifiedNanoseconds): nanoseconds since 1970, whatever the time zone.
+std::int64_t hostTimeNanoseconds();
 
 // A clock that tests set.
 class FixedClock final : public Clock {

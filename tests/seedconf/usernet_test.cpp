@@ -1,0 +1,195 @@
+// The who-is-online file a set-up run for a node of a network makes: in PCBoard 14.5's layout,
+// beside the USERNET.DAT that PCBOARD.DAT names, sized for every node the drive's PCBOARD.DAT
+// files name, and keeping every record of a file that was there.
+#include "common/usernet.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "seedconf/seedconf.h"
+#include "support/ra_records.h"
+#include "support/test_machine.h"
+
+namespace tandem::seedconf {
+namespace {
+
+using testing::Bytes;
+using testing::TempDrive;
+
+const std::string Answers = "My BBS\r25\r1\r";
+
+// A file of PCBoard 14.5's layout as ProDoor makes it: the header, then zeros.
+Bytes emptyFile(std::uint16_t nodes) {
+  Bytes bytes(usernetSize(nodes), 0);
+  bytes[0] = 0x91;
+  bytes[2] = static_cast<std::uint8_t>(nodes & 0xFF);
+  bytes[3] = static_cast<std::uint8_t>(nodes >> 8);
+  bytes[4] = 0x68;
+  return bytes;
+}
+
+// Ten nodes, each byte after the header set, as a board in use leaves them.
+Bytes busyFile() {
+  Bytes bytes = emptyFile(10);
+  bytes[0] = 0x90;  // a version of its own, kept as it is
+  for (std::size_t at = 6; at < bytes.size(); ++at) {
+    bytes[at] = static_cast<std::uint8_t>(at % 250 + 1);
+  }
+  return bytes;
+}
+
+class SeedconfUsernetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+  }
+  int run(const std::optional<std::string>& node) {
+    testing::TestMachine machine(drive);
+    dos::VirtualScreen screen(Answers);
+    NodeSettings settings{node,
+                          node ? std::optional("\\NODE" + *node + "\\PCBOARD.SYS") : std::nullopt};
+    Seedconf seedconf(machine.files, screen, "GLOWTREAD", settings);
+    const int code = machine.run([&] { seedconf.run(); });
+    calls = machine.files.calls();
+    console = machine.text();
+    return code;
+  }
+  // Set-up runs for these nodes first, one after another.
+  void setUpNodes(std::initializer_list<int> nodes) {
+    for (const int node : nodes) {
+      ASSERT_EQ(run(std::to_string(node)), 0) << console;
+    }
+  }
+
+  TempDrive drive;
+  std::vector<testing::FaultyFileSystem::Call> calls;
+  std::string console;
+};
+
+TEST_F(SeedconfUsernetTest, FirstNodeMakesAFileOfTenNodes) {
+  ASSERT_EQ(run("2"), 0) << console;
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), emptyFile(10));
+  EXPECT_FALSE(drive.exists("PRODOOR/USERNET.DAT"));
+  EXPECT_FALSE(drive.exists("PRODOOR/NEWNET.XXX"));
+}
+
+TEST_F(SeedconfUsernetTest, BoardWithoutANetworkGetsNone) {
+  ASSERT_EQ(run(std::nullopt), 0) << console;
+  EXPECT_FALSE(drive.exists("PRODOOR/USERNET.XXX"));
+}
+
+// The file holds every node that a PCBOARD.DAT on the drive names, rounded up to ten, so that no
+// node's ProDoor finds it too small and wipes it.
+TEST_F(SeedconfUsernetTest, SizedForTheNodesTheDrivesPcboardDatFilesName) {
+  ASSERT_EQ(run(std::nullopt), 0) << console;
+  // A PCBOARD.DAT without the network, whatever its line 91 says.
+  std::string withoutNetwork = testing::textOf(drive.read("PRODOOR/PCBOARD.DAT"));
+  std::size_t line91 = 0;
+  for (int line = 1; line < 91; ++line) {
+    line91 = withoutNetwork.find("\r\n", line91) + 2;
+  }
+  withoutNetwork.replace(line91, withoutNetwork.find("\r\n", line91) - line91, "40");
+  setUpNodes({12});
+  drive.remove("PRODOOR/USERNET.XXX");
+  ASSERT_EQ(run("3"), 0) << console;
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), emptyFile(20));
+  // A folder whose PCBOARD.DAT runs no network names no node.
+  drive.remove("PRODOOR/USERNET.XXX");
+  drive.remove("NODE12/PCBOARD.DAT");
+  drive.makeDirectory("NODE40");
+  drive.write("NODE40/PCBOARD.DAT", withoutNetwork);
+  ASSERT_EQ(run("3"), 0) << console;
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX").size(), usernetSize(10));
+}
+
+// A file that holds this node already is left as it is, not even written again.
+TEST_F(SeedconfUsernetTest, FileHoldingThisNodeIsLeftAlone) {
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/USERNET.XXX", busyFile());
+  for (const char* node : {"1", "4", "10"}) {
+    ASSERT_EQ(run(node), 0) << console;
+    EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), busyFile()) << node;
+    // The security files are made where missing; the who-is-online file is never put in place.
+    for (const auto& call : calls) {
+      EXPECT_FALSE(call.op == testing::FaultyFileSystem::Op::Rename &&
+                   call.newPath.find("USERNET") != std::string::npos)
+          << node << ": " << call.path << " to " << call.newPath;
+    }
+  }
+}
+
+// A file of fewer nodes than this one grows to the size the board needs, every record, bit and
+// the version kept where ProDoor reads them.
+TEST_F(SeedconfUsernetTest, SmallerFileGrowsKeepingEveryRecord) {
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/USERNET.XXX", busyFile());
+  ASSERT_EQ(run("11"), 0) << console;
+  const Bytes after = drive.read("PRODOOR/USERNET.XXX");
+  ASSERT_EQ(after.size(), usernetSize(20));
+  const Bytes busy = busyFile();
+  const Usernet before = *decodeUsernet(busy, nullptr);
+  const auto grown = decodeUsernet(after, nullptr);
+  ASSERT_TRUE(grown);
+  EXPECT_EQ(grown->Version, 0x90);
+  ASSERT_EQ(grown->Nodes.size(), 20u);
+  for (std::size_t n = 1; n <= 10; ++n) {
+    const std::size_t from = usernetRecordOffset(UsernetLayout::Pcboard145, 10, n);
+    const std::size_t to = usernetRecordOffset(UsernetLayout::Pcboard145, 20, n);
+    EXPECT_EQ(Bytes(after.begin() + to, after.begin() + to + 104),
+              Bytes(busy.begin() + from, busy.begin() + from + 104))
+        << "node " << n;
+    EXPECT_EQ(grown->Up[n - 1], before.Up[n - 1]) << n;
+    EXPECT_EQ(grown->Attention[n - 1], before.Attention[n - 1]) << n;
+  }
+  for (std::size_t n = 11; n <= 20; ++n) {
+    const std::size_t to = usernetRecordOffset(UsernetLayout::Pcboard145, 20, n);
+    EXPECT_EQ(Bytes(after.begin() + to, after.begin() + to + 104), Bytes(104, 0)) << n;
+    EXPECT_FALSE(grown->Up[n - 1]);
+  }
+}
+
+// A file cut short keeps the whole records it holds; one of neither layout holds none to keep.
+TEST_F(SeedconfUsernetTest, DamagedFileKeepsWhatItHolds) {
+  drive.makeDirectory("PRODOOR");
+  Bytes cut = busyFile();
+  cut.resize(usernetRecordOffset(UsernetLayout::Pcboard145, 10, 4) + 50);
+  drive.write("PRODOOR/USERNET.XXX", cut);
+  ASSERT_EQ(run("12"), 0) << console;
+  const Bytes after = drive.read("PRODOOR/USERNET.XXX");
+  ASSERT_EQ(after.size(), usernetSize(20));
+  const std::size_t three = usernetRecordOffset(UsernetLayout::Pcboard145, 20, 3);
+  const std::size_t threeWas = usernetRecordOffset(UsernetLayout::Pcboard145, 10, 3);
+  EXPECT_EQ(Bytes(after.begin() + three, after.begin() + three + 104),
+            Bytes(cut.begin() + threeWas, cut.begin() + threeWas + 104));
+  // Of node 4 only its first 50 bytes were there; the rest are zeros.
+  const std::size_t four = three + 104;
+  EXPECT_EQ(Bytes(after.begin() + four, after.begin() + four + 50),
+            Bytes(cut.begin() + threeWas + 104, cut.end()));
+  EXPECT_EQ(Bytes(after.begin() + four + 50, after.begin() + four + 104), Bytes(54, 0));
+
+  drive.write("PRODOOR/USERNET.XXX", "no such layout");
+  ASSERT_EQ(run("12"), 0) << console;
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), emptyFile(20));
+}
+
+// The new file is written under a name of its own and renamed over the old one: a leftover of a
+// run that was killed is written over, and a file that cannot be replaced stays as it was.
+TEST_F(SeedconfUsernetTest, FileIsReplacedWhole) {
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/NEWNET.XXX", "left by a killed run");
+  drive.write("PRODOOR/USERNET.XXX", busyFile());
+  ASSERT_EQ(run("11"), 0) << console;
+  EXPECT_FALSE(drive.exists("PRODOOR/NEWNET.XXX"));
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX").size(), usernetSize(20));
+
+  drive.write("PRODOOR/USERNET.XXX", busyFile());
+  drive.setReadOnly("PRODOOR/USERNET.XXX");
+  EXPECT_EQ(run("11"), 5) << console;
+  EXPECT_NE(console.find("Runtime error 5 at "), std::string::npos) << console;
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), busyFile());
+  EXPECT_FALSE(drive.exists("PRODOOR/NEWNET.XXX"));
+}
+
+}  // namespace
+}  // namespace tandem::seedconf
