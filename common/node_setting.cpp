@@ -38,21 +38,6 @@ std::string nodeText(std::uint8_t node) {
   return std::to_string(node);
 }
 
-std::optional<int> nodeNumberOfLine(std::string_view line) {
-  while (!line.empty() && line.front() == ' ') {
-    line.remove_prefix(1);
-  }
-  while (!line.empty() && line.back() == ' ') {
-    line.remove_suffix(1);
-  }
-  if (line.empty() || line.size() > 3 ||
-      line.find_first_not_of("0123456789") != std::string_view::npos) {
-    return std::nullopt;
-  }
-  const int number = std::stoi(std::string(line));
-  return number >= FirstNode && number <= LastNode ? std::optional(number) : std::nullopt;
-}
-
 std::string besideFile(std::string_view path, std::string_view name) {
   const auto separator = path.rfind('\\');
   if (separator == std::string_view::npos) {

@@ -44,14 +44,6 @@ std::string nodeText(std::uint8_t node);
 // another node's or runs no network.
 inline constexpr std::string_view NodeMixedUpLine =
     "TANDEM_NODE must be the node of the PCBOARD.DAT beside PCBOARD.SYS.";
-// The lines of PCBOARD.DAT, counted from its header as line 1, that tell ProDoor whether it runs
-// on a network and which node it is.
-inline constexpr std::size_t PcbDatNetworkLine = 90;
-inline constexpr std::size_t PcbDatNodeNumberLine = 91;
-
-// The node number of a PCBOARD.DAT's line 91 as ProDoor reads it: digits with spaces around
-// them, 1 to 255; nothing for any other text.
-std::optional<int> nodeNumberOfLine(std::string_view line);
 
 // What the programs say, before anything is touched, when TANDEM_PCBOARD_SYS names no PCBOARD.SYS.
 inline constexpr std::string_view PcboardSysRefusedLine =

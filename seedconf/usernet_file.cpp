@@ -35,14 +35,14 @@ std::optional<int> networkNodeOf(dos::FileSystem& files, const std::string& path
   std::string line;
   std::string network;
   std::optional<int> number;
-  for (std::size_t n = 1; n <= PcbDatNodeNumberLine; ++n) {
+  for (std::size_t n = 1; n <= PcboardDatNodeLine; ++n) {
     if (!file.readLine(line, 255).ok()) {
       break;
     }
-    if (n == PcbDatNetworkLine) {
+    if (n == PcboardDatNetworkLine) {
       network = line;
-    } else if (n == PcbDatNodeNumberLine && network == "-1") {
-      number = nodeNumberOfLine(line);
+    } else if (n == PcboardDatNodeLine && network == "-1") {
+      number = nodeNumberOf(line);
     }
   }
   (void)file.close();

@@ -162,12 +162,12 @@ NodeDat readNodeDat(dos::FileSystem& files, const std::string& folder) {
   const auto line = [&](std::size_t n) -> const std::string* {
     return n <= text.lines.size() ? &text.lines[n - 1] : nullptr;
   };
-  if (const std::string* flag = line(PcbDatNetworkLine)) {
+  if (const std::string* flag = line(PcboardDatNetworkLine)) {
     dat.network = *flag == "-1";
   }
   if (dat.network) {
-    if (const std::string* number = line(PcbDatNodeNumberLine)) {
-      dat.number = nodeNumberOfLine(*number);
+    if (const std::string* number = line(PcboardDatNodeLine)) {
+      dat.number = nodeNumberOf(*number);
     }
   } else {
     dat.number = 1;

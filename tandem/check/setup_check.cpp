@@ -169,7 +169,7 @@ class SetupCheck {
     }
     if (setting.network == true) {
       if (const std::string* number = line(NodeNumberLine)) {
-        setting.number = nodeNumberOfLine(*number);
+        setting.number = nodeNumberOf(*number);
         if (!setting.number) {
           add(findingAt(file, "node-number", at(NodeNumberLine),
                         "reads " + quoted(*number) + ", not a node number from 1 to " +

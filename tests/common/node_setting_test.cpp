@@ -67,10 +67,10 @@ TEST(NodeSettingTest, FileBesideAnotherIsInItsFolder) {
 TEST(NodeSettingTest, NodeNumberLineOfPcboardDat) {
   for (const auto& [line, node] :
        {std::pair{"2", 2}, {" 2", 2}, {"2 ", 2}, {"2  ", 2}, {"255", 255}, {"007", 7}, {"1", 1}}) {
-    EXPECT_EQ(nodeNumberOfLine(line), node) << line;
+    EXPECT_EQ(nodeNumberOf(line), node) << line;
   }
   for (const char* line : {"", " ", "0", "256", "1000", "-1", "+2", "2a", "2 3", "\t2"}) {
-    EXPECT_FALSE(nodeNumberOfLine(line)) << line;
+    EXPECT_FALSE(nodeNumberOf(line)) << line;
   }
 }
 
