@@ -101,6 +101,15 @@ TEST_F(BoardOwnerTest, BoardStaysItsUsersAfterRunsAsRoot) {
     result = run(program, false, "", {}, "PRODOOR/MAIN");
     ASSERT_EQ(result.exitCode, 0) << program << result.output;
   }
+  // A user deleted and the user file packed, USERS.BAK kept; the node's who-is-online record
+  // cleared.
+  result = run("tandem", false, "", {"users", "delete", "--force", "--record", "2"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  result = run("tandem", false, "", {"users", "pack", "--all-nodes-offline", "--force"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_TRUE(drive.exists("PRODOOR/USERS.BAK"));
+  result = run("tandem", false, "", {"nodes", "--clear", "1"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_TRUE(drive.exists("NODE1/PCBOARD.SYS"));
   EXPECT_TRUE(drive.exists("PRODOOR/CALLER1"));
   EXPECT_EQ(notTheUsers(), std::vector<std::string>{});
