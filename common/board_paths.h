@@ -34,12 +34,12 @@ inline constexpr std::string_view UsernetXxxName = "USERNET.XXX";
 // and so on of the nodes, whose numbers DOS cuts to two digits (CALLER12 for node 125). A sysop's
 // CALLER.OLD or USERS.BAK is none of them.
 inline bool isBoardFileName(std::string_view name) {
-  constexpr std::string_view CallerStem = "CALLER";
+  constexpr std::string_view callerStem = "CALLER";
   const auto is = [&](std::string_view board) { return dos::sameNameIgnoringCase(name, board); };
   const bool indexFile = name.size() == IndexStem.size() + 1 &&
                          dos::sameNameIgnoringCase(name.substr(0, IndexStem.size()), IndexStem);
-  const std::string_view number = name.substr(std::min(name.size(), CallerStem.size()));
-  const bool callerLog = dos::sameNameIgnoringCase(name.substr(0, CallerStem.size()), CallerStem) &&
+  const std::string_view number = name.substr(std::min(name.size(), callerStem.size()));
+  const bool callerLog = dos::sameNameIgnoringCase(name.substr(0, callerStem.size()), callerStem) &&
                          number.size() <= 2 &&
                          number.find_first_not_of("0123456789") == std::string_view::npos;
   return is("USERS") || is("CNAMES") || is("PCBOARD.DAT") || indexFile || callerLog;
