@@ -1,7 +1,12 @@
 #include "download_paths.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
 
 #include "common/dos/files/replacement.h"
 #include "common/dos/files/text_file.h"
@@ -29,15 +34,31 @@ char upperAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// FNV-1a over the letters as upper case, then mixed so that its low bits, which pick the slot,
-// depend on every character: folders that differ in their last digit land far apart.
+// Eight characters at a time, the letters as upper case, each word mixed in by a multiply, and
+// the sum mixed again so that its low bits depend on every character: folders that differ in their
+// last digit land far apart. A list of 100,000 areas hashes its folders twice.
+std::uint64_t upperWord(std::uint64_t word) {
+  // A byte from 'a' to 'z' loses its 0x20; the bytes from 0x80 up, and every other, stay.
+  constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+  const std::uint64_t low = word & (0x7F * Ones);
+  const std::uint64_t fromA = low + (0x80 - 'a') * Ones;
+  const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * Ones;
+  const std::uint64_t letters = fromA & ~pastZ & ~word & (0x80 * Ones);
+  return word ^ (letters >> 2);
+}
+
 std::uint32_t folderHash(std::string_view folder) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (const char c : folder) {
-    hash = (hash ^ static_cast<unsigned char>(upperAscii(c))) * 1099511628211ULL;
+  std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ folder.size();
+  while (!folder.empty()) {
+    std::uint64_t word = 0;
+    const std::size_t take = std::min<std::size_t>(8, folder.size());
+    std::memcpy(&word, folder.data(), take);
+    folder.remove_prefix(take);
+    hash = (hash ^ upperWord(word)) * 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 29;
   }
   hash ^= hash >> 33;
-  hash *= 0xFF51AFD7ED558CCDULL;
+  hash *= 0xC4CEB9FE1A85EC53ULL;
   hash ^= hash >> 33;
   return static_cast<std::uint32_t>(hash);
 }
@@ -58,51 +79,91 @@ std::string_view folderOf(std::string_view line) {
   return line;
 }
 
-bool FolderLines::add(std::string_view line) {
-  if (slots_.size() < 2 * (spans_.size() + 1)) {
-    grow();
-  }
+std::optional<FolderLines::Place> FolderLines::add(std::string_view line) {
   const std::string_view folder = folderOf(line);
   const std::uint32_t hash = folderHash(folder);
-  const std::size_t slot = slotOf(folder, hash);
-  if (slots_[slot].line != 0) {
-    return false;
-  }
-  spans_.emplace_back(static_cast<std::uint32_t>(text_.size()),
-                      static_cast<std::uint32_t>(line.size()));
-  text_ += line;
-  slots_[slot] = Slot{hash, static_cast<std::uint32_t>(spans_.size())};
-  return true;
-}
-
-bool FolderLines::contains(std::string_view line) const {
-  const std::string_view folder = folderOf(line);
-  return slots_[slotOf(folder, folderHash(folder))].line != 0;
-}
-
-std::size_t FolderLines::slotOf(std::string_view folder, std::uint32_t hash) const {
-  // Open addressing in a table of a power of two, at most half full: a free slot is always found.
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const Slot& at = slots_[slot];
-    if (at.line == 0 || (at.hash == hash && sameFolder(folderOf((*this)[at.line - 1]), folder))) {
-      return slot;
+  // Two lines of each few bits of hash, the one kept last first: two folders that share them
+  // and alternate in the list are both known.
+  Recent* const recent = &recent_[(hash % (RecentSlots / 2)) * 2];
+  for (std::size_t way = 0; way < 2; ++way) {
+    if (recent[way].used && recent[way].hash == hash &&
+        sameFolder(folderOf((*this)[recent[way].place]), folder)) {
+      return std::nullopt;
     }
   }
+  if (blocks_.empty() || used_ + HeaderSize + line.size() > BlockSize) {
+    if (blocks_.size() == (std::size_t{1} << 32) / BlockSize) {
+      // The places would run past what they can name: 4 GB of folders.
+      throw std::bad_alloc();
+    }
+    if (!blocks_.empty()) {
+      ends_.push_back(used_);
+    }
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(BlockSize));
+    used_ = 0;
+  }
+  const auto place = static_cast<Place>((blocks_.size() - 1) * BlockSize + used_);
+  char* const at = blocks_.back().get() + used_;
+  at[0] = static_cast<char>(line.size() & 0xFF);
+  at[1] = static_cast<char>(line.size() >> 8);
+  std::memcpy(at + HeaderSize, line.data(), line.size());
+  used_ += HeaderSize + line.size();
+  ++count_;
+  recent[1] = recent[0];
+  recent[0] = Recent{hash, place, true};
+  return place;
 }
 
-void FolderLines::grow() {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.size() * 2, Slot{});
-  // Every line is of a folder of its own, so each goes to the first free slot from its hash.
-  const std::size_t mask = slots_.size() - 1;
-  for (const Slot& moved : old) {
-    if (moved.line != 0) {
-      std::size_t slot = moved.hash & mask;
-      while (slots_[slot].line != 0) {
-        slot = (slot + 1) & mask;
+void FolderLines::markRepeats() {
+  // Each line's folder's hash above its place: sorted, the lines of one folder come together, in
+  // the order they were kept. A byte of the hash a pass, through 256 counts.
+  std::vector<std::uint64_t> keys;
+  keys.reserve(count_);
+  forEach([&](Place place) {
+    keys.push_back(std::uint64_t{folderHash(folderOf((*this)[place]))} << 32 | place);
+  });
+  std::vector<std::uint64_t> other(keys.size());
+  for (unsigned shift = 32; shift < 64; shift += 8) {
+    std::array<std::size_t, 256> starts{};
+    for (const std::uint64_t key : keys) {
+      ++starts[(key >> shift) & 0xFF];
+    }
+    std::size_t at = 0;
+    for (std::size_t& start : starts) {
+      const std::size_t count = start;
+      start = at;
+      at += count;
+    }
+    for (const std::uint64_t key : keys) {
+      other[starts[(key >> shift) & 0xFF]++] = key;
+    }
+    keys.swap(other);
+  }
+  // The first line of each folder of a hash: mostly one, two where folders share a hash.
+  std::vector<Place> firsts;
+  for (std::size_t i = 0; i < keys.size();) {
+    const std::uint64_t hash = keys[i] >> 32;
+    std::size_t end = i + 1;
+    while (end < keys.size() && keys[end] >> 32 == hash) {
+      ++end;
+    }
+    if (end == i + 1) {
+      // A hash of one line, as nearly every line's is: its text is never looked at.
+      i = end;
+      continue;
+    }
+    firsts.clear();
+    for (; i < end; ++i) {
+      const auto place = static_cast<Place>(keys[i]);
+      const std::string_view folder = folderOf((*this)[place]);
+      const bool again = std::any_of(firsts.begin(), firsts.end(), [&](Place first) {
+        return sameFolder(folderOf((*this)[first]), folder);
+      });
+      if (again) {
+        blocks_[place / BlockSize][place % BlockSize + 1] |= static_cast<char>(RepeatBit >> 8);
+      } else {
+        firsts.push_back(place);
       }
-      slots_[slot] = moved;
     }
   }
 }
@@ -122,7 +183,8 @@ void DownloadPaths::addArea(std::string_view folder, std::size_t area) {
   if (!closed) {
     line += '\\';
   }
-  if (!seen_.add(line)) {
+  const std::optional<FolderLines::Place> kept = seen_.add(line);
+  if (!kept) {
     return;
   }
   const auto where = [&] {
@@ -134,26 +196,43 @@ void DownloadPaths::addArea(std::string_view folder, std::size_t area) {
   if (std::any_of(line.begin(), line.end(),
                   [](char c) { return static_cast<unsigned char>(c) < ' '; })) {
     // A Ctrl-Z would end the list for ProDoor, hiding every folder after it.
-    notices_.push_back(where() + " holds a control character; it is left out of " +
-                       std::string(DlpathLstName));
-    return;
-  }
-  if (line.size() > DlpathLineWidth) {
+    unlisted_.push_back({*kept, where() + " holds a control character; it is left out of " +
+                                    std::string(DlpathLstName)});
+  } else if (line.size() > DlpathLineWidth) {
     // Cut short, it would name another folder, or none.
-    notices_.push_back(where() + " is " + std::to_string(line.size()) +
-                       " characters with its closing backslash, and ProDoor reads " +
-                       std::to_string(DlpathLineWidth) + " of a line of " +
-                       std::string(DlpathLstName) +
-                       "; it is left out: move the area to a folder of a shorter path");
-    return;
+    unlisted_.push_back(
+        {*kept, where() + " is " + std::to_string(line.size()) +
+                    " characters with its closing backslash, and ProDoor reads " +
+                    std::to_string(DlpathLineWidth) + " of a line of " +
+                    std::string(DlpathLstName) +
+                    "; it is left out: move the area to a folder of a shorter path"});
   }
-  listed_.push_back(static_cast<std::uint32_t>(seen_.size() - 1));
+}
+
+void DownloadPaths::sortOut() {
+  seen_.markRepeats();
+  listed_.reserve(seen_.size() - unlisted_.size());
+  auto unlisted = unlisted_.begin();
+  seen_.forEach([&](FolderLines::Place line) {
+    const bool told = unlisted != unlisted_.end() && unlisted->line == line;
+    if (!seen_.repeats(line)) {
+      if (told) {
+        notices_.push_back(std::move(unlisted->notice));
+      } else {
+        listed_.push_back(line);
+      }
+    }
+    if (told) {
+      ++unlisted;
+    }
+  });
 }
 
 void DownloadPaths::write(dos::FileSystem& files) {
   // The lines there already are the sysop's, or an earlier run's: AREAGEN cannot tell the two
   // apart, so it keeps them all, and a folder no area has any more stays listed until the sysop
   // takes it out. They are kept as they will be written again, each with its CR LF.
+  sortOut();
   std::string kept;
   FolderLines listed;
   // A list as AREAGEN wrote it last, its folders in the order of the areas, is compared line by
@@ -173,21 +252,23 @@ void DownloadPaths::write(dos::FileSystem& files) {
     must(opened);
   }
   if (existed) {
-    std::string line;
+    std::array<char, LongestLine> read{};
     for (bool end = false;;) {
       must(old.atEnd(end));
       if (end) {
         break;
       }
-      must(old.readLine(line, LongestLine));
+      std::size_t length = 0;
+      must(old.readLine(read, length));
+      std::string_view line(read.data(), length);
       const std::size_t ctrlZ = line.find(CtrlZ);
-      if (ctrlZ != std::string::npos) {
+      if (ctrlZ != std::string_view::npos) {
         // The end of the text for ProDoor: nothing after it was ever read, and a folder added
         // after it would not be either.
-        line.erase(ctrlZ);
+        line = line.substr(0, ctrlZ);
         end = true;
       }
-      if (ctrlZ == std::string::npos || !line.empty()) {
+      if (ctrlZ == std::string_view::npos || !line.empty()) {
         if (ordered && inOrder < listed_.size() && line == seen_[listed_[inOrder]]) {
           ++inOrder;
         } else {
@@ -218,10 +299,18 @@ void DownloadPaths::write(dos::FileSystem& files) {
       kept += "\r\n";
     }
   } else {
-    for (const std::uint32_t index : listed_) {
-      const std::string_view folder = seen_[index];
-      if (!listed.contains(folder)) {
-        added += folder;
+    // The areas' folders go in after the lines there, and those that repeat one of them are
+    // there already; they never repeat each other.
+    std::vector<std::pair<FolderLines::Place, FolderLines::Place>> candidates;
+    for (const FolderLines::Place place : listed_) {
+      if (const std::optional<FolderLines::Place> at = listed.add(seen_[place])) {
+        candidates.emplace_back(place, *at);
+      }
+    }
+    listed.markRepeats();
+    for (const auto& [place, at] : candidates) {
+      if (!listed.repeats(at)) {
+        added += seen_[place];
         added += "\r\n";
       }
     }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,36 +28,65 @@ inline constexpr std::size_t DlpathLineWidth = 30;
 // without regard to case.
 std::string_view folderOf(std::string_view line);
 
-// Lines, each once by the folder it names, kept in one block of text: a list of 100,000 areas
-// costs no allocation per line.
+// Lines kept in blocks of text, each behind two bytes of its length and marks, and told apart by
+// the folder each names once they are all in: a list of 100,000 areas costs no allocation per
+// line, and its memory is little more than its text. The lines are compared in one pass over
+// their hashes in sorted order: a hash table of 100,000 folders is larger than a core's cache,
+// and a look into it at a place of its own for every line waited on the memory each time.
 class FolderLines {
  public:
-  FolderLines() : slots_(FirstSlots) {}
+  // Where a line is kept; the later a line was kept, the greater.
+  using Place = std::uint32_t;
 
-  // Adds line unless a line of the same folder is there; true when it was added.
-  bool add(std::string_view line);
-  [[nodiscard]] bool contains(std::string_view line) const;
-  [[nodiscard]] std::size_t size() const { return spans_.size(); }
-  [[nodiscard]] std::string_view operator[](std::size_t i) const {
-    return std::string_view(text_).substr(spans_[i].first, spans_[i].second);
+  // Keeps line (of at most 256 characters, as DIRLST.BBS and DLPATH.LST are read) and gives its
+  // place, unless a line of the same folder was among the last few kept (the areas of a board
+  // are in a few folders mostly): nothing then, and nothing is kept.
+  std::optional<Place> add(std::string_view line);
+  [[nodiscard]] std::size_t size() const { return count_; }
+  [[nodiscard]] std::string_view operator[](Place place) const {
+    const char* at = blocks_[place / BlockSize].get() + place % BlockSize;
+    return {at + HeaderSize, std::size_t{header(at)} & LengthBits};
+  }
+  // Marks each line that names the folder of one kept before it.
+  void markRepeats();
+  [[nodiscard]] bool repeats(Place place) const {
+    return (header(blocks_[place / BlockSize].get() + place % BlockSize) & RepeatBit) != 0;
+  }
+  // Calls visit(place) for each line, in the order they were kept.
+  template <typename Visit>
+  void forEach(Visit visit) const {
+    for (std::size_t block = 0; block < blocks_.size(); ++block) {
+      const std::size_t used = block + 1 == blocks_.size() ? used_ : ends_[block];
+      for (std::size_t at = 0; at < used;) {
+        visit(static_cast<Place>(block * BlockSize + at));
+        at += HeaderSize + (std::size_t{header(blocks_[block].get() + at)} & LengthBits);
+      }
+    }
   }
 
  private:
-  static constexpr std::size_t FirstSlots = 16;
+  static constexpr std::size_t BlockSize = std::size_t{64} * 1024;
+  static constexpr std::size_t HeaderSize = 2;
+  static constexpr std::uint16_t LengthBits = 0x1FF;
+  static constexpr std::uint16_t RepeatBit = 0x8000;
+  static constexpr std::size_t RecentSlots = 2048;
 
-  // The slot of line's folder: one that holds it, or the empty one where it would go.
-  [[nodiscard]] std::size_t slotOf(std::string_view folder, std::uint32_t hash) const;
-  void grow();
+  static std::uint16_t header(const char* at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(at[0]) |
+                                      static_cast<unsigned char>(at[1]) << 8);
+  }
 
-  // A line's folder's hash beside the line's number, so that a look in the table touches the
-  // lines only for a folder of the same hash.
-  struct Slot {
+  // The last lines kept of each few bits of hash, so that a folder met again soon is known at once.
+  struct Recent {
     std::uint32_t hash = 0;
-    std::uint32_t line = 0;  // 0 empty, else the span's index + 1
+    Place place = 0;
+    bool used = false;
   };
-  std::string text_;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> spans_;  // offset and length in text_
-  std::vector<Slot> slots_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::size_t> ends_;  // the bytes used of each full block
+  std::size_t used_ = 0;           // of the last block
+  std::size_t count_ = 0;
+  std::array<Recent, RecentSlots> recent_{};
 };
 
 // The folders of the areas of one run, each once, in the order of the list, and the list written
@@ -68,13 +100,23 @@ class DownloadPaths {
   // area's folder that none of them names. A list that names them all is left untouched.
   void write(dos::FileSystem& files);
 
-  // Why an area's folder is not in the list, a line each, for standard error.
+  // Why an area's folder is not in the list, a line each, for standard error: known once the
+  // list is written.
   [[nodiscard]] const std::vector<std::string>& notices() const { return notices_; }
 
  private:
-  std::string line_;                   // the line of the area at hand
-  FolderLines seen_;                   // every folder met, listed or not
-  std::vector<std::uint32_t> listed_;  // those of seen_ that go into the list
+  // An area whose folder cannot stand in the list, told unless an earlier area has the folder.
+  struct Unlisted {
+    FolderLines::Place line = 0;  // in seen_
+    std::string notice;
+  };
+  // Each folder's first area, in the order of the list: listed_ and the notices.
+  void sortOut();
+
+  std::string line_;                        // the line of the area at hand
+  FolderLines seen_;                        // every folder met, listed or not
+  std::vector<Unlisted> unlisted_;          // those of seen_ that cannot be listed
+  std::vector<FolderLines::Place> listed_;  // those of seen_ that go into the list
   std::vector<std::string> notices_;
 };
 

@@ -3,10 +3,13 @@
 // and the screen is the screen of a run without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,10 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
                 {"C:\\A@", "C:\\A`", "C:\\A[", "C:\\A{", "C:\\Az", "C:\\AZ"},
                 "C:\\A@\\\r\nC:\\A`\\\r\nC:\\A[\\\r\nC:\\A{\\\r\nC:\\Az\\\r\n",
                 {}},
-        // Two folders whose names share a hash in the table that finds each folder once.
+        // Two folders whose names share a hash, each met again: once straight after, once when
+        // two more folders (of other hashes in the same slots of the last lines) came between.
         Folders{"FoldersOfOneHashStayTwo",
-                {"C:\\F7507", "C:\\F40474", "c:\\f40474\\"},
-                "C:\\F7507\\\r\nC:\\F40474\\\r\n",
+                {"C:\\F2817", "C:\\F15490", "c:\\f15490\\", "C:\\G1342", "C:\\G1704", "c:\\f2817",
+                 "C:\\F15490"},
+                "C:\\F2817\\\r\nC:\\F15490\\\r\nC:\\G1342\\\r\nC:\\G1704\\\r\n",
                 {}},
         Folders{"ThirtyCharactersFit", {Thirty}, Thirty + "\r\n", {}},
         Folders{"LongerIsToldAndLeftOut",
@@ -261,6 +266,53 @@ TEST(DlpathLstTest, ManyFoldersOfBothAreEachListedOnce) {
     const AreaRun run = runAreaGen(drive);
     ASSERT_EQ(run.exitCode, 0) << run.report;
     EXPECT_EQ(drive.readText("RA/DLPATH.LST"), after);
+  }
+}
+
+// Thousands of folders, each met again far from where it was first, in another spelling, and a
+// sysop's list naming some of them in an order of its own: each folder is listed once, the
+// sysop's lines first as they were.
+TEST(DlpathLstTest, FoldersMetAgainFarApartAreListedOnce) {
+  struct Case {
+    const char* what;
+    std::size_t own;  // the sysop's lines, every third folder from the last down
+  };
+  for (const Case c : {Case{"no list yet", 0}, Case{"a list of the sysop's", 900}}) {
+    SCOPED_TRACE(c.what);
+    constexpr std::size_t Count = 3000;
+    const auto name = [](std::size_t i) { return "C:\\AREA" + std::to_string(i); };
+    std::vector<std::string> folders;
+    for (std::size_t i = 0; i < Count; ++i) {
+      folders.push_back(name(i));
+    }
+    for (std::size_t i = Count; i-- > 0;) {
+      std::string again = name(i);
+      std::transform(again.begin(), again.end(), again.begin(),
+                     [](char ch) { return static_cast<char>(std::tolower(ch)); });
+      folders.push_back(i % 2 == 0 ? again + "\\" : again);
+    }
+    std::string before;
+    std::set<std::size_t> theirs;
+    for (std::size_t k = 0; k < c.own; ++k) {
+      const std::size_t i = Count - 1 - 3 * k;
+      theirs.insert(i);
+      before += name(i) + "  \r\n";
+    }
+    std::string after = before;
+    for (std::size_t i = 0; i < Count; ++i) {
+      if (theirs.count(i) == 0) {
+        after += name(i) + "\\\r\n";
+      }
+    }
+    TempDrive drive;
+    drive.write("RA/DIRLST.BBS", areasWithFolders(folders));
+    if (c.own != 0) {
+      drive.write("RA/DLPATH.LST", before);
+    }
+    const AreaRun run = runAreaGen(drive);
+    ASSERT_EQ(run.exitCode, 0) << run.report;
+    EXPECT_TRUE(drive.readText("RA/DLPATH.LST") == after);
+    EXPECT_TRUE(run.notices.empty());
   }
 }
 
