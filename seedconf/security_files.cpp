@@ -24,8 +24,14 @@ constexpr std::array<std::string_view, 12> DeviceNames = {
     "PRN", "AUX", "CON", "NUL", "CLOCK$", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3",
 };
 
+// Built by appending: GCC's -O3 takes a literal + std::string for an overlapping copy.
 std::string securityLine(std::string_view wildcard, std::string_view level) {
-  return "," + std::string(wildcard) + "," + std::string(level) + ",";
+  std::string line = ",";
+  line += wildcard;
+  line += ',';
+  line += level;
+  line += ',';
+  return line;
 }
 
 bool missing(dos::Status status) {
