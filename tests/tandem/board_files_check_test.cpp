@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -137,6 +138,42 @@ TEST(BoardFilesCheckTest, FilesTheBoardsOwnerCannotWriteAreNamedWithTheirMend) {
                        "make files in it, so the runs as 4242 that write it fail: run chown "
                        "4242:4243 '" +
                            drive.path("PRODOOR/MAIN") + "'"}));
+}
+
+// Every file that the programs or ProDoor write is looked at, each node's log among them: one
+// left as root's is named alone, with its mend.
+TEST(BoardFilesCheckTest, EachFileTheRunsWriteIsLookedAt) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "a board of another user's is laid out by root";
+  }
+  const char* const written[] = {
+      "PRODOOR/CALLER",       "PRODOOR/CALLER2",      "PRODOOR/CALLER99",
+      "PRODOOR/CNAMES",       "PRODOOR/PCBOARD.DAT",  "PRODOOR/PCBNDX.Z",
+      "PRODOOR/MAIN/DIR.LST", "PRODOOR/MAIN/BLT.LST", "NODE1/PCBOARD.DAT"};
+  TempDrive drive;
+  testing::writeWholeBoard(drive);
+  drive.makeDirectory("NODE1");
+  drive.write("NODE1/PCBOARD.SYS", testing::Bytes(128, ' '));
+  drive.write("NODE1/PCBOARD.DAT", testing::setupFiles(1).pcboardDat);
+  for (const char* log : {"PRODOOR/CALLER", "PRODOOR/CALLER2", "PRODOOR/CALLER99"}) {
+    drive.write(log, "");
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(drive.root())) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), BoardUser, BoardGroup), 0);
+  }
+  for (const char* file : written) {
+    SCOPED_TRACE(file);
+    std::string dosPath = "\\" + std::string(file);
+    std::replace(dosPath.begin(), dosPath.end(), '/', '\\');
+    ASSERT_EQ(::chown(drive.path(file).c_str(), 0, 0), 0);
+    EXPECT_EQ(linesOf(drive, {"owner-cannot-write"}, CheckOptions{{"NODE1"}, std::nullopt, false}),
+              std::vector<std::string>{dosPath +
+                                       ": the board's owner 4242 (who owns \\PRODOOR\\USERS) "
+                                       "cannot write it, so the runs as 4242 that write it fail: "
+                                       "run chown 4242:4243 '" +
+                                       drive.path(file) + "'"});
+    ASSERT_EQ(::chown(drive.path(file).c_str(), BoardUser, BoardGroup), 0);
+  }
 }
 
 }  // namespace

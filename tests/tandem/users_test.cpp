@@ -871,6 +871,38 @@ TEST(UsersPackTest, RecordThatANodeNamesIsRenumberedOnlyWhenForced) {
   EXPECT_EQ(usersAndIndex(other), packedBoards().expected);
 }
 
+// The refusal says what the pack would do to the record a node names: each record's own fate,
+// never its neighbour's, up to the last record of USERS.
+TEST(UsersPackTest, RefusalSaysWhetherTheNamedRecordIsRemovedOrRenumbered) {
+  struct Case {
+    std::int64_t number;
+    const char* name;
+    const char* fate;
+  };
+  const Case cases[] = {
+      {5, "1ST CALLER", "removes"},   // deleted, before a record that stays
+      {8, "SUE STONE", "renumbers"},  // stays, before a deleted one
+      {10, "ZED ZANE", "removes"},    // deleted, the last record
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDrive drive;
+    restore(drive, packedBoards().before);
+    PcbSys online;
+    online.FullName = c.name;
+    online.RecordNumber = c.number;
+    RecordBytes<PcbSysRecordSize> record{};
+    encodePcbSys(online, record);
+    drive.write("PRODOOR/PCBOARD.SYS", Bytes(record.begin(), record.end()));
+    const Ran refused = runTool(drive, packing());
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.text.substr(0, refused.text.find('\n')),
+              "\\PRODOOR\\PCBOARD.SYS: names record " + std::to_string(c.number) + ", \"" + c.name +
+                  "\", which the pack " + c.fate +
+                  ": a ProDoor session there would write its caller back over another user");
+  }
+}
+
 // A file the pack could not replace is named before anything is written; the run ends with the
 // report of the refusal and leaves the drive as it was.
 TEST(UsersPackTest, FileThatCannotBeReplacedIsNamedFirst) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,38 @@ TEST_F(DriveGuardsTest, MadeAndRenamedFilesKeepTheBoardsOwner) {
   EXPECT_EQ(statOf("PRODOOR/PCBOARD.SYS").st_uid, BoardUser);
   EXPECT_EQ(statOf("PRODOOR/PCBOARD.SYS").st_mode & 07777, 0604U);
   EXPECT_EQ(drive.readText("PRODOOR/PCBOARD.SYS"), "again");
+}
+
+// A run started with its standard input closed (a job started with <&-) makes its first file on
+// descriptor 0: that file too takes the owner and group of its folder, whichever way it is made.
+TEST_F(DriveGuardsTest, FileMadeOnDescriptorZeroKeepsTheBoardsOwner) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving a file to another user takes root";
+  }
+  ASSERT_EQ(::chown(drive.path("PRODOOR").c_str(), BoardUser, BoardGroup), 0);
+  const std::function<void()> makers[] = {
+      [&] {
+        Handle lock = -1;
+        LockState state = LockState::Busy;
+        EXPECT_TRUE(files.tryLock("\\PRODOOR\\USERS", true, lock, state).ok());
+        EXPECT_EQ(lock, 0);
+        EXPECT_TRUE(files.unlock(lock).ok());
+      },
+      [&] { EXPECT_TRUE(writeFile("\\PRODOOR\\PCBOARD.SYS", "made", false).ok()); },
+      [&] { EXPECT_TRUE(writeFile("\\PRODOOR\\NEWNDX.A", "made new", true).ok()); },
+  };
+  const int input = ::dup(0);
+  ASSERT_GE(input, 0);
+  for (const auto& make : makers) {
+    ::close(0);
+    make();
+    ::dup2(input, 0);
+  }
+  ::close(input);
+  for (const char* made : {"PRODOOR/USERS", "PRODOOR/PCBOARD.SYS", "PRODOOR/NEWNDX.A"}) {
+    EXPECT_EQ(statOf(made).st_uid, BoardUser) << made;
+    EXPECT_EQ(statOf(made).st_gid, BoardGroup) << made;
+  }
 }
 
 // A link that a board user made in \PRODOOR to a file of root's: a run as root would write
