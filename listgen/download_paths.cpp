@@ -39,11 +39,11 @@ char upperAscii(char c) {
 // last digit land far apart. A list of 100,000 areas hashes its folders twice.
 std::uint64_t upperWord(std::uint64_t word) {
   // A byte from 'a' to 'z' loses its 0x20; the bytes from 0x80 up, and every other, stay.
-  constexpr std::uint64_t Ones = 0x0101010101010101ULL;
-  const std::uint64_t low = word & (0x7F * Ones);
-  const std::uint64_t fromA = low + (0x80 - 'a') * Ones;
-  const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * Ones;
-  const std::uint64_t letters = fromA & ~pastZ & ~word & (0x80 * Ones);
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  const std::uint64_t low = word & (0x7F * ones);
+  const std::uint64_t fromA = low + (0x80 - 'a') * ones;
+  const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * ones;
+  const std::uint64_t letters = fromA & ~pastZ & ~word & (0x80 * ones);
   return word ^ (letters >> 2);
 }
 

@@ -279,13 +279,13 @@ TEST(DlpathLstTest, FoldersMetAgainFarApartAreListedOnce) {
   };
   for (const Case c : {Case{"no list yet", 0}, Case{"a list of the sysop's", 900}}) {
     SCOPED_TRACE(c.what);
-    constexpr std::size_t Count = 3000;
+    constexpr std::size_t count = 3000;
     const auto name = [](std::size_t i) { return "C:\\AREA" + std::to_string(i); };
     std::vector<std::string> folders;
-    for (std::size_t i = 0; i < Count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       folders.push_back(name(i));
     }
-    for (std::size_t i = Count; i-- > 0;) {
+    for (std::size_t i = count; i-- > 0;) {
       std::string again = name(i);
       std::transform(again.begin(), again.end(), again.begin(),
                      [](char ch) { return static_cast<char>(std::tolower(ch)); });
@@ -294,12 +294,12 @@ TEST(DlpathLstTest, FoldersMetAgainFarApartAreListedOnce) {
     std::string before;
     std::set<std::size_t> theirs;
     for (std::size_t k = 0; k < c.own; ++k) {
-      const std::size_t i = Count - 1 - 3 * k;
+      const std::size_t i = count - 1 - 3 * k;
       theirs.insert(i);
       before += name(i) + "  \r\n";
     }
     std::string after = before;
-    for (std::size_t i = 0; i < Count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       if (theirs.count(i) == 0) {
         after += name(i) + "\\\r\n";
       }
