@@ -311,6 +311,34 @@ class NewFile {
   std::vector<std::uint8_t> block_;
 };
 
+// The names \PRODOOR held when the pack began, in upper case: a file the listing does not hold
+// needs no call to find it missing, and each such call reads the whole folder afresh. Where the
+// folder cannot be listed, every name is looked up as before.
+class FolderNames {
+ public:
+  explicit FolderNames(dos::FileSystem& files) {
+    std::vector<std::string> names;
+    if (files.listNames(IndexDirectory.substr(0, IndexDirectory.size() - 1), names).ok()) {
+      listed_ = true;
+      for (std::string& name : names) {
+        names_.push_back(upper(name));
+      }
+    }
+  }
+  // Whether path, a name in \PRODOOR, may be there.
+  [[nodiscard]] bool mayHold(std::string_view path) const {
+    if (!listed_) {
+      return true;
+    }
+    const std::string name = upper(path.substr(path.rfind('\\') + 1));
+    return std::find(names_.begin(), names_.end(), name) != names_.end();
+  }
+
+ private:
+  bool listed_ = false;
+  std::vector<std::string> names_;
+};
+
 // USERS as the pack reads it: in blocks of whole records, one block reused throughout, so that
 // the file is never held whole. The first reading gathers each record's name and delete mark;
 // each later one must find the same, or the files made from them would not match what they copy.
@@ -379,7 +407,9 @@ class UsersReading {
     if (const dos::Status sought = files_.seek(handle_, 0); !sought.ok()) {
       return sought;
     }
-    block_.resize(BlockRecords * UsersRecordSize);
+    // No larger than the file: a small board's pack takes no megabyte it does not fill.
+    block_.resize(static_cast<std::size_t>(
+        std::min<std::int64_t>(size_, static_cast<std::int64_t>(BlockRecords * UsersRecordSize))));
     const bool gathering = !each;
     std::uint64_t at = 0;
     const auto size = static_cast<std::uint64_t>(size_);
@@ -724,11 +754,11 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   const std::size_t whole = users.records();
 
   // Which records stay, and the number each gets: record 1 always, as it stands.
-  std::vector<std::size_t> newNumbers(whole, 0);
+  std::vector<std::uint32_t> newNumbers(whole, 0);
   std::size_t kept = 0;
   for (std::size_t r = 0; r < whole; ++r) {
     if (r == 0 || !users.isDeleted(r)) {
-      newNumbers[r] = ++kept;
+      newNumbers[r] = static_cast<std::uint32_t>(++kept);
     }
   }
   const std::size_t removed = whole - kept;
@@ -755,8 +785,10 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   // new USERS is still beside the old one, the old USERS stands and the files put aside are its
   // index: they go back. Once the new USERS was in place, they belong to no USERS any more, and
   // the old USERS, made a backup after the new USERS was written, waits to become USERS.BAK.
-  const bool uncommitted = removeLeftover(files, out, std::string(NewUsersPath), nothing);
-  if (!uncommitted && infoOf(files, NewBackupPath)) {
+  const FolderNames there(files);
+  const bool uncommitted =
+      there.mayHold(NewUsersPath) && removeLeftover(files, out, std::string(NewUsersPath), nothing);
+  if (!uncommitted && there.mayHold(NewBackupPath) && infoOf(files, NewBackupPath)) {
     if (const dos::Status placed = files.rename(NewBackupPath, BackupPath); !placed.ok()) {
       out.write(std::string(BackupPath) + ": cannot be replaced (" + describe(placed) +
                 "); the USERS before the last pack is " + std::string(NewBackupPath) + "; " +
@@ -767,12 +799,16 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
     out.write("The USERS before a pack stopped half-way is kept as " + std::string(BackupPath) +
               ".\n");
   }
-  (void)removeLeftover(files, out, std::string(NewBackupPath), nothing);
+  if (there.mayHold(NewBackupPath)) {
+    (void)removeLeftover(files, out, std::string(NewBackupPath), nothing);
+  }
   bool stopped = false;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    (void)removeLeftover(files, out, newIndexFilePath(letter), nothing);
+    if (const std::string leftover = newIndexFilePath(letter); there.mayHold(leftover)) {
+      (void)removeLeftover(files, out, leftover, nothing);
+    }
     const std::string aside = oldIndexFilePath(letter);
-    if (!infoOf(files, aside)) {
+    if (!there.mayHold(aside) || !infoOf(files, aside)) {
       continue;
     }
     stopped = true;
@@ -811,6 +847,9 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   std::array<bool, 26> hadIndex{};
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string path = indexFilePath(letter);
+    if (!there.mayHold(path)) {
+      continue;
+    }
     dos::Handle handle = -1;
     const dos::Status opened = files.open(path, dos::OpenMode::ReadWrite, handle);
     if (opened.ok()) {
@@ -830,24 +869,39 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
 
   // The new files, all written whole before any is renamed in: a full disk or any other failed
   // write leaves the board as it was, and each new file is removed on the way out.
-  // The kept records one after another, and the index entries each letter gets from them, in
-  // one pass: the entries HANDOFF's rule gives, numbered by the new positions.
+  // The index entries each letter gets, as HANDOFF's rule gives them, numbered by the new
+  // positions; then the kept records one after another.
   dos::Replacement newUsers(files, std::string(NewUsersPath), std::string(UsersPath),
                             dos::Flush::ToDisk);
   NewFile packedUsers(files, newUsers.newPath());
-  std::array<std::vector<std::uint8_t>, 26> letterFiles;
-  std::size_t entries = 0;
+  // Each entry goes straight to its place in one buffer that holds the 26 files one after
+  // another, so that no file grows piece by piece: the entries are counted by letter first.
+  std::vector<std::int8_t> letterOf(whole, -1);
+  std::array<std::size_t, 27> letterStart{};
   for (std::size_t r = 0; r < whole; ++r) {
     const std::optional<char> letter = indexLetter(users.name(r));
     if (newNumbers[r] == 0 || !letter || users.isDeleted(r) ||
         newNumbers[r] > static_cast<std::size_t>(UsersMaxRecords)) {
       continue;
     }
-    RecordBytes<IndexRecordSize> entry{};
+    letterOf[r] = static_cast<std::int8_t>(*letter - 'A');
+    ++letterStart[static_cast<std::size_t>(*letter - 'A') + 1];
+  }
+  for (std::size_t l = 1; l < letterStart.size(); ++l) {
+    letterStart[l] += letterStart[l - 1];
+  }
+  const std::size_t entries = letterStart.back();
+  std::vector<std::uint8_t> letterFiles(entries * IndexRecordSize);
+  std::array<std::size_t, 26> letterNext{};
+  std::copy_n(letterStart.begin(), letterNext.size(), letterNext.begin());
+  for (std::size_t r = 0; r < whole; ++r) {
+    if (letterOf[r] < 0) {
+      continue;
+    }
+    const std::span<std::uint8_t, IndexRecordSize> entry(
+        letterFiles.data() + letterNext[static_cast<std::size_t>(letterOf[r])]++ * IndexRecordSize,
+        IndexRecordSize);
     encodeIndexRecord(static_cast<std::int16_t>(newNumbers[r]), users.name(r), entry);
-    std::vector<std::uint8_t>& file = letterFiles[static_cast<std::size_t>(*letter - 'A')];
-    file.insert(file.end(), entry.begin(), entry.end());
-    ++entries;
   }
   // A USERS that reads short or other than before the second time is not the one the numbers and
   // the index were made from.
@@ -899,8 +953,11 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
     // which finds it short of the letter's users; USERS and its backup wait for the disk.
     indexes.push_back(std::make_unique<dos::Replacement>(
         files, newIndexFilePath(letter), indexFilePath(letter), dos::Flush::Unflushed));
+    const auto at = static_cast<std::size_t>(letter - 'A');
     writeWhole(files, indexes.back()->newPath(),
-               letterFiles[static_cast<std::size_t>(letter - 'A')]);
+               std::span(letterFiles)
+                   .subspan(letterStart[at] * IndexRecordSize,
+                            (letterStart[at + 1] - letterStart[at]) * IndexRecordSize));
   }
 
   // USERS put in place by another program since it was locked (a restored backup) is not the one
