@@ -876,7 +876,8 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   NewFile packedUsers(files, newUsers.newPath());
   // Each entry goes straight to its place in one buffer that holds the 26 files one after
   // another, so that no file grows piece by piece: the entries are counted by letter first.
-  std::vector<std::int8_t> letterOf(whole, -1);
+  constexpr std::uint8_t noEntry = 26;  // a record the index does not name
+  std::vector<std::uint8_t> letterOf(whole, noEntry);
   std::array<std::size_t, 27> letterStart{};
   for (std::size_t r = 0; r < whole; ++r) {
     const std::optional<char> letter = indexLetter(users.name(r));
@@ -884,7 +885,7 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
         newNumbers[r] > static_cast<std::size_t>(UsersMaxRecords)) {
       continue;
     }
-    letterOf[r] = static_cast<std::int8_t>(*letter - 'A');
+    letterOf[r] = static_cast<std::uint8_t>(*letter - 'A');
     ++letterStart[static_cast<std::size_t>(*letter - 'A') + 1];
   }
   for (std::size_t l = 1; l < letterStart.size(); ++l) {
@@ -895,12 +896,11 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   std::array<std::size_t, 26> letterNext{};
   std::copy_n(letterStart.begin(), letterNext.size(), letterNext.begin());
   for (std::size_t r = 0; r < whole; ++r) {
-    if (letterOf[r] < 0) {
+    if (letterOf[r] == noEntry) {
       continue;
     }
     const std::span<std::uint8_t, IndexRecordSize> entry(
-        letterFiles.data() + letterNext[static_cast<std::size_t>(letterOf[r])]++ * IndexRecordSize,
-        IndexRecordSize);
+        letterFiles.data() + letterNext[letterOf[r]]++ * IndexRecordSize, IndexRecordSize);
     encodeIndexRecord(static_cast<std::int16_t>(newNumbers[r]), users.name(r), entry);
   }
   // A USERS that reads short or other than before the second time is not the one the numbers and
