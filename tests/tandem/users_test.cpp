@@ -940,6 +940,23 @@ TEST(UsersPackTest, UsersReplacedMeanwhileEndsThePackWithTheIndexAsItWas) {
   EXPECT_EQ(drive.list("PRODOOR").size(), PackedFiles - 1);
 }
 
+// The first and the last letter of the index, each with a user kept and one deleted: every letter
+// gets the entries HANDOFF gives it, PCBNDX.Z as much as PCBNDX.A.
+TEST(UsersPackTest, FirstAndLastLettersGetTheirEntries) {
+  TempDrive drive;
+  callIn(drive, {"Sam Sysop", "Zoe Zed", "Al Abel", "Zak Zorn", "Ann Ames"});
+  for (const std::string name : {"Zoe Zed", "Al Abel"}) {
+    const Ran deleted = deleteNamed(drive, name);
+    ASSERT_EQ(deleted.code, 0) << deleted.text;
+  }
+  TempDrive fresh;
+  callIn(fresh, {"Sam Sysop", "Zak Zorn", "Ann Ames"});
+  const Ran ran = runTool(drive, packing());
+  EXPECT_EQ(ran.code, 0) << ran.text;
+  EXPECT_EQ(usersAndIndex(drive), usersAndIndex(fresh));
+  EXPECT_FALSE(drive.read("PRODOOR/PCBNDX.Z").empty());
+}
+
 // Where the drive gives a file no second name, the old USERS is copied to be the backup.
 void refuseLinks(testing::TestMachine& machine) {
   machine.files.failOn(Op::Link, std::string(UsersPath), dos::DosError::AccessDenied);
