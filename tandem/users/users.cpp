@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <span>
@@ -310,6 +311,149 @@ class NewFile {
   std::vector<std::uint8_t> block_;
 };
 
+// The names \PRODOOR held when the pack began, in upper case: a file the listing does not hold
+// needs no call to find it missing, and each such call reads the whole folder afresh. Where the
+// folder cannot be listed, every name is looked up as before.
+class FolderNames {
+ public:
+  explicit FolderNames(dos::FileSystem& files) {
+    std::vector<std::string> names;
+    if (files.listNames(IndexDirectory.substr(0, IndexDirectory.size() - 1), names).ok()) {
+      listed_ = true;
+      for (std::string& name : names) {
+        names_.push_back(upper(name));
+      }
+    }
+  }
+  // Whether path, a name in \PRODOOR, may be there.
+  [[nodiscard]] bool mayHold(std::string_view path) const {
+    if (!listed_) {
+      return true;
+    }
+    const std::string name = upper(path.substr(path.rfind('\\') + 1));
+    return std::find(names_.begin(), names_.end(), name) != names_.end();
+  }
+
+ private:
+  bool listed_ = false;
+  std::vector<std::string> names_;
+};
+
+// USERS as the pack reads it: in blocks of whole records, one block reused throughout, so that
+// the file is never held whole. The first reading gathers each record's name and delete mark;
+// each later one must find the same, or the files made from them would not match what they copy.
+class UsersReading {
+ public:
+  explicit UsersReading(dos::FileSystem& files) : files_(files) {}
+  UsersReading(const UsersReading&) = delete;
+  UsersReading& operator=(const UsersReading&) = delete;
+  ~UsersReading() {
+    if (open_) {
+      (void)files_.close(handle_);
+    }
+  }
+
+  // Opens USERS and reads it through for its names and delete marks.
+  dos::Status gather() {
+    if (const dos::Status opened = files_.open(UsersPath, dos::OpenMode::Read, handle_);
+        !opened.ok()) {
+      return opened;
+    }
+    open_ = true;
+    if (const dos::Status sized = files_.size(handle_, size_); !sized.ok()) {
+      return sized;
+    }
+    const auto whole = static_cast<std::size_t>(size_) / UsersRecordSize;
+    names_.resize(whole);
+    deleted_.resize(whole);
+    return eachBlock(nullptr);
+  }
+  // Reads USERS through again and hands each block to put: a read short of the first, or a
+  // record whose name or mark is no longer the one gathered, fails before put sees it.
+  template <typename Put>
+  dos::Status copy(Put put) {
+    const dos::Status read = eachBlock([&](std::span<const std::uint8_t> block) { put(block); });
+    if (!read.ok()) {
+      return read;
+    }
+    std::int64_t now = 0;
+    if (const dos::Status sized = files_.size(handle_, now); !sized.ok()) {
+      return sized;
+    }
+    return now == size_ ? dos::Status{} : dos::Status(dos::DosError::ReadFault);
+  }
+  void close() {
+    open_ = false;
+    must(files_.close(handle_));
+  }
+
+  [[nodiscard]] std::size_t records() const { return names_.size(); }
+  [[nodiscard]] std::size_t tailBytes() const {
+    return static_cast<std::size_t>(size_) % UsersRecordSize;
+  }
+  [[nodiscard]] std::string_view name(std::size_t index) const {
+    return {names_[index].data(), names_[index].size()};
+  }
+  [[nodiscard]] bool isDeleted(std::size_t index) const {
+    return index < deleted_.size() && deleted_[index] != 0;
+  }
+
+ private:
+  static constexpr std::size_t BlockRecords = 2560;  // a megabyte: few reads, a small block
+
+  // Reads the whole file from its start; gathers the names on the first reading and checks them
+  // on every later one.
+  dos::Status eachBlock(const std::function<void(std::span<const std::uint8_t>)>& each) {
+    if (const dos::Status sought = files_.seek(handle_, 0); !sought.ok()) {
+      return sought;
+    }
+    // No larger than the file: a small board's pack takes no megabyte it does not fill.
+    block_.resize(static_cast<std::size_t>(
+        std::min<std::int64_t>(size_, static_cast<std::int64_t>(BlockRecords * UsersRecordSize))));
+    const bool gathering = !each;
+    std::uint64_t at = 0;
+    const auto size = static_cast<std::uint64_t>(size_);
+    while (at < size) {
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), size - at));
+      const std::span<std::uint8_t> block(block_.data(), want);
+      std::size_t got = 0;
+      if (const dos::Status read = files_.read(handle_, block, got); !read.ok()) {
+        return read;
+      }
+      if (got != want) {
+        return dos::DosError::ReadFault;
+      }
+      const auto first = static_cast<std::size_t>(at / UsersRecordSize);
+      for (std::size_t r = 0; r < want / UsersRecordSize; ++r) {
+        const auto record = block.subspan(r * UsersRecordSize, UsersRecordSize);
+        const auto* name = reinterpret_cast<const char*>(record.data()) + UsersNameOffset;
+        const auto mark = static_cast<std::uint8_t>(usersRecordDeleted(record) ? 1 : 0);
+        auto& gathered = names_[first + r];
+        if (gathering) {
+          std::copy_n(name, UsersNameWidth, gathered.begin());
+          deleted_[first + r] = mark;
+        } else if (!std::equal(gathered.begin(), gathered.end(), name) ||
+                   deleted_[first + r] != mark) {
+          return dos::DosError::ReadFault;
+        }
+      }
+      if (!gathering) {
+        each(block);
+      }
+      at += want;
+    }
+    return {};
+  }
+
+  dos::FileSystem& files_;
+  dos::Handle handle_ = -1;
+  bool open_ = false;
+  std::int64_t size_ = 0;
+  std::vector<std::array<char, UsersNameWidth>> names_;
+  std::vector<std::uint8_t> deleted_;
+  std::vector<std::uint8_t> block_;
+};
+
 // Writes bytes to a new file at path, whole.
 void writeWhole(dos::FileSystem& files, std::string_view path,
                 std::span<const std::uint8_t> bytes) {
@@ -601,21 +745,20 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
               "mark it so (tandem nodes --clear N).\n");
     return ProblemsFound;
   }
-  std::vector<std::uint8_t> bytes;
-  if (const dos::Status read = readBoardFile(files, UsersPath, bytes); !read.ok()) {
+  UsersReading users(files);
+  if (const dos::Status read = users.gather(); !read.ok()) {
     out.write(std::string(UsersPath) + ": cannot be read (" + describe(read) + "); " +
               std::string(nothing) + "\n");
     return CouldNotRead;
   }
-  const UsersNames users = usersNamesOf(bytes);
-  const std::size_t whole = users.names.size();
+  const std::size_t whole = users.records();
 
   // Which records stay, and the number each gets: record 1 always, as it stands.
-  std::vector<std::size_t> newNumbers(whole, 0);
+  std::vector<std::uint32_t> newNumbers(whole, 0);
   std::size_t kept = 0;
   for (std::size_t r = 0; r < whole; ++r) {
     if (r == 0 || !users.isDeleted(r)) {
-      newNumbers[r] = ++kept;
+      newNumbers[r] = static_cast<std::uint32_t>(++kept);
     }
   }
   const std::size_t removed = whole - kept;
@@ -632,7 +775,7 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
                    static_cast<std::size_t>(record.number)) {
       const auto number = static_cast<std::size_t>(record.number);
       named.push_back(shown(record.path) + ": names " +
-                      recordNamed(number, users.names[number - 1]) + ", which the pack " +
+                      recordNamed(number, users.name(number - 1)) + ", which the pack " +
                       (newNumbers[number - 1] == 0 ? "removes" : "renumbers") +
                       ": a ProDoor session there would write its caller back over another user");
     }
@@ -642,8 +785,10 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   // new USERS is still beside the old one, the old USERS stands and the files put aside are its
   // index: they go back. Once the new USERS was in place, they belong to no USERS any more, and
   // the old USERS, made a backup after the new USERS was written, waits to become USERS.BAK.
-  const bool uncommitted = removeLeftover(files, out, std::string(NewUsersPath), nothing);
-  if (!uncommitted && infoOf(files, NewBackupPath)) {
+  const FolderNames there(files);
+  const bool uncommitted =
+      there.mayHold(NewUsersPath) && removeLeftover(files, out, std::string(NewUsersPath), nothing);
+  if (!uncommitted && there.mayHold(NewBackupPath) && infoOf(files, NewBackupPath)) {
     if (const dos::Status placed = files.rename(NewBackupPath, BackupPath); !placed.ok()) {
       out.write(std::string(BackupPath) + ": cannot be replaced (" + describe(placed) +
                 "); the USERS before the last pack is " + std::string(NewBackupPath) + "; " +
@@ -654,12 +799,16 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
     out.write("The USERS before a pack stopped half-way is kept as " + std::string(BackupPath) +
               ".\n");
   }
-  (void)removeLeftover(files, out, std::string(NewBackupPath), nothing);
+  if (there.mayHold(NewBackupPath)) {
+    (void)removeLeftover(files, out, std::string(NewBackupPath), nothing);
+  }
   bool stopped = false;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    (void)removeLeftover(files, out, newIndexFilePath(letter), nothing);
+    if (const std::string leftover = newIndexFilePath(letter); there.mayHold(leftover)) {
+      (void)removeLeftover(files, out, leftover, nothing);
+    }
     const std::string aside = oldIndexFilePath(letter);
-    if (!infoOf(files, aside)) {
+    if (!there.mayHold(aside) || !infoOf(files, aside)) {
       continue;
     }
     stopped = true;
@@ -678,7 +827,7 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   }
   // Once the new USERS was in place, every new index file was too: only the files put aside had
   // to go. Before, the old index is back, and the pack starts again from the old USERS.
-  if (removed == 0 && users.tailBytes == 0 && !(stopped && uncommitted)) {
+  if (removed == 0 && users.tailBytes() == 0 && !(stopped && uncommitted)) {
     out.write("No record of " + std::string(UsersPath) +
               " but record 1 is marked deleted: nothing to pack (" + plural(whole, "record") +
               ").\n");
@@ -698,6 +847,9 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   std::array<bool, 26> hadIndex{};
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string path = indexFilePath(letter);
+    if (!there.mayHold(path)) {
+      continue;
+    }
     dos::Handle handle = -1;
     const dos::Status opened = files.open(path, dos::OpenMode::ReadWrite, handle);
     if (opened.ok()) {
@@ -717,28 +869,64 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
 
   // The new files, all written whole before any is renamed in: a full disk or any other failed
   // write leaves the board as it was, and each new file is removed on the way out.
-  // The kept records one after another, and the index entries each letter gets from them, in
-  // one pass: the entries HANDOFF's rule gives, numbered by the new positions.
+  // The index entries each letter gets, as HANDOFF's rule gives them, numbered by the new
+  // positions; then the kept records one after another.
   dos::Replacement newUsers(files, std::string(NewUsersPath), std::string(UsersPath),
                             dos::Flush::ToDisk);
   NewFile packedUsers(files, newUsers.newPath());
-  std::array<std::vector<std::uint8_t>, 26> letterFiles;
-  std::size_t entries = 0;
+  // Each entry goes straight to its place in one buffer that holds the 26 files one after
+  // another, so that no file grows piece by piece: the entries are counted by letter first.
+  constexpr std::uint8_t noEntry = 26;  // a record the index does not name
+  std::vector<std::uint8_t> letterOf(whole, noEntry);
+  std::array<std::size_t, 27> letterStart{};
   for (std::size_t r = 0; r < whole; ++r) {
-    if (newNumbers[r] == 0) {
-      continue;
-    }
-    packedUsers.append(recordAt(bytes, r));
-    const std::optional<char> letter = indexLetter(users.names[r]);
-    if (!letter || users.isDeleted(r) ||
+    const std::optional<char> letter = indexLetter(users.name(r));
+    if (newNumbers[r] == 0 || !letter || users.isDeleted(r) ||
         newNumbers[r] > static_cast<std::size_t>(UsersMaxRecords)) {
       continue;
     }
-    RecordBytes<IndexRecordSize> entry{};
-    encodeIndexRecord(static_cast<std::int16_t>(newNumbers[r]), users.names[r], entry);
-    std::vector<std::uint8_t>& file = letterFiles[static_cast<std::size_t>(*letter - 'A')];
-    file.insert(file.end(), entry.begin(), entry.end());
-    ++entries;
+    letterOf[r] = static_cast<std::uint8_t>(*letter - 'A');
+    ++letterStart[static_cast<std::size_t>(*letter - 'A') + 1];
+  }
+  for (std::size_t l = 1; l < letterStart.size(); ++l) {
+    letterStart[l] += letterStart[l - 1];
+  }
+  const std::size_t entries = letterStart.back();
+  std::vector<std::uint8_t> letterFiles(entries * IndexRecordSize);
+  std::array<std::size_t, 26> letterNext{};
+  std::copy_n(letterStart.begin(), letterNext.size(), letterNext.begin());
+  for (std::size_t r = 0; r < whole; ++r) {
+    if (letterOf[r] == noEntry) {
+      continue;
+    }
+    const std::span<std::uint8_t, IndexRecordSize> entry(
+        letterFiles.data() + letterNext[letterOf[r]]++ * IndexRecordSize, IndexRecordSize);
+    encodeIndexRecord(static_cast<std::int16_t>(newNumbers[r]), users.name(r), entry);
+  }
+  // A USERS that reads short or other than before the second time is not the one the numbers and
+  // the index were made from.
+  const auto unread = [&](dos::Status status) {
+    out.write(std::string(UsersPath) + ": cannot be read again as it was read (" +
+              describe(status) + "); " + std::string(nothing) + "\n");
+    dos::runtimeError(status.code());
+  };
+  std::size_t next = 0;
+  if (const dos::Status copied = users.copy([&](std::span<const std::uint8_t> block) {
+        // Runs of kept records go to the new file as one piece.
+        const std::size_t count = block.size() / UsersRecordSize;
+        std::size_t start = 0;
+        for (std::size_t r = 0; r < count; ++r, ++next) {
+          if (newNumbers[next] == 0) {
+            packedUsers.append(
+                block.subspan(start * UsersRecordSize, (r - start) * UsersRecordSize));
+            start = r + 1;
+          }
+        }
+        packedUsers.append(
+            block.subspan(start * UsersRecordSize, (count - start) * UsersRecordSize));
+      });
+      !copied.ok()) {
+    unread(copied);
   }
   packedUsers.close();
   // The old USERS itself becomes the backup where the drive gives a file a second name: the new
@@ -749,17 +937,27 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   // A second name's bytes are those of the old USERS, long on the disk; only a copy waits for it.
   dos::Flush backupFlush = dos::Flush::Unflushed;
   if (!files.link(UsersPath, NewBackupPath).ok()) {
-    writeWhole(files, NewBackupPath, bytes);
+    NewFile copy(files, NewBackupPath);
+    if (const dos::Status copied =
+            users.copy([&](std::span<const std::uint8_t> block) { copy.append(block); });
+        !copied.ok()) {
+      unread(copied);
+    }
+    copy.close();
     backupFlush = dos::Flush::ToDisk;
   }
+  users.close();
   std::vector<std::unique_ptr<dos::Replacement>> indexes;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     // An index file lost in a power cut is written afresh by the next door call of its letter,
     // which finds it short of the letter's users; USERS and its backup wait for the disk.
     indexes.push_back(std::make_unique<dos::Replacement>(
         files, newIndexFilePath(letter), indexFilePath(letter), dos::Flush::Unflushed));
+    const auto at = static_cast<std::size_t>(letter - 'A');
     writeWhole(files, indexes.back()->newPath(),
-               letterFiles[static_cast<std::size_t>(letter - 'A')]);
+               std::span(letterFiles)
+                   .subspan(letterStart[at] * IndexRecordSize,
+                            (letterStart[at + 1] - letterStart[at]) * IndexRecordSize));
   }
 
   // USERS put in place by another program since it was locked (a restored backup) is not the one
@@ -803,9 +1001,9 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   out.write("Packed " + std::string(UsersPath) + ": " + plural(removed, "deleted record") +
             " removed, " + plural(kept, "record") + " now (" + std::to_string(whole) +
             " before); record 1 stays in place" +
-            (whole > 0 && users.isDeleted(0) ? ", marked deleted as it is" : "") + ".\n");
-  if (users.tailBytes != 0) {
-    out.write("The torn last record (" + plural(users.tailBytes, "byte") +
+            (users.isDeleted(0) ? ", marked deleted as it is" : "") + ".\n");
+  if (users.tailBytes() != 0) {
+    out.write("The torn last record (" + plural(users.tailBytes(), "byte") +
               ") is left out; the backup keeps it.\n");
   }
   out.write("Rebuilt " + indexFilePath('A') + " to " + std::string(IndexStem) +

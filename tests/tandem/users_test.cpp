@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -970,9 +972,80 @@ TEST(UsersPackTest, UsersReplacedMeanwhileEndsThePackWithTheIndexAsItWas) {
   EXPECT_EQ(drive.list("PRODOOR").size(), PackedFiles - 1);
 }
 
+// The first and the last letter of the index, each with a user kept and one deleted: every letter
+// gets the entries HANDOFF gives it, PCBNDX.Z as much as PCBNDX.A.
+TEST(UsersPackTest, FirstAndLastLettersGetTheirEntries) {
+  TempDrive drive;
+  callIn(drive, {"Sam Sysop", "Zoe Zed", "Al Abel", "Zak Zorn", "Ann Ames"});
+  for (const std::string name : {"Zoe Zed", "Al Abel"}) {
+    const Ran deleted = deleteNamed(drive, name);
+    ASSERT_EQ(deleted.code, 0) << deleted.text;
+  }
+  TempDrive fresh;
+  callIn(fresh, {"Sam Sysop", "Zak Zorn", "Ann Ames"});
+  const Ran ran = runTool(drive, packing());
+  EXPECT_EQ(ran.code, 0) << ran.text;
+  EXPECT_EQ(usersAndIndex(drive), usersAndIndex(fresh));
+  EXPECT_FALSE(drive.read("PRODOOR/PCBNDX.Z").empty());
+}
+
 // Where the drive gives a file no second name, the old USERS is copied to be the backup.
 void refuseLinks(testing::TestMachine& machine) {
   machine.files.failOn(Op::Link, std::string(UsersPath), dos::DosError::AccessDenied);
+}
+
+// USERS is read once for its names and delete marks and again for the records it copies: one that
+// another program changed in between is not the one the new numbers and index were made from, and
+// the pack ends before any file is renamed, whether the change meets the new USERS or the copy
+// that becomes the backup.
+TEST(UsersPackTest, UsersChangedBetweenItsReadingsEndsThePackWithTheBoardAsItWas) {
+  struct Case {
+    std::string what;
+    std::function<void(Bytes&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"a kept user renamed", [](Bytes& users) { users[400] = 'Z'; }},
+      {"a kept user marked deleted", [](Bytes& users) { users[400 + 224] = 'Y'; }},
+      {"a deleted user live again", [](Bytes& users) { users[2 * 400 + 224] = 'N'; }},
+      {"cut short by a byte", [](Bytes& users) { users.pop_back(); }},
+      {"grown by a record", [](Bytes& users) { users.resize(users.size() + 400, ' '); }},
+  };
+  const PackedBoards& boards = packedBoards();
+  ASSERT_EQ(boards.before.at("PRODOOR/USERS")[2 * 400 + 224], 'Y');
+  for (const bool copied : {false, true}) {
+    const std::string made = copied ? "\\PRODOOR\\USERSBAK.NEW" : "\\PRODOOR\\USERS.NEW";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + (copied ? ", backup copied" : ", backup linked"));
+      TempDrive drive;
+      restore(drive, boards.before);
+      Bytes changed = boards.before.at("PRODOOR/USERS");
+      c.change(changed);
+      const Ran ran = runTool(drive, packing(), [&](testing::TestMachine& m) {
+        if (copied) {
+          refuseLinks(m);
+        }
+        m.files.beforeCall([&, done = false](const testing::FaultyFileSystem::Call& call) mutable {
+          if (!done && call.op == Op::Create && call.path == made) {
+            done = true;
+            // Written in place: the pack's open USERS sees the change.
+            std::filesystem::resize_file(drive.path("PRODOOR/USERS"), changed.size());
+            std::fstream file(drive.path("PRODOOR/USERS"),
+                              std::ios::in | std::ios::out | std::ios::binary);
+            file.write(reinterpret_cast<const char*>(changed.data()),
+                       static_cast<std::streamsize>(changed.size()));
+          }
+        });
+      });
+      EXPECT_EQ(ran.code, 161);
+      EXPECT_NE(ran.text.find("\\PRODOOR\\USERS: cannot be read again as it was read"),
+                std::string::npos)
+          << ran.text;
+      EXPECT_TRUE(testing::endsWithReport(ran.text, 161)) << ran.text;
+      auto expected = boards.before;
+      expected["PRODOOR/USERS"] = changed;
+      EXPECT_EQ(drive.snapshot(), expected);
+    }
+  }
 }
 
 // The backup of the old USERS as a second name of it, or, on a drive without those, as a copy.
