@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "seedconf/seedconf.h"
@@ -110,7 +111,15 @@ TEST_F(SeedconfUsernetTest, FileHoldingThisNodeIsLeftAlone) {
   for (const char* node : {"1", "4", "10"}) {
     ASSERT_EQ(run(node), 0) << console;
     EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), busyFile()) << node;
-    // The security files are made where missing; the who-is-online file is never put in place.
+    // The file is read and let go again; the security files are made where missing, and the
+    // who-is-online file is never put in place.
+    const auto onFile = [&](testing::FaultyFileSystem::Op op) {
+      return std::count_if(calls.begin(), calls.end(), [&](const auto& call) {
+        return call.op == op && call.path == "\\PRODOOR\\USERNET.XXX";
+      });
+    };
+    EXPECT_EQ(onFile(testing::FaultyFileSystem::Op::Open), 1) << node;
+    EXPECT_EQ(onFile(testing::FaultyFileSystem::Op::Close), 1) << node;
     for (const auto& call : calls) {
       EXPECT_FALSE(call.op == testing::FaultyFileSystem::Op::Rename &&
                    call.newPath.find("USERNET") != std::string::npos)
