@@ -236,6 +236,37 @@ Status HostFileSystem::resolve(std::string_view path, bool mustExist, std::strin
 
 namespace {
 
+// Asks for an open-file-description write lock on length bytes of fd from offset, without
+// waiting, as dosemu2 maps a DOS region lock: it conflicts with those, with the classic POSIX
+// locks other programs take, and across hosts on a network drive. Locked, Busy and Unsupported
+// are answers; any other failure gives none, and its errno in error.
+std::optional<LockState> lockRange(int fd, off_t offset, off_t length, int& error) {
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = offset;
+  range.l_len = length;
+  int result = 0;
+  do {
+    result = ::fcntl(fd, F_OFD_SETLK, &range);
+  } while (result != 0 && errno == EINTR);
+  error = result == 0 ? 0 : errno;
+  switch (error) {
+    case 0:
+      return LockState::Locked;
+    case EAGAIN:
+    case EACCES:
+      return LockState::Busy;
+    case ENOLCK:
+    case EOPNOTSUPP:
+    case EINVAL:
+    case ENOSYS:
+      return LockState::Unsupported;
+    default:
+      return std::nullopt;
+  }
+}
+
 // The host path as the sysop can find it from anywhere: the current directory spelled out.
 std::string absolutePath(const std::string& hostPath) {
   if (hostPath.empty()) {
@@ -736,33 +767,16 @@ Status HostFileSystem::tryLock(std::string_view path, bool createMissing, Handle
       return failed(dosErrorFromErrno(errno, HostCall::Open), path, hostPath,
                     std::string("opened to take the board lock: ") + std::strerror(errno));
     }
-    struct flock range {};
-    range.l_type = F_WRLCK;
-    range.l_whence = SEEK_SET;
-    range.l_start = LockOffset;
-    range.l_len = 1;
-    int result = 0;
-    do {
-      result = ::fcntl(fd, F_OFD_SETLK, &range);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-      const int error = errno;
+    int error = 0;
+    const std::optional<LockState> answer = lockRange(fd, LockOffset, 1, error);
+    if (answer != LockState::Locked) {
       ::close(fd);
-      switch (error) {
-        case EAGAIN:
-        case EACCES:
-          state = LockState::Busy;
-          return {};
-        case ENOLCK:
-        case EOPNOTSUPP:
-        case EINVAL:
-        case ENOSYS:
-          state = LockState::Unsupported;
-          return {};
-        default:
-          return failed(dosErrorFromErrno(error, HostCall::Other), path, hostPath,
-                        std::string("locked: ") + std::strerror(error));
+      if (!answer) {
+        return failed(dosErrorFromErrno(error, HostCall::Other), path, hostPath,
+                      std::string("locked: ") + std::strerror(error));
       }
+      state = *answer;
+      return {};
     }
     // A file put in the place of the one locked (a tool that rewrote it and renamed it over)
     // would leave this lock guarding nothing: the lock must be on the file the path names now.
@@ -810,37 +824,15 @@ Status HostFileSystem::stillNamed(Handle lock, std::string_view path, bool& name
 
 Status HostFileSystem::lockBytes(Handle handle, std::int64_t offset, std::int64_t length,
                                  LockState& state) {
-  // An open-file-description lock, as dosemu2 maps a DOS region lock: it conflicts with those and
-  // with the classic POSIX locks other programs take, and across hosts on a network drive.
-  struct flock range {};
-  range.l_type = F_WRLCK;
-  range.l_whence = SEEK_SET;
-  range.l_start = static_cast<off_t>(offset);
-  range.l_len = static_cast<off_t>(length);
-  int result = 0;
-  do {
-    result = ::fcntl(handle, F_OFD_SETLK, &range);
-  } while (result != 0 && errno == EINTR);
-  if (result == 0) {
-    state = LockState::Locked;
-    return {};
+  int error = 0;
+  const std::optional<LockState> answer =
+      lockRange(handle, static_cast<off_t>(offset), static_cast<off_t>(length), error);
+  if (!answer) {
+    return failedOn(handle, dosErrorFromErrno(error, HostCall::Other), "locking some of its bytes",
+                    error);
   }
-  const int error = errno;
-  switch (error) {
-    case EAGAIN:
-    case EACCES:
-      state = LockState::Busy;
-      return {};
-    case ENOLCK:
-    case EOPNOTSUPP:
-    case EINVAL:
-    case ENOSYS:
-      state = LockState::Unsupported;
-      return {};
-    default:
-      return failedOn(handle, dosErrorFromErrno(error, HostCall::Other),
-                      "locking some of its bytes", error);
-  }
+  state = *answer;
+  return {};
 }
 
 Status HostFileSystem::unlock(Handle lock) {
