@@ -20,8 +20,7 @@ void prepareReplacement(dos::FileSystem& files, std::string_view path, std::stri
   const auto mayBeThere = [&](std::string_view name) {
     dos::FileInfo info;
     const dos::Status found = files.fileInfo(name, info);
-    return found.error() != dos::DosError::FileNotFound &&
-           found.error() != dos::DosError::PathNotFound;
+    return !found.notFound();
   };
   if (mayBeThere(path)) {
     dos::Handle handle = -1;

@@ -68,8 +68,7 @@ void Seedconf::forgetConfinfo() {
   // a ProDoor that starts in between rebuilds it from the new one, never from part of it.
   dos::FileInfo info;
   if (const dos::Status found = files_.fileInfo(ConfinfoPath, info); !found.ok()) {
-    if (found.error() == dos::DosError::FileNotFound ||
-        found.error() == dos::DosError::PathNotFound) {
+    if (found.notFound()) {
       return;
     }
     must(found);

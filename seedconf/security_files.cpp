@@ -34,11 +34,6 @@ std::string securityLine(std::string_view wildcard, std::string_view level) {
   return line;
 }
 
-bool missing(dos::Status status) {
-  return status.error() == dos::DosError::FileNotFound ||
-         status.error() == dos::DosError::PathNotFound;
-}
-
 }  // namespace
 
 std::vector<std::string> defaultFsecLines() {
@@ -65,7 +60,7 @@ void Seedconf::writeSecurityFile(std::string_view path, std::string_view newPath
                                  const std::vector<std::string>& lines) {
   // Anything of that name is the sysop's: a file, or a folder ProDoor cannot read either.
   dos::FileInfo info;
-  if (const dos::Status found = files_.fileInfo(path, info); !missing(found)) {
+  if (const dos::Status found = files_.fileInfo(path, info); !found.notFound()) {
     must(found);
     return;
   }

@@ -184,7 +184,9 @@ NodeDat readNodeDat(dos::FileSystem& files, const std::string& folder) {
 }
 
 bool loggedIn(const PcbSys& record) {
-  const bool named = record.FullName.find_first_not_of(' ') != std::string::npos;
+  // A name of spaces or NULs is none.
+  const bool named =
+      record.FullName.find_first_not_of(std::string_view(" \0", 2)) != std::string::npos;
   return named && record.RecordNumber != SpacesNumber && record.RecordNumber != LoggedOffNumber;
 }
 
@@ -212,8 +214,7 @@ BoardNodes readBoardNodes(dos::FileSystem& files, const std::vector<std::string>
     } else {
       online.usernet = decodeUsernet(bytes, &online.why);
     }
-  } else if (status.error() != dos::DosError::FileNotFound &&
-             status.error() != dos::DosError::PathNotFound) {
+  } else if (!status.notFound()) {
     online.present = true;
     online.why = "cannot be read (" + describe(status) + ")";
   }

@@ -35,11 +35,6 @@ constexpr std::size_t PrivateUploadFolderLine = 19;
 constexpr std::size_t DlpathLine = 33;
 constexpr std::size_t CnamesLinesRead = DlpathLine;
 
-bool missing(dos::Status status) {
-  return status.error() == dos::DosError::FileNotFound ||
-         status.error() == dos::DosError::PathNotFound;
-}
-
 Finding noteAt(std::string_view file, std::string_view code, std::string_view where,
                std::string_view what) {
   Finding finding = findingAt(file, code, where, "note: " + std::string(what));
@@ -128,10 +123,10 @@ class ProdoorFilesCheck {
       dos::Status status;
       const auto info = infoOf(files_, *path, &status);
       if (!info) {
-        add(missing(status) ? findingAt(shown(*path), code, "",
-                                        "missing" + ends + "; run seedconf, which writes it")
-                            : findingAt(shown(*path), code, "",
-                                        "cannot be looked at (" + describe(status) + ")" + ends));
+        add(status.notFound() ? findingAt(shown(*path), code, "",
+                                          "missing" + ends + "; run seedconf, which writes it")
+                              : findingAt(shown(*path), code, "",
+                                          "cannot be looked at (" + describe(status) + ")" + ends));
       } else if (info->folder || info->device) {
         add(findingAt(shown(*path), code, "", "is no file" + ends));
       }
@@ -191,7 +186,7 @@ class ProdoorFilesCheck {
       const std::string file = shown(*path);
       ProdoorText list;
       const dos::Status read = readProdoorText(files_, *path, 1, list);
-      if (missing(read)) {
+      if (read.notFound()) {
         add(findingAt(file, "dlpath-missing", "",
                       "missing: ProDoor finds no file to download; run areagen in " +
                           shown(shownFolder(parentOf(*path)))));

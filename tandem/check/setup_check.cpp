@@ -56,11 +56,6 @@ std::string plural(std::size_t count, std::string_view one, std::string_view man
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-bool missing(dos::Status status) {
-  return status.error() == dos::DosError::FileNotFound ||
-         status.error() == dos::DosError::PathNotFound;
-}
-
 // What one PCBOARD.DAT says about its node's place in a network.
 struct NodeSetting {
   std::string datPath;
@@ -82,7 +77,7 @@ class SetupCheck {
     ProdoorText text;
     if (const dos::Status read = readProdoorText(files_, setting.datPath, PcbDatLineCount, text);
         !read.ok()) {
-      if (!missing(read)) {
+      if (!read.notFound()) {
         add(findingAt(file, "pcboard-dat-unreadable", "",
                       "cannot be read (" + describe(read) + ")"));
       } else if (folder == ProdoorFolder) {
@@ -242,9 +237,9 @@ class SetupCheck {
     const std::string file = shown(path);
     ProdoorText text;
     if (const dos::Status read = readProdoorText(files_, path, CnamesLineCount, text); !read.ok()) {
-      add(missing(read) ? findingAt(file, "cnames-missing", "", "missing: run seedconf")
-                        : findingAt(file, "cnames-unreadable", "",
-                                    "cannot be read (" + describe(read) + ")"));
+      add(read.notFound() ? findingAt(file, "cnames-missing", "", "missing: run seedconf")
+                          : findingAt(file, "cnames-unreadable", "",
+                                      "cannot be read (" + describe(read) + ")"));
       return;
     }
     if (text.count != CnamesLineCount) {
@@ -280,9 +275,9 @@ class SetupCheck {
     dos::Status status;
     const auto info = infoOf(files_, *path, &status);
     if (!info) {
-      add(missing(status) ? findingAt(file, "list-missing", "", "missing: " + rebuild)
-                          : findingAt(file, "list-unreadable", "",
-                                      "cannot be read (" + describe(status) + ")"));
+      add(status.notFound() ? findingAt(file, "list-missing", "", "missing: " + rebuild)
+                            : findingAt(file, "list-unreadable", "",
+                                        "cannot be read (" + describe(status) + ")"));
       return;
     }
     if (info->folder || info->device) {

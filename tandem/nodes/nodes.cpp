@@ -176,8 +176,7 @@ int clearNodeCommand(dos::FileSystem& files, dos::Console& out, dos::Console& pr
   const std::string nodeName = "node " + std::to_string(node);
   dos::Status status;
   const auto info = infoOf(files, path, &status);
-  if (!info && (status.error() == dos::DosError::FileNotFound ||
-                status.error() == dos::DosError::PathNotFound)) {
+  if (!info && status.notFound()) {
     out.write(file + ": not there, so it shows no caller on " + nodeName + "\n");
     return Clean;
   }

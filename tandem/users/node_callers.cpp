@@ -7,6 +7,7 @@
 #include "common/pcboard_sys.h"
 #include "tandem/board/board.h"
 #include "tandem/board/node_folders.h"
+#include "tandem/board/who_is_online.h"
 
 namespace tandem::tool {
 
@@ -17,16 +18,6 @@ constexpr std::string_view PcbDatName = "PCBOARD.DAT";
 constexpr std::string_view ProdoorFolder = "\\PRODOOR\\";
 // PCBOARD.DAT's file line 41 names the who-is-online file.
 constexpr std::size_t UsernetLine = 41;
-
-// The record numbers ProDoor takes for "nobody": the spaces of a logged-off record, and "-1"
-// read as a number.
-constexpr std::uint16_t SpacesNumber = 0x2020;
-constexpr std::uint16_t MinusOneNumber = 0x312D;
-
-bool missing(dos::Status status) {
-  return status.error() == dos::DosError::FileNotFound ||
-         status.error() == dos::DosError::PathNotFound;
-}
 
 // A file of the board as far as it could be read: not there, there and read whole, or there and
 // not readable, with why.
@@ -43,7 +34,7 @@ Reading readIfThere(dos::FileSystem& files, const std::string& path) {
   dos::Status status;
   const auto info = infoOf(files, path, &status);
   if (!info) {
-    if (!missing(status)) {
+    if (!status.notFound()) {
       reading.there = true;
       reading.unreadable = describe(status);
     }
@@ -56,7 +47,7 @@ Reading readIfThere(dos::FileSystem& files, const std::string& path) {
   }
   // Gone since it was found: as if it had not been there.
   if (const dos::Status read = readBoardFile(files, path, reading.bytes); !read.ok()) {
-    if (!missing(read)) {
+    if (!read.notFound()) {
       reading.there = true;
       reading.unreadable = describe(read);
     }
@@ -64,11 +55,6 @@ Reading readIfThere(dos::FileSystem& files, const std::string& path) {
   }
   reading.there = true;
   return reading;
-}
-
-// A text field with nothing in it but spaces or NULs.
-bool blank(std::string_view text) {
-  return text.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;
 }
 
 }  // namespace
@@ -89,8 +75,7 @@ std::vector<NamedRecord> recordsNamedByNodes(dos::FileSystem& files,
     }
     const PcbSys record = decodePcbSys(
         std::span<const std::uint8_t, PcbSysRecordSize>(file.bytes.data(), PcbSysRecordSize));
-    if (blank(record.FullName) || record.RecordNumber == SpacesNumber ||
-        record.RecordNumber == MinusOneNumber) {
+    if (!loggedIn(record)) {
       continue;
     }
     named.push_back(NamedRecord{path, record.RecordNumber, std::nullopt});

@@ -797,7 +797,7 @@ Status HostFileSystem::stillNamed(Handle lock, std::string_view path, bool& name
   named = false;
   std::string hostPath;
   if (const Status found = resolve(path, true, hostPath); !found.ok()) {
-    if (found.error() == DosError::FileNotFound || found.error() == DosError::PathNotFound) {
+    if (found.notFound()) {
       (void)failed(DosError::LockViolation, path, hostPath, std::string(GoneSinceLocked));
       return {};
     }

@@ -36,6 +36,10 @@ class [[nodiscard]] Status {
   [[nodiscard]] constexpr bool ok() const { return error_ == DosError::None; }
   [[nodiscard]] constexpr DosError error() const { return error_; }
   [[nodiscard]] constexpr int code() const { return static_cast<int>(error_); }
+  // The file, or a folder on its path, is not there.
+  [[nodiscard]] constexpr bool notFound() const {
+    return error_ == DosError::FileNotFound || error_ == DosError::PathNotFound;
+  }
   constexpr bool operator==(const Status&) const = default;
 
  private:
