@@ -216,8 +216,11 @@ TEST(RemoteAccessRecordTest, ConfigRaFieldsComeFromTheirOffsets) {
   const ConfigRa c = decodeConfigRa(b);
   EXPECT_EQ(c.ComPort, 2);
   EXPECT_EQ(c.PortSpeed, -1);
-  EXPECT_EQ(c.PageStart.view(), "08:00");
-  EXPECT_EQ(c.PageEnd.view(), "22:00");
+  // 1.x has one pair of paging hours, for every day of the week.
+  for (std::size_t day = 0; day < DaysOfTheWeek; ++day) {
+    EXPECT_EQ(c.PageStart.at(day).view(), "08:00");
+    EXPECT_EQ(c.PageEnd.at(day).view(), "22:00");
+  }
   EXPECT_EQ(c.SysopName.view(), std::string(40, 'S'));
   EXPECT_EQ(c.Line5Switch, 0);
 }

@@ -109,8 +109,8 @@ TEST(PcbSysTest, PageBellRingsStrictlyInsideThePagingHours) {
     ExitInfo e = testing::sampleCaller();
     e.LogonTime = c.logon;
     ConfigRa config = testing::sampleConfig();
-    config.PageStart = c.start;
-    config.PageEnd = c.end;
+    config.PageStart.fill(c.start);
+    config.PageEnd.fill(c.end);
     EXPECT_EQ(field(pcbSysFor(e, config), 4, 2), c.flag)
         << c.start << "-" << c.end << " at " << c.logon;
   }
