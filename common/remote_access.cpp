@@ -166,6 +166,18 @@ std::size_t configRaRecordSize(RaVersion version) {
   return version == RaVersion::V2 ? ConfigRaV2RecordSize : ConfigRaRecordSize;
 }
 
+std::optional<ConfigRa> configRaOfFile(std::span<const std::uint8_t> file) {
+  const std::optional<RaVersion> version =
+      configRaVersionOfSize(static_cast<std::int64_t>(file.size()));
+  if (!version) {
+    return std::nullopt;
+  }
+  if (*version == RaVersion::V2) {
+    return decodeConfigRaV2(file.first<ConfigRaV2RecordSize>());
+  }
+  return decodeConfigRa(file.first<ConfigRaRecordSize>());
+}
+
 ModemRa decodeModemRa(std::span<const std::uint8_t, ModemRaRecordSize> bytes) {
   const FieldReader<ModemRaRecordSize> r(bytes);
   ModemRa m;

@@ -104,6 +104,8 @@ ConfigRa decodeConfigRaV2(std::span<const std::uint8_t, ConfigRaV2RecordSize> by
 // The layout of a CONFIG.RA of size bytes: 3,186 is 1.x's, 6,331 2.x's, any other none known.
 std::optional<RaVersion> configRaVersionOfSize(std::int64_t size);
 std::size_t configRaRecordSize(RaVersion version);
+// The record of a whole CONFIG.RA, of the layout its size tells; none for a size no layout has.
+std::optional<ConfigRa> configRaOfFile(std::span<const std::uint8_t> file);
 
 // MODEM.RA, where RemoteAccess 2.x keeps the COM port and its speed: one 1,287-byte record.
 inline constexpr std::size_t ModemRaRecordSize = 1287;

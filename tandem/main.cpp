@@ -11,6 +11,7 @@
 #include "common/dos/screen/console.h"
 #include "common/node_setting.h"
 #include "common/program_info.h"
+#include "common/remote_access_files.h"
 #include "tandem/board/board.h"
 #include "tandem/check/check.h"
 #include "tandem/exit_codes.h"
@@ -254,6 +255,7 @@ int main(int argc, char** argv) try {
       code = tool::showFiles(showPaths, showOptions, host.console(), errors);
     } else if (check->parsed()) {
       checkOptions.pcboardSys = dos::setting("TANDEM_PCBOARD_SYS");
+      checkOptions.remoteAccess = dos::setting(RaSettingName);
       // JSON on standard output is for a script: the board lock's waiting line goes aside.
       code = tool::checkCommand(host.machine().files, host.console(),
                                 checkOptions.json ? errors : host.console(), checkOptions);

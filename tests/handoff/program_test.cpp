@@ -392,16 +392,21 @@ TEST_F(HandoffProgramTest, CallerLogThatCannotBeOpenedIsKept) {
   }
 }
 
-// The drive the README's main job runs on holds the sample caller, as make-sample-drive writes it.
+// The drive the README's main job runs on holds the sample caller, as make-sample-drive writes it;
+// the RemoteAccess 2.x set beside it holds the same caller and board in 2.x's layout.
 TEST(SampleDriveTest, HoldsTheSampleCallerAndBoard) {
   TempDrive shipped;
   const std::string folder = TANDEM_SAMPLE_DRIVE;
-  std::ifstream exitInfo(folder + "/RA/EXITINFO.BBS", std::ios::binary);
-  std::ifstream configRa(folder + "/RA/CONFIG.RA", std::ios::binary);
-  const testing::Bytes exitInfoBytes((std::istreambuf_iterator<char>(exitInfo)), {});
-  const testing::Bytes configRaBytes((std::istreambuf_iterator<char>(configRa)), {});
-  EXPECT_EQ(exitInfoBytes, testing::exitInfoBytes(testing::sampleCaller(), 0));
-  EXPECT_EQ(configRaBytes, testing::configRaBytes(testing::sampleConfig(), 0));
+  EXPECT_EQ(readHostFile(folder + "/RA/EXITINFO.BBS"),
+            testing::exitInfoBytes(testing::sampleCaller(), 0));
+  EXPECT_EQ(readHostFile(folder + "/RA/CONFIG.RA"),
+            testing::configRaBytes(testing::sampleConfig(), 0));
+  const std::string second = TANDEM_SAMPLE_RA2;
+  EXPECT_EQ(readHostFile(second + "/EXITINFO.BBS"),
+            testing::exitInfoV2Bytes(testing::sampleCaller(), 0));
+  EXPECT_EQ(readHostFile(second + "/CONFIG.RA"),
+            testing::configRaV2Bytes(testing::sampleConfig(), 0));
+  EXPECT_EQ(readHostFile(second + "/MODEM.RA"), testing::modemRaBytes(testing::sampleModem(), 0));
 }
 
 // On a terminal the screen is cleared first and the banner stands at the top, centred.
