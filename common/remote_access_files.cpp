@@ -19,15 +19,17 @@ constexpr std::string_view ModemRaName = "MODEM.RA";
 constexpr dos::DosError Unusable = dos::DosError::AccessDenied;
 
 // The one record of a file of Size-byte records, opened afresh: the file's size has told its
-// layout, and the file opened to tell it was one of another record size.
+// layout, and the file opened to tell it was one of another record size. False when the file
+// cannot be opened again, which is a file that cannot be opened as any other.
 template <std::size_t Size>
-RecordBytes<Size> wholeRecord(dos::FileSystem& files, std::string_view path) {
+bool readWholeRecord(dos::FileSystem& files, std::string_view path, RecordBytes<Size>& bytes) {
   dos::RecordFile file(files, Size);
-  must(file.open(path));
-  RecordBytes<Size> bytes{};
+  if (!file.open(path).ok()) {
+    return false;
+  }
   must(file.read(bytes));
   must(file.close());
-  return bytes;
+  return true;
 }
 
 // What a notice says of a file whose failure the file layer has just noted, and the note
@@ -129,7 +131,12 @@ ExitInfoFile readExitInfoFile(dos::FileSystem& files) {
     return result;
   }
   must(file.close());
-  result.record = decodeExitInfoV2(wholeRecord<ExitInfoV2RecordSize>(files, ExitInfoName));
+  RecordBytes<ExitInfoV2RecordSize> record{};
+  if (!readWholeRecord(files, ExitInfoName, record)) {
+    result.state = RaFileState::NotOpened;
+    return result;
+  }
+  result.record = decodeExitInfoV2(record);
   return result;
 }
 
@@ -158,7 +165,12 @@ ConfigRaFile readConfigRaFile(dos::FileSystem& files, const std::optional<std::s
     return result;
   }
   must(file.close());
-  result.record = decodeConfigRaV2(wholeRecord<ConfigRaV2RecordSize>(files, result.path));
+  RecordBytes<ConfigRaV2RecordSize> record{};
+  if (!readWholeRecord(files, result.path, record)) {
+    result.state = RaFileState::NotOpened;
+    return result;
+  }
+  result.record = decodeConfigRaV2(record);
   return result;
 }
 
