@@ -8,7 +8,6 @@ namespace {
 
 ExitInfo exitInfoFrom(const FieldReader<ExitInfoRecordSize>& r) {
   ExitInfo e;
-  e.Layout = RaVersion::V1;
   e.ConnectSpeed = r.u16le<0>();
   e.UserName = r.shortString<241, 35>();
   e.UserCity = r.shortString<277, 25>();
@@ -70,7 +69,6 @@ ExitInfo exitInfoV2From(const FieldReader<ExitInfoV2RecordSize>& r) {
 
 ConfigRa configRaFrom(const FieldReader<ConfigRaRecordSize>& r) {
   ConfigRa c;
-  c.Layout = RaVersion::V1;
   c.ComPort = r.u8<2>();
   c.PortSpeed = r.i32le<3>();
   c.PageStart.fill(r.shortString<595, 5>());

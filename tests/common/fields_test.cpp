@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "common/remote_access.h"
@@ -343,6 +344,46 @@ TEST(RemoteAccessRecordTest, SecondConfigRaAndModemRaFieldsComeFromTheirOffsets)
   EXPECT_FALSE(withPort.NoPort);
   EXPECT_EQ(withPort.ComPort, 2);
   EXPECT_EQ(withPort.PortSpeed, 38400);
+}
+
+// A length byte beyond its field's capacity, in a damaged 2.x record, is taken as the capacity,
+// and the damage is told at that field's offset: no text reaches into the field after it.
+TEST(RemoteAccessRecordTest, SecondLayoutTextsKeepToTheirFields) {
+  struct Text {
+    std::size_t offset;
+    std::size_t capacity;
+    std::function<std::size_t(const ExitInfo&)> length;
+  };
+  const std::vector<Text> texts = {
+      {241, 35, [](const ExitInfo& e) { return e.UserName.size(); }},
+      {277, 25, [](const ExitInfo& e) { return e.UserCity.size(); }},
+      {628, 15, [](const ExitInfo& e) { return e.DataPhone.size(); }},
+      {644, 15, [](const ExitInfo& e) { return e.VoicePhone.size(); }},
+      {666, 8, [](const ExitInfo& e) { return e.LastCallDate.size(); }},
+      {1210, 15, [](const ExitInfo& e) { return e.UserPassword.size(); }},
+      {1278, 5, [](const ExitInfo& e) { return e.LogonTime.size(); }},
+  };
+  for (const Text& text : texts) {
+    SCOPED_TRACE(text.offset);
+    RecordBytes<ExitInfoV2RecordSize> b{};
+    b[text.offset] = static_cast<std::uint8_t>(text.capacity + 1);
+    std::memset(b.data() + text.offset + 1, 'x', text.capacity + 1);
+    EXPECT_EQ(text.length(decodeExitInfoV2(b)), text.capacity);
+    EXPECT_EQ(exitInfoV2OverlongText(b), text.offset);
+  }
+  RecordBytes<ConfigRaV2RecordSize> c{};
+  std::memset(c.data(), 'x', c.size());
+  for (std::size_t day = 0; day < DaysOfTheWeek; ++day) {
+    c[595 + 6 * day] = 6;
+    c[637 + 6 * day] = 6;
+  }
+  c[1374] = 41;
+  const ConfigRa config = decodeConfigRaV2(c);
+  for (std::size_t day = 0; day < DaysOfTheWeek; ++day) {
+    EXPECT_EQ(config.PageStart.at(day).size(), 5U);
+    EXPECT_EQ(config.PageEnd.at(day).size(), 5U);
+  }
+  EXPECT_EQ(config.SysopName.size(), 40U);
 }
 
 // The size tells the layout: 1.x's EXITINFO.BBS is its 476-byte record and whatever follows it
