@@ -32,6 +32,55 @@ bool readWholeRecord(dos::FileSystem& files, std::string_view path, RecordBytes<
   return true;
 }
 
+// The two layouts of one of RemoteAccess's records: the rule that tells them by the file's size,
+// what is said of a size of neither, and each layout's decoder.
+template <typename Record, std::size_t FirstSize, std::size_t SecondSize>
+struct Layouts {
+  std::optional<RaVersion> (*versionOfSize)(std::int64_t size);
+  std::string (*sizeUnknown)(std::int64_t size);
+  Record (*first)(std::span<const std::uint8_t, FirstSize> bytes);
+  Record (*second)(std::span<const std::uint8_t, SecondSize> bytes);
+};
+
+constexpr Layouts<ExitInfo, ExitInfoRecordSize, ExitInfoV2RecordSize> ExitInfoLayouts{
+    exitInfoVersionOfSize, exitInfoSizeUnknown, decodeExitInfo, decodeExitInfoV2};
+constexpr Layouts<ConfigRa, ConfigRaRecordSize, ConfigRaV2RecordSize> ConfigRaLayouts{
+    configRaVersionOfSize, configRaSizeUnknown, decodeConfigRa, decodeConfigRaV2};
+
+// Opens path as a record file of the first layout's records, the open the programs test,
+// measures it, and reads the record of the layout its size tells: through the same open for the
+// first layout, as before there was a second, and through a second open for the second.
+template <typename Record, std::size_t FirstSize, std::size_t SecondSize>
+RaFileState readByLayout(dos::FileSystem& files, std::string_view path,
+                         const Layouts<Record, FirstSize, SecondSize>& layouts, Record& record) {
+  dos::RecordFile file(files, FirstSize);
+  if (!file.open(path).ok()) {
+    return RaFileState::NotOpened;
+  }
+  std::int64_t size = 0;
+  must(file.sizeInBytes(size));
+  const std::optional<RaVersion> version = layouts.versionOfSize(size);
+  if (!version) {
+    file.noteFailure(Unusable, layouts.sizeUnknown(size));
+    must(file.close());
+    return RaFileState::UnknownSize;
+  }
+  if (*version == RaVersion::V1) {
+    RecordBytes<FirstSize> bytes{};
+    must(file.read(bytes));
+    must(file.close());
+    record = layouts.first(bytes);
+    return RaFileState::Read;
+  }
+  must(file.close());
+  RecordBytes<SecondSize> bytes{};
+  if (!readWholeRecord(files, path, bytes)) {
+    return RaFileState::NotOpened;
+  }
+  record = layouts.second(bytes);
+  return RaFileState::Read;
+}
+
 // What a notice says of a file whose failure the file layer has just noted, and the note
 // forgotten, so that the end of a run that goes on never takes it for the cause of another.
 std::string whyForgotten(std::string_view path) {
@@ -109,68 +158,14 @@ std::string raFilePath(dos::FileSystem& files, std::string_view name,
 
 ExitInfoFile readExitInfoFile(dos::FileSystem& files) {
   ExitInfoFile result;
-  dos::RecordFile file(files, ExitInfoRecordSize);
-  if (!file.open(ExitInfoName).ok()) {
-    result.state = RaFileState::NotOpened;
-    return result;
-  }
-  std::int64_t size = 0;
-  must(file.sizeInBytes(size));
-  const std::optional<RaVersion> version = exitInfoVersionOfSize(size);
-  if (!version) {
-    file.noteFailure(Unusable, exitInfoSizeUnknown(size));
-    must(file.close());
-    result.state = RaFileState::UnknownSize;
-    return result;
-  }
-  if (*version == RaVersion::V1) {
-    RecordBytes<ExitInfoRecordSize> record{};
-    must(file.read(record));
-    must(file.close());
-    result.record = decodeExitInfo(record);
-    return result;
-  }
-  must(file.close());
-  RecordBytes<ExitInfoV2RecordSize> record{};
-  if (!readWholeRecord(files, ExitInfoName, record)) {
-    result.state = RaFileState::NotOpened;
-    return result;
-  }
-  result.record = decodeExitInfoV2(record);
+  result.state = readByLayout(files, ExitInfoName, ExitInfoLayouts, result.record);
   return result;
 }
 
 ConfigRaFile readConfigRaFile(dos::FileSystem& files, const std::optional<std::string>& folder) {
   ConfigRaFile result;
   result.path = raFilePath(files, ConfigRaName, folder);
-  dos::RecordFile file(files, ConfigRaRecordSize);
-  if (!file.open(result.path).ok()) {
-    result.state = RaFileState::NotOpened;
-    return result;
-  }
-  std::int64_t size = 0;
-  must(file.sizeInBytes(size));
-  const std::optional<RaVersion> version = configRaVersionOfSize(size);
-  if (!version) {
-    file.noteFailure(Unusable, configRaSizeUnknown(size));
-    must(file.close());
-    result.state = RaFileState::UnknownSize;
-    return result;
-  }
-  if (*version == RaVersion::V1) {
-    RecordBytes<ConfigRaRecordSize> record{};
-    must(file.read(record));
-    must(file.close());
-    result.record = decodeConfigRa(record);
-    return result;
-  }
-  must(file.close());
-  RecordBytes<ConfigRaV2RecordSize> record{};
-  if (!readWholeRecord(files, result.path, record)) {
-    result.state = RaFileState::NotOpened;
-    return result;
-  }
-  result.record = decodeConfigRaV2(record);
+  result.state = readByLayout(files, result.path, ConfigRaLayouts, result.record);
   return result;
 }
 

@@ -143,29 +143,9 @@ void PrintTo(const LayoutCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-// A second caller, whose values take the other branch of most field rules.
+// The second caller of the golden door calls.
 void annArcher(Board& b) {
-  ExitInfo& e = b.caller;
-  e.ConnectSpeed = 0;
-  e.UserName = "ann Archer";
-  e.UserCity = "Saint-Jean-sur-Richelieu, QC";
-  e.UserPassword = "TopSecretWord!";
-  e.DataPhone = "555-0100";
-  e.VoicePhone = "";
-  e.LastCallTime = {'0', '8', ':', '1', '5'};
-  e.LastCallDate = "5-19-90";
-  e.UserFlags = 0x00;
-  e.SecurityLevel = 0x010A;
-  e.TimesCalled = 1;
-  e.UploadCount = 0;
-  e.DownloadCount = 65535;
-  e.UploadKb = 0;
-  e.DownloadKb = 65535;
-  e.TodayDownloadKb = -1;
-  e.ScreenLines = 0x0119;
-  e.EventForced = 0;
-  e.LogonTime = "22:30";
-  e.LogonTimeChars = {'2', '2', ':', '3', '0'};
+  b.caller = testing::annArcher();
 }
 
 std::vector<LayoutCase> layoutCases() {

@@ -148,6 +148,32 @@ ExitInfo sampleCaller() {
   return e;
 }
 
+ExitInfo annArcher() {
+  ExitInfo e;
+  e.ConnectSpeed = 0;  // local
+  e.UserName = "ann Archer";
+  e.UserCity = "Saint-Jean-sur-Richelieu, QC";
+  e.UserPassword = "TopSecretWord!";
+  e.DataPhone = "555-0100";
+  e.VoicePhone = "";
+  e.LastCallTime = {'0', '8', ':', '1', '5'};
+  e.LastCallDate = "5-19-90";
+  e.UserFlags = 0x00;
+  e.SecurityLevel = 0x010A;
+  e.TimesCalled = 1;
+  e.DownloadCount = 65535;
+  e.DownloadKb = 65535;
+  e.TodayDownloadKb = -1;
+  e.ScreenLines = 0x0119;
+  e.EventStartTime = {'2', '3', ':', '3', '0'};
+  e.EventForced = 0;
+  e.LogonTime = "22:30";
+  e.LogonTimeChars = {'2', '2', ':', '3', '0'};
+  e.MinutesAllowed = 90;
+  e.DownloadLimitKb = 0;
+  return e;
+}
+
 ConfigRa sampleConfig() {
   ConfigRa c;
   c.ComPort = 1;

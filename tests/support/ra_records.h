@@ -26,6 +26,10 @@ Bytes configRaBytesOf(RaVersion version, const ConfigRa& configRa, std::uint8_t 
 // port.
 ExitInfo sampleCaller();
 ConfigRa sampleConfig();
+// A second caller, whose values take the other branch of most field rules: a local call outside
+// the paging hours, a long city and password, a short phone and date, 65535 downloads and a day's
+// total of -1.
+ExitInfo annArcher();
 ModemRa sampleModem();
 
 }  // namespace tandem::testing
