@@ -291,9 +291,9 @@ TEST_F(HandoffProgramTest, SecondLayoutWithoutModemNamesNoPort) {
 // A TANDEM_RA that names no folder from the drive's root is refused before anything is touched,
 // as the other settings are; a size no layout has ends with its code and names the file.
 TEST_F(HandoffProgramTest, RefusalsNameTheirCause) {
-  for (const std::string value : {"RA", "C:RA", "\\RA\\..\\X", "/bbs/RA",
-                                  "\\R\x01"
-                                  "A"}) {
+  const std::string control = std::string("\\R") + '\x01' + "A";
+  for (const std::string& value : {std::string("RA"), std::string("C:RA"),
+                                   std::string("\\RA\\..\\X"), std::string("/bbs/RA"), control}) {
     const auto before = drive.snapshot();
     ProgramOptions options;
     options.separateErrors = true;

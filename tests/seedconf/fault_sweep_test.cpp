@@ -97,16 +97,15 @@ TEST_P(SeedconfFaultSweepTest, EveryCallFailingOrKilledKeepsTheInputAndTheEarlie
             expected = prodoorMissing ? static_cast<int>(dos::DosError::PathNotFound) : 0;
           } else if (run.call.op == Op::Open && run.call.path == "CONFIG.RA") {
             expected = ConfigRaMissing;
-          } else if ((run.call.op == Op::Open || run.call.op == Op::FileInfo) &&
-                     run.call.path == "MODEM.RA") {
-            // A MODEM.RA that cannot be found or opened: no port, which a notice says.
-            expected = 0;
-          } else if ((run.call.op == Op::FileInfo &&
+          } else if (((run.call.op == Op::Open || run.call.op == Op::FileInfo) &&
+                      run.call.path == "MODEM.RA") ||
+                     (run.call.op == Op::FileInfo &&
                       (fault.error == dos::DosError::FileNotFound ||
                        fault.error == dos::DosError::PathNotFound)) ||
                      (run.call.op == Op::Remove && run.call.path == "\\PRODOOR\\CONFINFO")) {
-            // Nothing of that name: FSEC or UPSEC is written, CONFINFO has nothing to remove. A
-            // CONFINFO that cannot be removed is told in a notice, and both files are written.
+            // A MODEM.RA that cannot be found or opened: no port, which a notice says. Nothing of
+            // that name: FSEC or UPSEC is written, CONFINFO has nothing to remove. A CONFINFO
+            // that cannot be removed is told in a notice, and both files are written.
             expected = 0;
           }
           EXPECT_EQ(*run.exitCode, expected) << run.console;
