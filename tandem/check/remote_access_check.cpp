@@ -199,7 +199,10 @@ class RaCheck {
     };
     part(exitInfo, ExitInfoName);
     part(config, ConfigRaName);
-    part(modem, ModemRaName);
+    // 1.x keeps its port in CONFIG.RA, and a MODEM.RA beside it is read by nobody.
+    if (config.version != RaVersion::V1) {
+      part(modem, ModemRaName);
+    }
     if (parts.empty()) {
       return;
     }

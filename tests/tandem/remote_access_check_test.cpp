@@ -89,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const TempDrive& d) {
                   firstLayout(d, "RA1");
                   firstLayout(d, "RA2");
+                  // Read by nobody beside 1.x's CONFIG.RA.
+                  d.write("RA1/MODEM.RA", testing::modemRaBytes(testing::sampleModem()));
                   ConfigRa config = testing::sampleConfig();
                   config.ComPort = 2;
                   d.write("RA2/CONFIG.RA", testing::configRaBytes(config));
