@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "common/remote_access.h"
 #include "common/short_string.h"
@@ -403,6 +404,12 @@ TEST(RemoteAccessRecordTest, SizeTellsTheLayout) {
       {6330, std::nullopt}, {6331, RaVersion::V2}, {6332, std::nullopt},  {2 * 6331, std::nullopt}};
   for (const auto& [size, version] : config) {
     EXPECT_EQ(configRaVersionOfSize(size), version) << size;
+  }
+  // A whole file is decoded in the layout its size tells.
+  for (const auto& [size, version] : config) {
+    const std::vector<std::uint8_t> file(static_cast<std::size_t>(size), 0);
+    const std::optional<ConfigRa> decoded = configRaOfFile(file);
+    EXPECT_EQ(decoded ? std::optional(decoded->Layout) : std::nullopt, version) << size;
   }
   EXPECT_EQ(exitInfoRecordSize(RaVersion::V1), 476U);
   EXPECT_EQ(exitInfoRecordSize(RaVersion::V2), 2363U);
