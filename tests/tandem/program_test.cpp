@@ -472,6 +472,87 @@ TEST(TandemProgramTest, TwoNodesSetUpBySeedconfAndHandoffCheckClean) {
   EXPECT_EQ(report["findings"][4]["code"], "pcboard-sys-node");
 }
 
+// A board of RemoteAccess 2.x's two nodes, as the README lays one out: CONFIG.RA once, in the
+// system folder TANDEM_RA names, and each node's EXITINFO.BBS and MODEM.RA in a folder of its own
+// under it; SEEDCONF and HANDOFF run in the node's folder. The check names each folder's version
+// and finds nothing wrong; a node's copy of CONFIG.RA that has gone stale is a problem.
+TEST(TandemProgramTest, SecondLayoutBoardOfTwoNodesChecksClean) {
+  TempDrive drive;
+  drive.makeDirectory("RA/NODE1");
+  drive.makeDirectory("RA/NODE2");
+  drive.write("RA/CONFIG.RA", testing::configRaV2Bytes(testing::sampleConfig()));
+  const std::vector<std::string> callers = {testing::sampleConfig().SysopName.str(), "Bob Brown"};
+  for (int node = 1; node <= 2; ++node) {
+    const std::string folder = "RA/NODE" + std::to_string(node);
+    ExitInfo caller = testing::sampleCaller();
+    caller.UserName = callers[static_cast<std::size_t>(node - 1)];
+    drive.write(folder + "/EXITINFO.BBS", testing::exitInfoV2Bytes(caller));
+    drive.write(folder + "/MODEM.RA",
+                testing::modemRaBytes(ModemRa{static_cast<std::uint8_t>(node), 19200}));
+    for (const char* program : {"seedconf", "handoff"}) {
+      testing::ProgramOptions options;
+      options.workingDirectory = drive.path(folder);
+      options.input = "My BBS\n25\n1\n";
+      options.separateErrors = true;
+      options.environment = {
+          {"TANDEM_DRIVE", drive.root()},
+          {"TANDEM_NODE", std::to_string(node)},
+          {"TANDEM_PCBOARD_SYS", "\\NODE" + std::to_string(node) + "\\PCBOARD.SYS"},
+          {"TANDEM_RA", "C:\\RA"}};
+      const ProgramResult run = testing::runProgramBinary(testing::programPath(program), options);
+      ASSERT_EQ(run.exitCode, 0) << program << run.output << run.errors;
+      EXPECT_EQ(run.errors, "") << program;
+    }
+    const Bytes sys = drive.read("NODE" + std::to_string(node) + "/PCBOARD.SYS");
+    EXPECT_EQ(sys[125], '0' + node);
+  }
+  EXPECT_NE(drive.readText("NODE2/PCBOARD.DAT").find("\r\nCOM2:\r\n19200\r\n"), std::string::npos);
+  drive.write("PRODOOR/MAIN/DIRLST.BBS", "Uploads\r\nNew files\r\n\\FILES\\UP\r\nEND\r\n");
+  drive.write("PRODOOR/MAIN/BLTLST.BBS", "News\r\nEND\r\n");
+  for (const char* builder : {"areagen", "newsgen"}) {
+    testing::ProgramOptions options;
+    options.workingDirectory = drive.path("PRODOOR/MAIN");
+    options.environment = {{"TANDEM_DRIVE", drive.root()}};
+    ASSERT_EQ(testing::runProgramBinary(testing::programPath(builder), options).exitCode, 0);
+  }
+  testing::writeProdoorsOwnFiles(drive);
+
+  const auto check = [&](bool setting) {
+    testing::ProgramOptions options;
+    options.workingDirectory = drive.root();
+    options.environment = {{"TANDEM_DRIVE", drive.root()}, {"TANDEM_LOCK_TIMEOUT", "2"}};
+    if (setting) {
+      options.environment.emplace_back("TANDEM_RA", "C:\\RA");
+    }
+    options.arguments = {"check"};
+    return testing::runProgramBinary(testing::programPath("tandem"), options);
+  };
+  const std::string nodeNote =
+      ": note: RemoteAccess 2.x's files: EXITINFO.BBS, CONFIG.RA of \\RA (TANDEM_RA) and "
+      "MODEM.RA\n";
+  const ProgramResult clean = check(true);
+  EXPECT_EQ(clean.exitCode, 0) << clean.output;
+  const std::vector<std::string> lines = {"\\RA: note: RemoteAccess 2.x's files: CONFIG.RA\n",
+                                          "\\RA\\NODE1" + nodeNote, "\\RA\\NODE2" + nodeNote,
+                                          "2 nodes: no problems found\n"};
+  for (const std::string& line : lines) {
+    EXPECT_NE(clean.output.find(line), std::string::npos) << line << clean.output;
+  }
+  // Without the setting the nodes' folders are not looked for.
+  EXPECT_EQ(check(false).output.find("NODE1:"), std::string::npos);
+
+  ConfigRa old = testing::sampleConfig();
+  old.SysopName = "Old Sysop";
+  drive.write("RA/NODE2/CONFIG.RA", testing::configRaV2Bytes(old));
+  const ProgramResult stale = check(true);
+  EXPECT_EQ(stale.exitCode, 1) << stale.output;
+  EXPECT_NE(stale.output.find("\\RA\\NODE2\\CONFIG.RA: differs from \\RA\\CONFIG.RA, the "
+                              "system folder's (TANDEM_RA): a door call in \\RA\\NODE2 reads "
+                              "this copy"),
+            std::string::npos)
+      << stale.output;
+}
+
 // A board set up by the real SEEDCONF and AREAGEN, its first door call the sysop's, and then set
 // up again after the sysop edited FSEC, UPSEC and DLPATH.LST: the edits stay, and ProDoor's copy
 // of the old CNAMES goes, which SEEDCONF says; a CONFINFO older than CNAMES is noted.
