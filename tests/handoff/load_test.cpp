@@ -181,6 +181,35 @@ TEST_F(HandoffLoadTest, FilesOfAnUnknownSizeAreRefusedBeforeAnythingIsTouched) {
   }
 }
 
+// A MODEM.RA that could not be read is told in a notice and then forgotten: a later failure of
+// the run is never laid at its door, and one the host said nothing of is told as no file's.
+TEST_F(HandoffLoadTest, ModemThatCannotBeReadIsToldOnceAndForgotten) {
+  drive.write("RA/EXITINFO.BBS", testing::exitInfoV2Bytes(testing::sampleCaller()));
+  drive.write("RA/CONFIG.RA", testing::configRaV2Bytes(testing::sampleConfig()));
+  drive.write("RA/MODEM.RA", testing::modemRaBytes(testing::sampleModem()));
+  drive.setReadOnly("RA/MODEM.RA");
+  // The next step's failure, of the same error, of which the host says nothing.
+  machine.files.failOn(FaultyFileSystem::Op::Open, "\\PRODOOR\\USERS", dos::DosError::AccessDenied);
+  EXPECT_EQ(machine.run([&] { handoff.run(); }), 5);
+  ASSERT_EQ(handoff.notices.size(), 1U);
+  EXPECT_EQ(handoff.notices[0].rfind(
+                "MODEM.RA is " + drive.path("RA/MODEM.RA") + ": opened for reading and writing", 0),
+            0U)
+      << handoff.notices[0];
+  EXPECT_EQ(dos::host_failure::closingLine("handoff", 5), std::nullopt);
+
+  // An open that fails without a word from the host.
+  TestMachine fresh{drive};
+  Handoff again{fresh.machine()};
+  drive.setReadOnly("RA/MODEM.RA", false);
+  fresh.files.failOn(FaultyFileSystem::Op::Open, "MODEM.RA", dos::DosError::AccessDenied);
+  EXPECT_EQ(fresh.run([&] { again.run(); }), 0) << fresh.text();
+  ASSERT_EQ(again.notices.size(), 1U);
+  EXPECT_EQ(again.notices[0].rfind("MODEM.RA cannot be used: CONFIG.RA is RemoteAccess 2.x's", 0),
+            0U)
+      << again.notices[0];
+}
+
 TEST_F(HandoffLoadTest, FailedCloseIsARuntimeError) {
   machine.files.failOn(FaultyFileSystem::Op::Close, "EXITINFO.BBS", dos::DosError::GeneralFailure);
   EXPECT_EQ(runLoads(), 162);

@@ -386,6 +386,23 @@ TEST_F(SeedconfRunTest, ConfigRaOfAnUnknownSizeEndsWithTen) {
   }
 }
 
+// A 2.x board's MODEM.RA that cannot be opened, without a word from the host: the notice says so
+// of MODEM.RA, and of no file the run met before it.
+TEST_F(SeedconfRunTest, ModemThatCannotBeOpenedIsToldInANotice) {
+  drive.write("RA/CONFIG.RA", testing::configRaV2Bytes(testing::sampleConfig()));
+  drive.write("RA/MODEM.RA", testing::modemRaBytes(testing::sampleModem()));
+  drive.makeDirectory("PRODOOR");  // the run's first words from the host: it is there already
+  machine.files.failOn(FaultyFileSystem::Op::Open, "MODEM.RA", dos::DosError::AccessDenied);
+  dos::VirtualScreen keys(Answers);
+  Seedconf seedconf(machine.files, keys, "GLOWTREAD");
+  ASSERT_EQ(machine.run([&] { seedconf.run(); }), 0) << machine.text();
+  ASSERT_EQ(seedconf.notices.size(), 1U);
+  EXPECT_EQ(
+      seedconf.notices[0].rfind("MODEM.RA cannot be used: CONFIG.RA is RemoteAccess 2.x's", 0), 0U)
+      << seedconf.notices[0];
+  EXPECT_NE(drive.readText("PRODOOR/PCBOARD.DAT").find("\r\nNONE\r\n0\r\n"), std::string::npos);
+}
+
 TEST_F(SeedconfRunTest, CtrlBreakAtAPromptLeavesBothFilesAsTheyWere) {
   keepOldFiles(drive);
   drive.write("PRODOOR/CONFINFO", "cache");
