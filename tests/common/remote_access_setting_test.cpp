@@ -15,10 +15,19 @@ namespace {
 
 TEST(RaSettingTest, FoldersFromTheDrivesRootAreKeptInUpperCase) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"C:\\RA", "\\RA\\"},   {"c:\\ra\\", "\\RA\\"},         {"\\RA", "\\RA\\"},
-      {"\\RA\\\\", "\\RA\\"}, {"A:\\BBS\\Ra", "\\BBS\\RA\\"}, {"Z:\\RA", "\\RA\\"},
-      {"a:\\RA", "\\RA\\"},   {"z:\\RA", "\\RA\\"},           {"C:\\", "\\"},
+      {"C:\\RA", "\\RA\\"},
+      {"c:\\ra\\", "\\RA\\"},
+      {"\\RA", "\\RA\\"},
+      {"\\RA\\\\", "\\RA\\"},
+      {"A:\\BBS\\Ra", "\\BBS\\RA\\"},
+      {"Z:\\RA", "\\RA\\"},
+      {"a:\\RA", "\\RA\\"},
+      {"z:\\RA", "\\RA\\"},
+      {"C:\\", "\\"},
       {"\\", "\\"},
+      // Only the letters a to z change: the characters beside them stay as they are.
+      {"\\za`{", "\\ZA`{\\"},
+      {"\\MY RA", "\\MY RA\\"},
   };
   for (const auto& [text, folder] : cases) {
     const RaSetting setting = raFolderFromSetting(text);
