@@ -170,9 +170,17 @@ TEST_F(HandoffLoadTest, FilesOfAnUnknownSizeAreRefusedBeforeAnythingIsTouched) {
               "handoff: " + std::string(c.file) + " is " + drive.path(std::string("RA/") + c.file) +
                   ": " + std::to_string(c.size) + (c.size == 1 ? " byte, " : " bytes, ") + known +
                   "; 2.60 and later changed the file, and their layout is not known here");
+    // The file refused is closed again, as every file a step opens is.
+    int open = 0;
     for (const auto& call : fresh.files.calls()) {
       EXPECT_EQ(call.path.find("PRODOOR"), std::string::npos) << call.path;
+      if (call.path == c.file) {
+        open += call.op == FaultyFileSystem::Op::Open    ? 1
+                : call.op == FaultyFileSystem::Op::Close ? -1
+                                                         : 0;
+      }
     }
+    EXPECT_EQ(open, 0);
     EXPECT_EQ(drive.snapshot(), before);
     if (exitInfo) {
       EXPECT_FALSE(opened("CONFIG.RA"));
@@ -208,6 +216,21 @@ TEST_F(HandoffLoadTest, ModemThatCannotBeReadIsToldOnceAndForgotten) {
   EXPECT_EQ(again.notices[0].rfind("MODEM.RA cannot be used: CONFIG.RA is RemoteAccess 2.x's", 0),
             0U)
       << again.notices[0];
+
+  // One of another size is closed again, unread.
+  drive.write("RA/MODEM.RA", Bytes(1000, 0));
+  TestMachine third{drive};
+  Handoff once{third.machine()};
+  EXPECT_EQ(third.run([&] { once.run(); }), 0) << third.text();
+  std::vector<FaultyFileSystem::Op> modem;
+  for (const auto& call : third.files.calls()) {
+    if (call.path == "MODEM.RA" && call.op != FaultyFileSystem::Op::FileInfo) {
+      modem.push_back(call.op);
+    }
+  }
+  EXPECT_EQ(modem, (std::vector<FaultyFileSystem::Op>{FaultyFileSystem::Op::Open,
+                                                      FaultyFileSystem::Op::Size,
+                                                      FaultyFileSystem::Op::Close}));
 }
 
 TEST_F(HandoffLoadTest, FailedCloseIsARuntimeError) {
