@@ -116,6 +116,19 @@ TEST(PcbSysTest, PageBellRingsStrictlyInsideThePagingHours) {
   }
 }
 
+// The hours of the day of the call count; a day the clock cannot name (DOS counts 0 to 6) has
+// none, and the bell is off.
+TEST(PcbSysTest, PagingHoursAreThoseOfTheDayOfTheCall) {
+  ConfigRa config = testing::sampleConfig();
+  config.PageStart.fill("10:00");
+  config.PageStart.at(6) = "08:00";  // Saturday's are open at the sample's logon of 09:05
+  for (const auto& [day, flag] :
+       {std::pair{0, " 0"}, {5, " 0"}, {6, "-1"}, {7, " 0"}, {-1, " 0"}, {255, " 0"}}) {
+    const PcbSys sys = buildPcbSys(testing::sampleCaller(), config, 1, std::nullopt, day);
+    EXPECT_EQ(sys.PageBell, std::string_view(flag) == "-1") << day;
+  }
+}
+
 TEST(PcbSysTest, SpeedsAndPortAreDecimalTextCutToTheirFields) {
   struct Case {
     std::uint16_t connect;
