@@ -202,6 +202,41 @@ INSTANTIATE_TEST_SUITE_P(
                  "call here ends with exit code 20",
                  "\\RA1: note: RemoteAccess 1.x's files: EXITINFO.BBS"},
                 1},
+        // A system folder below the root is found through the setting alone.
+        RaBoard{"SystemFolderBelowTheRoot",
+                [](const TempDrive& d) {
+                  d.makeDirectory("BBS/RA/NODE1");
+                  d.write("BBS/RA/CONFIG.RA", testing::configRaV2Bytes(testing::sampleConfig()));
+                  d.write("BBS/RA/NODE1/EXITINFO.BBS",
+                          testing::exitInfoV2Bytes(testing::sampleCaller()));
+                  d.write("BBS/RA/NODE1/MODEM.RA", testing::modemRaBytes(testing::sampleModem()));
+                },
+                "C:\\BBS\\RA",
+                {"\\BBS\\RA: note: RemoteAccess 2.x's files: CONFIG.RA",
+                 "\\BBS\\RA\\NODE1: note: RemoteAccess 2.x's files: EXITINFO.BBS, CONFIG.RA of "
+                 "\\BBS\\RA (TANDEM_RA) and MODEM.RA"}},
+        // A copy of a size no layout has is named for its size alone, and copies of two versions
+        // differ as 1.x's may: a note. A system folder without a CONFIG.RA of its own compares
+        // the copies with the first.
+        RaBoard{"CopiesOfNoLayoutAndOfTwoVersions",
+                [](const TempDrive& d) {
+                  firstLayout(d, "RA1");
+                  d.makeDirectory("RA2");
+                  d.write("RA2/CONFIG.RA", testing::configRaV2Bytes(testing::sampleConfig()));
+                  d.makeDirectory("RA3");
+                  d.write("RA3/CONFIG.RA", Bytes(5000, 0));
+                  d.makeDirectory("RASYS");
+                },
+                "\\RASYS",
+                {"\\RA1" + FirstNote, "\\RA2: note: RemoteAccess 2.x's files: CONFIG.RA",
+                 "\\RA3\\CONFIG.RA: 5000 bytes, a size of no CONFIG.RA known here: RemoteAccess "
+                 "1.x's is 3186 bytes, 2.00 to 2.5x's 6331; 2.60 and later changed the file, and "
+                 "their layout is not known here: handoff refuses it (exit code 20), and seedconf "
+                 "(exit code 10)",
+                 "\\RA2\\CONFIG.RA: note: differs from \\RA1\\CONFIG.RA" + DiffersFromTheFirst +
+                     " (RemoteAccess 1.x keeps a node's COM port in it, so copies may differ on "
+                     "purpose)"},
+                1},
         RaBoard{"SettingOfNoFolder",
                 [](const TempDrive& d) { firstLayout(d, "RA"); },
                 "RA",
