@@ -25,6 +25,7 @@ TEST(RaSettingTest, FoldersFromTheDrivesRootAreKeptInUpperCase) {
       {"z:\\RA", "\\RA\\"},
       {"C:\\", "\\"},
       {"\\", "\\"},
+      {"C:\\\\", "\\"},
       // Only the letters a to z change: the characters beside them stay as they are.
       {"\\za`{", "\\ZA`{\\"},
       {"\\MY RA", "\\MY RA\\"},
