@@ -45,12 +45,10 @@ TEST(RaSettingTest, FoldersFromTheDrivesRootAreKeptInUpperCase) {
 // A path from the current folder, which is each node's own, a letter that is no drive's, a name
 // DOS cannot hold and a control character are refused.
 TEST(RaSettingTest, EveryOtherValueIsRefused) {
-  for (const std::string& text :
-       std::vector<std::string>{"RA", "C:RA", "C:", ":\\RA", "1:\\RA", "@:\\RA", "[:\\RA", "`:\\RA",
-                                "{:\\RA", "/bbs/RA", "\\RA\\..\\X", "\\RA\\.\\X", "\\RA\\\\X",
-                                "\\R\x01"
-                                "A",
-                                "\\RA\x7F", "C:\\RA:X"}) {
+  const std::string control = std::string("\\R") + '\x01' + "A";
+  for (const std::string& text : std::vector<std::string>{
+           "RA", "C:RA", "C:", ":\\RA", "1:\\RA", "@:\\RA", "[:\\RA", "`:\\RA", "{:\\RA", "/bbs/RA",
+           "\\RA\\..\\X", "\\RA\\.\\X", "\\RA\\\\X", control, "\\RA\x7F", "C:\\RA:X"}) {
     const RaSetting setting = raFolderFromSetting(text);
     EXPECT_TRUE(setting.refused) << text;
     EXPECT_FALSE(setting.folder) << text;
