@@ -1,5 +1,6 @@
 #include "handoff.h"
 
+#include <algorithm>
 #include <string>
 
 #include "common/banner.h"
@@ -7,6 +8,7 @@
 #include "common/dos/files/record_file.h"
 #include "common/dos/run/program.h"
 #include "common/node_setting.h"
+#include "common/remote_access_files.h"
 #include "common/users_record.h"
 #include "exit_codes.h"
 #include "paths.h"
@@ -22,6 +24,7 @@ void Handoff::run() {
   showBanner();
   choosePcboardSysPath();
   chooseNode();
+  chooseRemoteAccessFolder();
   checkNodeOfPcboardDat();
   loadExitInfo();
   loadConfigRa();
@@ -134,38 +137,59 @@ void Handoff::showBanner() {
   console.writeLine();
 }
 
+void Handoff::chooseRemoteAccessFolder() {
+  const std::optional<std::string> value = dos::setting(RaSettingName);
+  const RaSetting chosen = raFolderFromSetting(value);
+  if (chosen.refused) {
+    machine_.console.writeLine(RaRefusedLine);
+    dos::sayWhyAtEnd(raRefusedWhy(*value));
+    dos::endProgram(RaFolderRefused);
+  }
+  raFolder = chosen.folder;
+}
+
 void Handoff::loadExitInfo() {
   dos::Console& console = machine_.console;
   console.write("Processing EXITINFO.BBS... ");
-  dos::RecordFile file(machine_.files, ExitInfoRecordSize);
-  if (!file.open("EXITINFO.BBS").ok()) {
+  const ExitInfoFile file = readExitInfoFile(machine_.files);
+  if (file.state != RaFileState::Read) {
     console.writeLine();
-    console.writeLine(
-        centerLine("* * * EXITINFO.BBS is Missing!  Please Read the Documentation! * * *").view());
+    console.writeLine(centerLine(file.state == RaFileState::UnknownSize
+                                     ? "* * * EXITINFO.BBS is of Unknown Size!  Please Read "
+                                       "the Documentation! * * *"
+                                     : "* * * EXITINFO.BBS is Missing!  Please Read the "
+                                       "Documentation! * * *")
+                          .view());
     dos::host_failure::tell();
     dos::endProgram(ExitInfoMissing);
   }
-  RecordBytes<ExitInfoRecordSize> record{};
-  must(file.read(record));
-  must(file.close());
-  exitInfo = decodeExitInfo(record);
+  exitInfo = file.record;
 }
 
 void Handoff::loadConfigRa() {
   dos::Console& console = machine_.console;
   console.writeLine("CONFIG.RA...");
-  dos::RecordFile file(machine_.files, ConfigRaRecordSize);
-  if (!file.open("CONFIG.RA").ok()) {
+  const ConfigRaFile file = readConfigRaFile(machine_.files, raFolder);
+  if (file.state != RaFileState::Read) {
     console.writeLine();
-    console.writeLine(
-        centerLine("* * * CONFIG.RA is Missing!  Please Read the Documentation! * * *").view());
+    console.writeLine(centerLine(file.state == RaFileState::UnknownSize
+                                     ? "* * * CONFIG.RA is of Unknown Size!  Please Read the "
+                                       "Documentation! * * *"
+                                     : "* * * CONFIG.RA is Missing!  Please Read the "
+                                       "Documentation! * * *")
+                          .view());
     dos::host_failure::tell();
     dos::endProgram(ConfigRaMissing);
   }
-  RecordBytes<ConfigRaRecordSize> record{};
-  must(file.read(record));
-  must(file.close());
-  configRa = decodeConfigRa(record);
+  configRa = file.record;
+  if (configRa.Layout == RaVersion::V2) {
+    const ModemRaFile modem = readModemRaFile(machine_.files, raFolder);
+    if (modem.state == RaFileState::Read) {
+      takePort(configRa, modem.record);
+    } else {
+      notices.push_back(noPortNotice(modem, "PCBOARD.SYS names no port (port 0, speed 0)"));
+    }
+  }
 }
 
 void Handoff::verifyUsersFile() {
@@ -198,12 +222,21 @@ void Handoff::writePcboardSys() {
   boardLock_.mustStillHold();
   dos::RecordFile file(machine_.files, PcbSysRecordSize);
   must(file.create(pcboardSysPath));
-  pcbSys = buildPcbSys(exitInfo, configRa, callerRecordNumber, node);
+  pcbSys = buildPcbSys(exitInfo, configRa, callerRecordNumber, node, pagingWeekday());
   RecordBytes<PcbSysRecordSize> record{};
   encodePcbSys(pcbSys, record);
   must(file.write(record));
   must(file.close());
   console.writeLine();
+}
+
+int Handoff::pagingWeekday() {
+  const bool sameEveryDay =
+      std::all_of(configRa.PageStart.begin(), configRa.PageStart.end(),
+                  [&](const auto& start) { return start == configRa.PageStart.front(); }) &&
+      std::all_of(configRa.PageEnd.begin(), configRa.PageEnd.end(),
+                  [&](const auto& end) { return end == configRa.PageEnd.front(); });
+  return sameEveryDay ? 0 : machine_.clock.date().dayOfWeek;
 }
 
 void Handoff::writeUsersRecord() {

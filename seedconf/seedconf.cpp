@@ -9,6 +9,7 @@
 #include "common/dos/run/error.h"
 #include "common/dos/run/program.h"
 #include "common/node_setting.h"
+#include "common/remote_access_files.h"
 #include "exit_codes.h"
 
 namespace tandem::seedconf {
@@ -52,6 +53,7 @@ ShortString<40> sysopPasswordFrom(const std::optional<std::string>& setting) {
 
 void Seedconf::run() {
   chooseNode();
+  chooseRemoteAccessFolder();
   makeProdoorDirs();
   showSetupForm();
   fillPcbDatLines();
@@ -105,21 +107,40 @@ void Seedconf::makeProdoorDirs() {
   }
 }
 
+void Seedconf::chooseRemoteAccessFolder() {
+  const RaSetting chosen = raFolderFromSetting(raSetting_);
+  if (chosen.refused) {
+    screen_.writeLine(RaRefusedLine);
+    dos::sayWhyAtEnd(raRefusedWhy(*raSetting_));
+    dos::endProgram(SettingRefused);
+  }
+  raFolder = chosen.folder;
+}
+
 void Seedconf::loadSetupConfig() {
-  dos::RecordFile file(files_, ConfigRaRecordSize);
-  if (!file.open("CONFIG.RA").ok()) {
+  const ConfigRaFile file = readConfigRaFile(files_, raFolder);
+  if (file.state != RaFileState::Read) {
     // The screen has not been cleared: the message stands where the cursor is.
-    screen_.write("* * * CONFIG.RA Not Found!  Please Read the");
+    if (file.state == RaFileState::UnknownSize) {
+      screen_.write("* * * CONFIG.RA is of Unknown Size!  Please Read the");
+    } else {
+      screen_.write("* * * CONFIG.RA Not Found!  Please Read the");
+    }
     screen_.write(" Documentation! * * *");
     screen_.writeLine();
     screen_.writeLine();
     dos::host_failure::tell();
     dos::endProgram(ConfigRaMissing);
   }
-  RecordBytes<ConfigRaRecordSize> record{};
-  must(file.read(record));
-  must(file.close());
-  configRa = decodeConfigRa(record);
+  configRa = file.record;
+  if (configRa.Layout == RaVersion::V2) {
+    const ModemRaFile modem = readModemRaFile(files_, raFolder);
+    if (modem.state == RaFileState::Read) {
+      takePort(configRa, modem.record);
+    } else {
+      notices.push_back(noPortNotice(modem, "PCBOARD.DAT names no port (NONE, at speed 0)"));
+    }
+  }
 }
 
 void Seedconf::checkTerminalSize() {

@@ -86,12 +86,14 @@ std::vector<std::string> defaultUpsecLines();
 // are in.
 class Seedconf {
  public:
+  // raSetting is TANDEM_RA, RemoteAccess's system folder, as the environment gives it.
   Seedconf(dos::FileSystem& files, dos::Screen& screen, ShortString<40> sysopPassword,
-           NodeSettings nodeSettings = {})
+           NodeSettings nodeSettings = {}, std::optional<std::string> raSetting = {})
       : files_(files),
         screen_(screen),
         sysopPassword_(sysopPassword),
-        nodeSettings_(std::move(nodeSettings)) {}
+        nodeSettings_(std::move(nodeSettings)),
+        raSetting_(std::move(raSetting)) {}
 
   // The whole run sequence. Returns when both files are written; ends the run otherwise.
   void run();
@@ -100,8 +102,14 @@ class Seedconf {
   // PCBOARD.SYS. A setting that names no node, or no file on the drive, ends the run before
   // anything is touched.
   void chooseNode();
+  // RemoteAccess's system folder, where CONFIG.RA and MODEM.RA are looked for when the current
+  // folder has none. A setting that names no folder from the drive's root ends the run before
+  // anything is touched.
+  void chooseRemoteAccessFolder();
   // \PRODOOR and \PRODOOR\MAIN, and the folder of a node's PCBOARD.DAT.
   void makeProdoorDirs();
+  // CONFIG.RA of the layout its size tells; for 2.x the port from MODEM.RA. Without a MODEM.RA
+  // to read, PCBOARD.DAT names no port, which a notice says.
   void loadSetupConfig();
   // The form fills the 80 x 25 screen: on a smaller terminal its rows would wrap and scroll, so
   // the run ends there with a word, before anything is written.
@@ -132,6 +140,8 @@ class Seedconf {
   // None on a board without a network.
   std::optional<std::uint8_t> node;
   std::string pcboardDatPath{PcboardDatPath};
+  // None without TANDEM_RA.
+  std::optional<std::string> raFolder;
   // What the run has to tell the sysop besides its screen, a line each, for standard error once
   // the screen is finished.
   std::vector<std::string> notices;
@@ -145,6 +155,7 @@ class Seedconf {
   dos::Screen& screen_;
   ShortString<40> sysopPassword_;
   NodeSettings nodeSettings_;
+  std::optional<std::string> raSetting_;
 };
 
 }  // namespace tandem::seedconf

@@ -11,6 +11,7 @@
 #include "common/dos/screen/console.h"
 #include "common/node_setting.h"
 #include "common/program_info.h"
+#include "common/remote_access_files.h"
 #include "tandem/board/board.h"
 #include "tandem/check/check.h"
 #include "tandem/exit_codes.h"
@@ -34,6 +35,9 @@ constexpr const char* Settings =
     "  TANDEM_PCBOARD_SYS   the DOS path of a node's PCBOARD.SYS: check (given no FOLDER),\n"
     "                       nodes, users delete and users pack take its folder for a node\n"
     "                       folder when it starts with \\\n"
+    "  TANDEM_RA            RemoteAccess's system folder (C:\\RA): check looks at the\n"
+    "                       RemoteAccess files there and in the folders under it, beside\n"
+    "                       those in the folders under the root\n"
     "\n"
     "Exit codes: 0 done and nothing wrong; 1 problems found, or users delete or pack refused\n"
     "and wrote nothing; 2 a file could not be read, is of no layout the command knows, or the\n"
@@ -61,9 +65,10 @@ int main(int argc, char** argv) try {
   std::int64_t record = 0;
   CLI::App* show = app.add_subcommand(
       "show",
-      "Decode EXITINFO.BBS, CONFIG.RA, PCBOARD.SYS, USERS, PCBNDX.A-Z, DIR.LST, BLT.LST or "
-      "USERNET.DAT and print its fields, or show PCBOARD.DAT, CNAMES or a CALLER log line by "
-      "line. Never writes.");
+      "Decode EXITINFO.BBS, CONFIG.RA, MODEM.RA, PCBOARD.SYS, USERS, PCBNDX.A-Z, DIR.LST, "
+      "BLT.LST or USERNET.DAT and print its fields, or show PCBOARD.DAT, CNAMES or a CALLER log "
+      "line by line. RemoteAccess's files are read in the layout their size tells, 1.x's or "
+      "2.x's; a size no layout has is refused. Never writes.");
   show->add_option("FILE", showPaths,
                    "the files to show; the name says the kind. A DOS path (\\PRODOOR\\USERS) is "
                    "read on the drive at TANDEM_DRIVE")
@@ -96,8 +101,10 @@ int main(int argc, char** argv) try {
   tool::CheckOptions checkOptions;
   CLI::App* check = app.add_subcommand(
       "check",
-      "Examine the board at TANDEM_DRIVE as ProDoor will find it: USERS and the index, each "
-      "node's PCBOARD.DAT, CNAMES, DIR.LST and BLT.LST, the files ProDoor needs beside them "
+      "Examine the board at TANDEM_DRIVE as ProDoor will find it: RemoteAccess's files (the "
+      "version of each folder's, sizes no layout has, CONFIG.RA copies that differ), USERS and "
+      "the index, each node's PCBOARD.DAT, CNAMES, DIR.LST and BLT.LST, the files ProDoor needs "
+      "beside them "
       "(FSEC, UPSEC, DLPATH.LST, PCBTEXT, ...), the board's files on the host (new index files "
       "left behind, a file under two names, what the board's owner cannot write) and the drive's "
       "locks; one line per finding.");
@@ -254,6 +261,7 @@ int main(int argc, char** argv) try {
       code = tool::showFiles(showPaths, showOptions, host.console(), errors);
     } else if (check->parsed()) {
       checkOptions.pcboardSys = dos::setting("TANDEM_PCBOARD_SYS");
+      checkOptions.remoteAccess = dos::setting(RaSettingName);
       // JSON on standard output is for a script: the board lock's waiting line goes aside.
       code = tool::checkCommand(host.machine().files, host.console(),
                                 checkOptions.json ? errors : host.console(), checkOptions);

@@ -13,6 +13,7 @@
 #include "tandem/check/node_callers.h"
 #include "tandem/check/node_check.h"
 #include "tandem/check/prodoor_files_check.h"
+#include "tandem/check/remote_access_check.h"
 #include "tandem/check/setup_check.h"
 #include "tandem/exit_codes.h"
 
@@ -273,6 +274,8 @@ BoardReport examineBoard(dos::FileSystem& files, const CheckOptions& options,
     report.nodes.push_back(shownFolder(folder));
   }
   append(report.findings, std::move(nodes.findings));
+  // RemoteAccess's files first, which a door call reads first.
+  append(report.findings, checkRemoteAccess(files, options.remoteAccess));
   append(report.findings, checkSetup(files, nodes.folders));
   append(report.findings, checkBoardFiles(files, nodes.folders));
   append(report.findings, checkNodeFiles(files, nodes.folders));

@@ -257,14 +257,14 @@ class ProdoorFilesCheck {
     if (dos::FileInfo info; !files_.fileInfo("CONFIG.RA", info).ok() || info.folder) {
       return;
     }
+    // Of either layout, as the programs read it; one of a size no layout has tells no sysop.
     std::vector<std::uint8_t> bytes;
-    if (!readBoardFile(files_, "CONFIG.RA", bytes).ok() || bytes.size() < ConfigRaRecordSize) {
+    if (!readBoardFile(files_, "CONFIG.RA", bytes).ok()) {
       return;
     }
-    const ConfigRa config = decodeConfigRa(
-        std::span<const std::uint8_t, ConfigRaRecordSize>(bytes.data(), ConfigRaRecordSize));
-    if (!withoutPadding(config.SysopName.view()).empty()) {
-      sysops_.emplace_back(withoutPadding(config.SysopName.view()), "CONFIG.RA");
+    const std::optional<ConfigRa> config = configRaOfFile(bytes);
+    if (config && !withoutPadding(config->SysopName.view()).empty()) {
+      sysops_.emplace_back(withoutPadding(config->SysopName.view()), "CONFIG.RA");
     }
   }
 

@@ -276,7 +276,9 @@ bool wanted(const ShowOptions& options, const StoredRecord& record) {
 dos::Status printTable(ShownFile& file, const std::string& name, const RecordKind& kind,
                        const Outline& outline, const ShowOptions& options, Printer& out,
                        bool& problem) {
-  std::string head = name + ": " + std::string(kind.name) + ", ";
+  std::string head = name + ": " + std::string(kind.name) +
+                     (kind.layout.empty() ? std::string() : " of " + std::string(kind.layout)) +
+                     ", ";
   head += kind.manyRecords ? plural(outline.wholeRecords, "record") + " of " +
                                  std::to_string(kind.recordSize) + " bytes"
                            : "one record of " + std::to_string(kind.recordSize) + " bytes";
@@ -336,8 +338,12 @@ dos::Status printJson(ShownFile& file, const std::string& name, const RecordKind
   const std::string pad(depth, ' ');
   const std::string inner(depth + 2, ' ');
   const std::string item(depth + 4, ' ');
-  out.write(pad + "{\n" + inner + "\"file\": " + jsonText(name) + ",\n" + inner + "\"kind\": " +
-            nlohmann::ordered_json(kind.name).dump() + ",\n" + inner + "\"records\": [");
+  out.write(pad + "{\n" + inner + "\"file\": " + jsonText(name) + ",\n" + inner +
+            "\"kind\": " + nlohmann::ordered_json(kind.name).dump() + ",\n");
+  if (!kind.layout.empty()) {
+    out.write(inner + "\"layout\": " + nlohmann::ordered_json(kind.layout).dump() + ",\n");
+  }
+  out.write(inner + "\"records\": [");
   bool any = false;
   RecordWalker walker(kind, [&](const StoredRecord& record) {
     if (!wanted(options, record)) {
@@ -772,6 +778,19 @@ int showFiles(const std::vector<std::string>& paths, const ShowOptions& options,
       return false;
     }
     dos::Status read = shown.file.open(host, isDosPath(path));
+    if (read.ok() && shown.kind != nullptr && shown.kind->layoutOfSize != nullptr) {
+      // The file's size tells its layout, as it does to the programs.
+      std::uint64_t size = 0;
+      read = shown.file.read([&](auto bytes) { size += bytes.size(); });
+      if (read.ok()) {
+        const RecordKind* layout = shown.kind->layoutOfSize(size);
+        if (layout == nullptr) {
+          report(shown.label + ": " + shown.kind->sizeUnknown(static_cast<std::int64_t>(size)));
+          return false;
+        }
+        shown.kind = layout;
+      }
+    }
     if (read.ok()) {
       if (shown.kind != nullptr) {
         read = outline(shown.file, *shown.kind, options, shown.outline);

@@ -63,10 +63,10 @@ struct Program {
 const std::vector<Program>& programs() {
   static const std::vector<Program> All = {
       {"handoff",
-       {"TANDEM_DRIVE", "TANDEM_PCBOARD_SYS", "TANDEM_LOCK_TIMEOUT", "TANDEM_NODE"},
+       {"TANDEM_DRIVE", "TANDEM_PCBOARD_SYS", "TANDEM_LOCK_TIMEOUT", "TANDEM_NODE", "TANDEM_RA"},
        {"0", "10", "20", "33", "40", "41", "78", "255"}},
       {"seedconf",
-       {"TANDEM_DRIVE", "TANDEM_SYSOP_PASSWORD", "TANDEM_NODE", "TANDEM_PCBOARD_SYS"},
+       {"TANDEM_DRIVE", "TANDEM_SYSOP_PASSWORD", "TANDEM_NODE", "TANDEM_PCBOARD_SYS", "TANDEM_RA"},
        {"0", "10", "40", "41", "78", "255"}},
       {"midnite", {"TANDEM_DRIVE", "TANDEM_LOCK_TIMEOUT"}, {"0", "33", "50", "78", "255"}},
       {"areagen", {"TANDEM_DRIVE"}, {"0", "2", "78", "255"}},

@@ -668,28 +668,46 @@ TEST(ReadmeTest, FirstBlockOpensWithTheCommandsCiRuns) {
   }
 }
 
-// The README's trial door call, run as a sysop would paste it, on a trial drive of its own: the
-// door call goes through and the check of the board finds nothing wrong.
+// The README's trial door call, run as a sysop would paste it, on a trial drive of its own, from
+// RemoteAccess 1.x's sample files and again from 2.x's: each door call goes through, the check of
+// the board finds nothing wrong, and both write the same PCBOARD.SYS and USERS.
 TEST_F(InstalledExamplesTest, ReadmeTrialDoorCallGoesThrough) {
   const std::string readme = readFile(doc() + "/README.md");
   const auto start = readme.find("```\ntrial=");
   ASSERT_NE(start, std::string::npos);
   const auto end = readme.find("```\n", start + 4);
   ASSERT_NE(end, std::string::npos);
-  std::string commands = readme.substr(start + 4, end - start - 4);
+  const std::string block = readme.substr(start + 4, end - start - 4);
+  ASSERT_NE(block.find(" ra=\"$ex\"\n"), std::string::npos) << block;
   const TempFolder trial;
-  replaceAll(commands, "/tmp/tandem-trial", trial.path() + "/drive");
-  EXPECT_EQ(commands.find("/tmp/tandem-trial"), std::string::npos) << commands;
-  const char* path = std::getenv("PATH");
-  const HostRun result = runWithDeadline(
-      {"sh", "-e", "-c", commands}, trial.path(),
-      {{"PATH", prefix() + "/bin:" + (path != nullptr ? path : "/usr/bin:/bin")}}, 60);
-  EXPECT_EQ(result.exitCode, 0) << commands << "\n" << result.output;
-  EXPECT_NE(result.output.find("PCBOARD.SYS, one record of 128 bytes"), std::string::npos)
-      << result.output;
-  EXPECT_NE(result.output.find("1 USERS records, 1 index entries, 1 node: no problems found"),
-            std::string::npos)
-      << result.output;
+  std::vector<std::string> layouts;
+  for (const std::string set : {"\"$ex\"", "\"$ex/ra2\""}) {
+    SCOPED_TRACE(set);
+    std::string commands = block;
+    replaceAll(commands, " ra=\"$ex\"\n", " ra=" + set + "\n");
+    const std::string drive = trial.path() + "/drive" + std::to_string(layouts.size());
+    replaceAll(commands, "/tmp/tandem-trial", drive);
+    EXPECT_EQ(commands.find("/tmp/tandem-trial"), std::string::npos) << commands;
+    const char* path = std::getenv("PATH");
+    const HostRun result = runWithDeadline(
+        {"sh", "-e", "-c", commands}, trial.path(),
+        {{"PATH", prefix() + "/bin:" + (path != nullptr ? path : "/usr/bin:/bin")}}, 60);
+    EXPECT_EQ(result.exitCode, 0) << commands << "\n" << result.output;
+    EXPECT_NE(result.output.find("PCBOARD.SYS, one record of 128 bytes"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("1 USERS records, 1 index entries, 1 node: no problems found"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find(set == "\"$ex\"" ? "RemoteAccess 1.x's files"
+                                                  : "RemoteAccess 2.x's files: EXITINFO.BBS, "
+                                                    "CONFIG.RA and MODEM.RA"),
+              std::string::npos)
+        << result.output;
+    layouts.push_back(readFile(drive + "/PRODOOR/PCBOARD.SYS") +
+                      readFile(drive + "/PRODOOR/USERS"));
+  }
+  ASSERT_EQ(layouts.size(), 2U);
+  EXPECT_EQ(layouts[0], layouts[1]);
 }
 
 // The copyright file beside the README gives the MIT licence in the words of LICENSE.

@@ -13,6 +13,7 @@
 #include "handoff/handoff.h"
 #include "handoff/pcboard_sys.h"
 #include "support/ra_records.h"
+#include "support/setting.h"
 
 namespace tandem::handoff {
 namespace {
@@ -54,19 +55,7 @@ TEST(PcbSysNodeTest, NodeNumberIsOneBinaryByteAtOffset111) {
   }
 }
 
-// A setting of this process for as long as it lives, as the door batch file sets it.
-class Setting {
- public:
-  Setting(const char* name, const std::string& value) : name_(name) {
-    ::setenv(name, value.c_str(), 1);
-  }
-  Setting(const Setting&) = delete;
-  Setting& operator=(const Setting&) = delete;
-  ~Setting() { ::unsetenv(name_); }
-
- private:
-  const char* name_;
-};
+using testing::Setting;
 
 // A PCBOARD.DAT whose file lines 90 and 91 read flag and number; the other lines are left to
 // filler, which ends the text early when it holds a Ctrl-Z.

@@ -116,6 +116,47 @@ TEST_F(SeedconfProgramTest, RemovedConfinfoIsToldOnStandardError) {
             "ProDoor reads the new one when it next starts\n");
 }
 
+// RemoteAccess 2.x's CONFIG.RA and MODEM.RA of the same board, in the system folder TANDEM_RA
+// names, give the same files byte for byte; without MODEM.RA, standard error says the port is
+// none once the form is done.
+TEST_F(SeedconfProgramTest, SecondLayoutGivesTheSameFiles) {
+  drive.remove("RA/CONFIG.RA");
+  drive.makeDirectory("RASYS");
+  drive.write("RASYS/CONFIG.RA", testing::configRaV2Bytes(testing::sampleConfig()));
+  drive.write("RASYS/MODEM.RA", testing::modemRaBytes(testing::sampleModem()));
+  const ProgramResult result = run("My BBS\n25\n1\n", {{"TANDEM_RA", "C:\\RASYS"}});
+  ASSERT_EQ(result.exitCode, 0) << result.output << result.errors;
+  EXPECT_EQ(result.errors, "");
+  expectGoldenFiles();
+
+  drive.remove("RASYS/MODEM.RA");
+  const ProgramResult noPort = run("My BBS\n25\n1\n", {{"TANDEM_RA", "C:\\RASYS"}});
+  ASSERT_EQ(noPort.exitCode, 0) << noPort.output;
+  EXPECT_EQ(noPort.output, result.output);
+  EXPECT_EQ(noPort.errors,
+            "seedconf: no MODEM.RA in the current folder or in \\RASYS (TANDEM_RA): CONFIG.RA "
+            "is RemoteAccess 2.x's, which keeps the COM port and its speed in MODEM.RA, so "
+            "PCBOARD.DAT names no port (NONE, at speed 0); put RemoteAccess's MODEM.RA beside "
+            "the node's EXITINFO.BBS or in its system folder\n");
+  std::string expected = testing::textOf(golden("PCBOARD.DAT"));
+  const std::string port = "\r\nCOM1:\r\n9600\r\n";
+  expected.replace(expected.find(port), port.size(), "\r\nNONE\r\n0\r\n");
+  EXPECT_EQ(drive.readText("PRODOOR/PCBOARD.DAT"), expected);
+}
+
+// A TANDEM_RA that names no folder from the drive's root is refused before anything is touched.
+TEST_F(SeedconfProgramTest, RemoteAccessFolderOfNoRootIsRefused) {
+  const ProgramResult result = run("My BBS\n25\n1\n", {{"TANDEM_RA", "RA"}});
+  EXPECT_EQ(result.exitCode, 41);
+  EXPECT_EQ(result.output,
+            "TANDEM_RA must name a folder from the drive's root, as C:\\RA does.\r\n");
+  EXPECT_EQ(result.errors,
+            "seedconf: TANDEM_RA is RA, which names no folder from the drive's root: it must be a "
+            "DOS path such as C:\\RA or \\RA, as RemoteAccess's own RA setting is; nothing was "
+            "touched\n");
+  EXPECT_FALSE(drive.exists("PRODOOR"));
+}
+
 TEST_F(SeedconfProgramTest, MissingConfigRaEndsWithTen) {
   drive.remove("RA/CONFIG.RA");
   const ProgramResult result = run("My BBS\n25\n1\n");

@@ -9,6 +9,7 @@
 #include <optional>
 #include <regex>
 
+#include "common/dos/files/host_failure.h"
 #include "common/dos/run/break.h"
 #include "old_files.h"
 #include "seedconf/seedconf.h"
@@ -230,6 +231,7 @@ TEST_F(SeedconfRunTest, StepsTouchTheFilesInOrder) {
                        {Op::MakeDirectory, "\\PRODOOR"},
                        {Op::MakeDirectory, "\\PRODOOR\\MAIN"},
                        {Op::Open, "CONFIG.RA"},
+                       {Op::Size, "CONFIG.RA"},
                        {Op::Create, "\\PRODOOR\\PCBOARD.DAT"},
                        {Op::FileInfo, "\\PRODOOR\\FSEC"},
                        {Op::Create, "\\PRODOOR\\FSEC.NEW"},
@@ -356,16 +358,49 @@ TEST_F(SeedconfRunTest, MissingConfigRaIsToldFirstOnASmallTerminal) {
   EXPECT_EQ(screen->text(3), "");
 }
 
-TEST_F(SeedconfRunTest, ShortConfigRaIsAReadError) {
-  Bytes bytes = testing::configRaBytes(testing::sampleConfig());
-  bytes.pop_back();
-  drive.write("RA/CONFIG.RA", bytes);
-  EXPECT_EQ(run(Answers), 100);
-  EXPECT_TRUE(std::regex_match(machine.text(),
-                               std::regex("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
-      << machine.text();
-  EXPECT_TRUE(shown.empty());
-  EXPECT_FALSE(drive.exists("PRODOOR/PCBOARD.DAT"));
+// A CONFIG.RA of a size that neither layout has, shorter or longer, is one SEEDCONF cannot use:
+// it ends as for one it cannot open, with its own words, and the line for standard error names
+// the file, its size and the sizes known. No question is asked and no file written.
+TEST_F(SeedconfRunTest, ConfigRaOfAnUnknownSizeEndsWithTen) {
+  for (const std::size_t size : {0, 1, 3185, 3187, 6330, 6332, 12662}) {
+    SCOPED_TRACE(size);
+    Bytes bytes = testing::configRaV2Bytes(testing::sampleConfig());
+    bytes.resize(size, 0xEE);
+    drive.write("RA/CONFIG.RA", bytes);
+    keepOldFiles(drive);
+    testing::TestMachine fresh{drive};
+    dos::VirtualScreen keys(Answers);
+    Seedconf seedconf(fresh.files, keys, "GLOWTREAD");
+    EXPECT_EQ(fresh.run([&] { seedconf.run(); }), 10);
+    EXPECT_EQ(keys.text(1),
+              "* * * CONFIG.RA is of Unknown Size!  Please Read the Documentation! * * *");
+    EXPECT_EQ(keys.text(2), "");
+    EXPECT_EQ(fresh.text(), "");
+    EXPECT_EQ(dos::host_failure::closingLine("seedconf", std::nullopt),
+              "seedconf: CONFIG.RA is " + drive.path("RA/CONFIG.RA") + ": " + std::to_string(size) +
+                  (size == 1 ? " byte" : " bytes") +
+                  ", a size of no CONFIG.RA known here: RemoteAccess 1.x's is 3186 bytes, 2.00 "
+                  "to 2.5x's 6331; 2.60 and later changed the file, and their layout is not "
+                  "known here");
+    expectOldFiles(drive);
+  }
+}
+
+// A 2.x board's MODEM.RA that cannot be opened, without a word from the host: the notice says so
+// of MODEM.RA, and of no file the run met before it.
+TEST_F(SeedconfRunTest, ModemThatCannotBeOpenedIsToldInANotice) {
+  drive.write("RA/CONFIG.RA", testing::configRaV2Bytes(testing::sampleConfig()));
+  drive.write("RA/MODEM.RA", testing::modemRaBytes(testing::sampleModem()));
+  drive.makeDirectory("PRODOOR");  // the run's first words from the host: it is there already
+  machine.files.failOn(FaultyFileSystem::Op::Open, "MODEM.RA", dos::DosError::AccessDenied);
+  dos::VirtualScreen keys(Answers);
+  Seedconf seedconf(machine.files, keys, "GLOWTREAD");
+  ASSERT_EQ(machine.run([&] { seedconf.run(); }), 0) << machine.text();
+  ASSERT_EQ(seedconf.notices.size(), 1U);
+  EXPECT_EQ(
+      seedconf.notices[0].rfind("MODEM.RA cannot be used: CONFIG.RA is RemoteAccess 2.x's", 0), 0U)
+      << seedconf.notices[0];
+  EXPECT_NE(drive.readText("PRODOOR/PCBOARD.DAT").find("\r\nNONE\r\n0\r\n"), std::string::npos);
 }
 
 TEST_F(SeedconfRunTest, CtrlBreakAtAPromptLeavesBothFilesAsTheyWere) {

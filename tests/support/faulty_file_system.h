@@ -124,6 +124,10 @@ class FaultyFileSystem final : public dos::FileSystem {
   dos::Status volumeKind(std::string_view path, dos::VolumeKind& kind) override;
   dos::Status lockBytes(dos::Handle handle, std::int64_t offset, std::int64_t length,
                         dos::LockState& state) override;
+  // Only noted, as the host notes it: no call of the drive's.
+  void noteFailure(dos::Handle handle, dos::DosError error, std::string_view reason) override {
+    inner_.noteFailure(handle, error, reason);
+  }
 
  private:
   struct Rule {

@@ -273,7 +273,9 @@ INSTANTIATE_TEST_SUITE_P(
             {testing::DlpathNote,
              "\\PRODOOR\\USERS record 1: note: holds \"SAM SYSOP\", not the sysop \"SAMPLE "
              "USER\" of PCBOARD.DAT line 2: ProDoor gives record 1 the sysop's rights, the mail "
-             "to SYSOP among them; on a new board make the first door call yourself"}},
+             "to SYSOP among them; on a new board make the first door call yourself"},
+            // Which is of no size HANDOFF can read, a problem of the whole check's.
+            1},
         Lacking{"SysopOfConfigRaAsRecordOne",
                 [](const TempDrive& d) {
                   writeUsers(d, {"SAM SYSOP", "SAMPLE USER", "SAM SPADE"});

@@ -419,23 +419,28 @@ TEST(TandemProgramTest, TwoNodesSetUpBySeedconfAndHandoffCheckClean) {
   EXPECT_TRUE(upsec.ends_with(",LPT3,999,\r\n,LPT3.*,999,\r\n")) << upsec;
   EXPECT_EQ(drive.readText("PRODOOR/MAIN/DLPATH.LST"), "New files\\\r\n");
 
+  // Each node's RemoteAccess files are 1.x's, a note first.
+  const std::string raNotes =
+      "\\RA1: note: RemoteAccess 1.x's files: EXITINFO.BBS and CONFIG.RA\n"
+      "\\RA2: note: RemoteAccess 1.x's files: EXITINFO.BBS and CONFIG.RA\n";
   const ProgramResult notes = tandem(drive, {"check"});
   EXPECT_EQ(notes.exitCode, 0) << notes.output;
-  EXPECT_EQ(notes.output,
-            "\\PRODOOR\\PCBTEXT: note: missing: ProDoor's W command needs it, unless PCBOARD.DAT "
-            "line 75 is \"-1\"; copy PCBoard 14's PCBTEXT here\n"
-            "\\PRODOOR\\DOWNLOAD.TXT: note: missing: ProDoor logs downloads only into a file that "
-            "is there; make it an empty file to have them logged\n"
-            "\\PRODOOR\\MAIN\\UP: note: not a folder on the drive: the upload folder of "
-            "\\PRODOOR\\CNAMES line 16, where ProDoor puts uploads; make it\n"
-            "\\PRODOOR\\MAIN\\UP\\PRIVATE: note: not a folder on the drive: the private upload "
-            "folder of \\PRODOOR\\CNAMES line 19, where ProDoor puts uploads; make it\n" +
-                testing::DlpathNote +
-                "\n2 USERS records, 2 index entries, 2 nodes: no problems found\n");
+  EXPECT_EQ(
+      notes.output,
+      raNotes +
+          "\\PRODOOR\\PCBTEXT: note: missing: ProDoor's W command needs it, unless PCBOARD.DAT "
+          "line 75 is \"-1\"; copy PCBoard 14's PCBTEXT here\n"
+          "\\PRODOOR\\DOWNLOAD.TXT: note: missing: ProDoor logs downloads only into a file that "
+          "is there; make it an empty file to have them logged\n"
+          "\\PRODOOR\\MAIN\\UP: note: not a folder on the drive: the upload folder of "
+          "\\PRODOOR\\CNAMES line 16, where ProDoor puts uploads; make it\n"
+          "\\PRODOOR\\MAIN\\UP\\PRIVATE: note: not a folder on the drive: the private upload "
+          "folder of \\PRODOOR\\CNAMES line 19, where ProDoor puts uploads; make it\n" +
+          testing::DlpathNote + "\n2 USERS records, 2 index entries, 2 nodes: no problems found\n");
   testing::writeProdoorsOwnFiles(drive);
   const ProgramResult clean = tandem(drive, {"check"});
   EXPECT_EQ(clean.exitCode, 0) << clean.output;
-  EXPECT_EQ(clean.output, testing::DlpathNote +
+  EXPECT_EQ(clean.output, raNotes + testing::DlpathNote +
                               "\n2 USERS records, 2 index entries, 2 nodes: no problems found\n");
 
   // Node 2 set up again as node 1, and the file areas edited since AREAGEN ran.
@@ -443,25 +448,109 @@ TEST(TandemProgramTest, TwoNodesSetUpBySeedconfAndHandoffCheckClean) {
   testing::setAge(drive, "PRODOOR/MAIN/DIRLST.BBS", std::chrono::minutes(-1));
   const ProgramResult found = tandem(drive, {"check"});
   EXPECT_EQ(found.exitCode, 1);
-  EXPECT_EQ(found.output,
-            "\\NODE2\\PCBOARD.DAT line 91: node 1, as in \\NODE1\\PCBOARD.DAT: two nodes of one "
-            "number share one caller log and one who-is-online record\n"
-            "\\PRODOOR\\MAIN\\DIR.LST: older than DIRLST.BBS beside it: run areagen in "
-            "\\PRODOOR\\MAIN\n"
-            "\\NODE2\\PCBOARD.SYS: written for node 2 (offset 111), where \\NODE2\\PCBOARD.DAT "
-            "beside it is node 1: the node's handoff and its set-up disagree, and its ProDoor "
-            "serves the caller as node 1's; give its handoff TANDEM_NODE=1, or run seedconf "
-            "there again with the node it is\n" +
-                testing::DlpathNote +
-                "\n2 USERS records, 2 index entries, 2 nodes: 3 problems found\n");
+  EXPECT_EQ(
+      found.output,
+      raNotes +
+          "\\NODE2\\PCBOARD.DAT line 91: node 1, as in \\NODE1\\PCBOARD.DAT: two nodes of one "
+          "number share one caller log and one who-is-online record\n"
+          "\\PRODOOR\\MAIN\\DIR.LST: older than DIRLST.BBS beside it: run areagen in "
+          "\\PRODOOR\\MAIN\n"
+          "\\NODE2\\PCBOARD.SYS: written for node 2 (offset 111), where \\NODE2\\PCBOARD.DAT "
+          "beside it is node 1: the node's handoff and its set-up disagree, and its ProDoor "
+          "serves the caller as node 1's; give its handoff TANDEM_NODE=1, or run seedconf "
+          "there again with the node it is\n" +
+          testing::DlpathNote + "\n2 USERS records, 2 index entries, 2 nodes: 3 problems found\n");
   const ProgramResult json = tandem(drive, {"check", "--json", "NODE1", "\\node2"});
   EXPECT_EQ(json.exitCode, 1);
   const nlohmann::json report = nlohmann::json::parse(json.output);
   EXPECT_EQ(report["problems"], 3);
   EXPECT_EQ(report["nodes"], nlohmann::json({"\\NODE1", "\\NODE2"}));
-  EXPECT_EQ(report["findings"][0]["code"], "node-duplicate");
-  EXPECT_EQ(report["findings"][1]["code"], "list-stale");
-  EXPECT_EQ(report["findings"][2]["code"], "pcboard-sys-node");
+  EXPECT_EQ(report["findings"][0]["code"], "ra-version");
+  EXPECT_EQ(report["findings"][1]["code"], "ra-version");
+  EXPECT_EQ(report["findings"][2]["code"], "node-duplicate");
+  EXPECT_EQ(report["findings"][3]["code"], "list-stale");
+  EXPECT_EQ(report["findings"][4]["code"], "pcboard-sys-node");
+}
+
+// A board of RemoteAccess 2.x's two nodes, as the README lays one out: CONFIG.RA once, in the
+// system folder TANDEM_RA names, and each node's EXITINFO.BBS and MODEM.RA in a folder of its own
+// under it; SEEDCONF and HANDOFF run in the node's folder. The check names each folder's version
+// and finds nothing wrong; a node's copy of CONFIG.RA that has gone stale is a problem.
+TEST(TandemProgramTest, SecondLayoutBoardOfTwoNodesChecksClean) {
+  TempDrive drive;
+  drive.makeDirectory("RA/NODE1");
+  drive.makeDirectory("RA/NODE2");
+  drive.write("RA/CONFIG.RA", testing::configRaV2Bytes(testing::sampleConfig()));
+  const std::vector<std::string> callers = {testing::sampleConfig().SysopName.str(), "Bob Brown"};
+  for (int node = 1; node <= 2; ++node) {
+    const std::string folder = "RA/NODE" + std::to_string(node);
+    ExitInfo caller = testing::sampleCaller();
+    caller.UserName = callers[static_cast<std::size_t>(node - 1)];
+    drive.write(folder + "/EXITINFO.BBS", testing::exitInfoV2Bytes(caller));
+    drive.write(folder + "/MODEM.RA",
+                testing::modemRaBytes(ModemRa{static_cast<std::uint8_t>(node), 19200}));
+    for (const char* program : {"seedconf", "handoff"}) {
+      testing::ProgramOptions options;
+      options.workingDirectory = drive.path(folder);
+      options.input = "My BBS\n25\n1\n";
+      options.separateErrors = true;
+      options.environment = {
+          {"TANDEM_DRIVE", drive.root()},
+          {"TANDEM_NODE", std::to_string(node)},
+          {"TANDEM_PCBOARD_SYS", "\\NODE" + std::to_string(node) + "\\PCBOARD.SYS"},
+          {"TANDEM_RA", "C:\\RA"}};
+      const ProgramResult run = testing::runProgramBinary(testing::programPath(program), options);
+      ASSERT_EQ(run.exitCode, 0) << program << run.output << run.errors;
+      EXPECT_EQ(run.errors, "") << program;
+    }
+    const Bytes sys = drive.read("NODE" + std::to_string(node) + "/PCBOARD.SYS");
+    EXPECT_EQ(sys[125], '0' + node);
+  }
+  EXPECT_NE(drive.readText("NODE2/PCBOARD.DAT").find("\r\nCOM2:\r\n19200\r\n"), std::string::npos);
+  drive.write("PRODOOR/MAIN/DIRLST.BBS", "Uploads\r\nNew files\r\n\\FILES\\UP\r\nEND\r\n");
+  drive.write("PRODOOR/MAIN/BLTLST.BBS", "News\r\nEND\r\n");
+  for (const char* builder : {"areagen", "newsgen"}) {
+    testing::ProgramOptions options;
+    options.workingDirectory = drive.path("PRODOOR/MAIN");
+    options.environment = {{"TANDEM_DRIVE", drive.root()}};
+    ASSERT_EQ(testing::runProgramBinary(testing::programPath(builder), options).exitCode, 0);
+  }
+  testing::writeProdoorsOwnFiles(drive);
+
+  const auto check = [&](bool setting) {
+    testing::ProgramOptions options;
+    options.workingDirectory = drive.root();
+    options.environment = {{"TANDEM_DRIVE", drive.root()}, {"TANDEM_LOCK_TIMEOUT", "2"}};
+    if (setting) {
+      options.environment.emplace_back("TANDEM_RA", "C:\\RA");
+    }
+    options.arguments = {"check"};
+    return testing::runProgramBinary(testing::programPath("tandem"), options);
+  };
+  const std::string nodeNote =
+      ": note: RemoteAccess 2.x's files: EXITINFO.BBS, CONFIG.RA of \\RA (TANDEM_RA) and "
+      "MODEM.RA\n";
+  const ProgramResult clean = check(true);
+  EXPECT_EQ(clean.exitCode, 0) << clean.output;
+  const std::vector<std::string> lines = {"\\RA: note: RemoteAccess 2.x's files: CONFIG.RA\n",
+                                          "\\RA\\NODE1" + nodeNote, "\\RA\\NODE2" + nodeNote,
+                                          "2 nodes: no problems found\n"};
+  for (const std::string& line : lines) {
+    EXPECT_NE(clean.output.find(line), std::string::npos) << line << clean.output;
+  }
+  // Without the setting the nodes' folders are not looked for.
+  EXPECT_EQ(check(false).output.find("NODE1:"), std::string::npos);
+
+  ConfigRa old = testing::sampleConfig();
+  old.SysopName = "Old Sysop";
+  drive.write("RA/NODE2/CONFIG.RA", testing::configRaV2Bytes(old));
+  const ProgramResult stale = check(true);
+  EXPECT_EQ(stale.exitCode, 1) << stale.output;
+  EXPECT_NE(stale.output.find("\\RA\\NODE2\\CONFIG.RA: differs from \\RA\\CONFIG.RA, the "
+                              "system folder's (TANDEM_RA): a door call in \\RA\\NODE2 reads "
+                              "this copy"),
+            std::string::npos)
+      << stale.output;
 }
 
 // A board set up by the real SEEDCONF and AREAGEN, its first door call the sysop's, and then set
@@ -501,7 +590,8 @@ TEST(TandemProgramTest, SecondSetUpKeepsTheSysopsEditsAndProDoorsCopyOfCnamesGoe
   EXPECT_EQ(drive.readText("PRODOOR/MAIN/DLPATH.LST"), "\\FILES\\UP\\\r\n\\FILES\\UTILS\\\r\n");
   const ProgramResult first = tandem(drive, {"check"}, "2");
   EXPECT_EQ(first.exitCode, 0) << first.output;
-  EXPECT_EQ(first.output, testing::DlpathNote +
+  EXPECT_EQ(first.output, "\\RA: note: RemoteAccess 1.x's files: EXITINFO.BBS and CONFIG.RA\n" +
+                              testing::DlpathNote +
                               "\n1 USERS records, 1 index entries, 1 node: no problems found\n");
 
   // ProDoor's first start makes its copy of CNAMES; the sysop edits the security files and adds a
