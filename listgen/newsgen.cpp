@@ -4,6 +4,7 @@
 
 #include "common/banner.h"
 #include "common/dos/files/host_failure.h"
+#include "common/dos/run/program.h"
 #include "common/list_records.h"
 #include "common/sysop_lists.h"
 #include "exit_codes.h"
@@ -29,6 +30,7 @@ void NewsGen::run() {
   convertLines();
   showResult();
   closeLists();
+  keepOldListOfDamagedSource();
   replaceBltLst();
 }
 
@@ -68,8 +70,11 @@ void NewsGen::convertLines() {
     if (!got) {
       break;
     }
-    if (line.size() > BltLstEntryWidth) {
+    if (line.size() > BltLstEntryWidth && !lineTooLong) {
       lineTooLong = true;
+      // A line of 255 characters may be longer still: only that many are read.
+      damage.lineTooLong = {lines.lineNumber(),
+                            line.size() < LongestListLine ? line.size() : LongestListLine + 1};
     }
     if (!lineTooLong) {
       const BltLstEntry entry = bltLstEntry(line.view());
@@ -79,6 +84,16 @@ void NewsGen::convertLines() {
   endLineSeen = lines.endLineSeen();
   if (!endLineSeen) {
     screen_.writeLine(missingEndLineNotice(BltListBbsName, bltListBbs_));
+  }
+  damage.endLineMissing = !endLineSeen;
+  damage.lineFeedsAlone = bltListBbs_.sawLineFeed() && !bltListBbs_.sawCarriageReturn();
+  if (!lines.lineFeedLines().empty()) {
+    damage.firstLineFeedLine = lines.lineFeedLines().front().number;
+  }
+  if (lines.lineFeedLineCount() > 0 || damage.any()) {
+    mendPath_ = listPathForCommands(files_, BltListBbsName);
+    const auto warnings = lineFeedWarnings(BltListBbsName, lines, mendPath_, "newsgen");
+    notices.insert(notices.end(), warnings.begin(), warnings.end());
   }
 }
 
@@ -98,8 +113,17 @@ void NewsGen::closeLists() {
   must(bltListBbs_.close());
 }
 
-// The list of a run that met a line too long, the lines before it, takes the old list's place as
-// well: that is the list such a run gives. As with DIR.LST, the rename waits for no disk flush.
+void NewsGen::keepOldListOfDamagedSource() {
+  if (!damage.any()) {
+    return;
+  }
+  // A line too long would leave callers the bulletins before it alone: the old list stays whole.
+  must(newBltLst_->removeNew());
+  dos::sayWhyAtEnd(damagedListLine(BltListBbsName, BltLstName, damage, mendPath_, "newsgen"));
+  dos::endProgram(BltListBbsDamaged);
+}
+
+// As with DIR.LST, the rename waits for no disk flush.
 void NewsGen::replaceBltLst() {
   must(newBltLst_->putInPlace());
 }
