@@ -16,6 +16,7 @@
 
 #include "common/pcboard_sys.h"
 #include "dosbox.h"
+#include "seedconf/node_golden.h"
 #include "support/ra_records.h"
 #include "support/run_binary.h"
 #include "support/temp_drive.h"
@@ -325,6 +326,7 @@ TEST_F(DoorScriptTest, DriveThatIsNoPlainPathIsRefused) {
 TEST_F(DoorScriptTest, FailuresGoToTheSystemLogWithTheNode) {
   drive.makeDirectory("RA2");
   drive.makeDirectory("NODE2");
+  drive.write("NODE2/PCBOARD.DAT", pcboardDatOfNode("2"));
   drive.write("RA2/EXITINFO.BBS", exitInfoBytes(sampleCaller()));
   struct Case {
     const char* name;
@@ -417,6 +419,7 @@ TEST(DosemuDoorTest, HostScriptServesANodeOfTheBoard) {
   TempDrive drive;
   drive.makeDirectory("PRODOOR");
   drive.makeDirectory("NODE2");
+  drive.write("NODE2/PCBOARD.DAT", pcboardDatOfNode("2"));
   drive.makeDirectory("RA2");
   drive.write("RA2/EXITINFO.BBS", exitInfoBytes(sampleCaller()));
   drive.write("RA2/CONFIG.RA", configRaBytes(sampleConfig()));
@@ -729,6 +732,8 @@ TEST_F(InstalledExamplesTest, DoorScriptServesTwoNodesAtOnce) {
     drive.write(ra + "/EXIT0.COM", ExitWith0);
     drive.write(ra + "/RA.BAT", dosText(standInRemoteAccess(ra)));
     drive.makeDirectory("NODE" + std::to_string(node));
+    drive.write("NODE" + std::to_string(node) + "/PCBOARD.DAT",
+                pcboardDatOfNode(std::to_string(node)));
   }
   drive.makeDirectory("PRODOOR");
   drive.write("PRODOOR/PDNODE.BAT", readFile(examples() + "/dosbox/PDNODE.BAT"));
