@@ -197,6 +197,9 @@ TEST_F(DoorScriptTest, HandoffRunsBetweenRemoteAccessAndProDoor) {
   const HostRun result = doorCall();
   ASSERT_FALSE(result.timedOut) << result.output;
   EXPECT_EQ(result.exitCode, 0) << result.output;
+  // DOSBox's own lines stay out of what the door call says.
+  EXPECT_EQ(result.output.find("DOSBox version"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find("CONFIG:"), std::string::npos) << result.output;
   // ProDoor found the PCBOARD.SYS that HANDOFF wrote for this caller.
   const std::vector<DirEntry> seen = parseDirListing(drive.readText("OUT/PD.TXT"));
   EXPECT_EQ(seen, (std::vector<DirEntry>{{"PCBOARD.SYS", false, 128}}))
@@ -317,6 +320,111 @@ TEST_F(DoorScriptTest, DriveThatIsNoPlainPathIsRefused) {
         << node << "\n"
         << result.output;
     EXPECT_FALSE(fs::exists(mark)) << node;
+  }
+}
+
+// A word that is neither a node number nor a file of DOSBox settings is a node mistyped: the
+// script ends with 2 before DOSBox starts, which would otherwise start with its own defaults and
+// write them into the home of the board's user. A stand-in DOSBox leaves a mark if it is ever
+// run, so this runs where DOSBox is not installed too.
+TEST_F(DoorScriptTest, WordThatIsNoNodeNorSettingsIsRefused) {
+  TempFolder bin;
+  const std::string mark = bin.path() + "/dosbox-ran";
+  writeFile(bin.path() + "/dosbox", "#!/bin/sh\n: > '" + mark + "'\n", true);
+  drive.write("RA/MY.CONF", "[sdl]\n");
+  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+           {"two"}, {"2x"}, {"NO.CONF"}, {"2", "NO.CONF"}, {"MY.CONF", "more"}}) {
+    std::vector<std::string> argv = {"sh", example("dosbox/door-call.sh")};
+    argv.insert(argv.end(), words.begin(), words.end());
+    auto environment = headlessEnvironment(home.path());
+    environment.emplace_back("TANDEM_DRIVE", drive.root());
+    environment.emplace_back("PATH", bin.path() + ":/usr/bin:/bin");
+    const HostRun result = runWithDeadline(argv, drive.path("RA"), environment, 60);
+    const std::string said = words.size() == 1 ? words[0] +
+                                                     " is neither a node number from 1 to 255 "
+                                                     "nor a file of DOSBox settings"
+                                               : words.back() + " is no file of DOSBox settings";
+    EXPECT_EQ(result.exitCode, 2) << words.back() << "\n" << result.output;
+    EXPECT_NE(result.output.find("door-call.sh: " + said), std::string::npos) << result.output;
+    EXPECT_FALSE(fs::exists(mark)) << words.back();
+  }
+  // Asked what it takes, it says so, settings among them, and starts nothing.
+  auto environment = headlessEnvironment(home.path());
+  environment.emplace_back("PATH", bin.path() + ":/usr/bin:/bin");
+  const HostRun help = runWithDeadline({"sh", example("dosbox/door-call.sh"), "--help"},
+                                       drive.path("RA"), environment, 60);
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.output.rfind("Usage: door-call.sh [NODE] [DOSBOX-CONFIG]", 0), 0U) << help.output;
+  for (const char* setting : {"TANDEM_DRIVE", "TANDEM_NODE", "TANDEM_DOSBOX_LOG"}) {
+    EXPECT_NE(help.output.find(setting), std::string::npos) << setting;
+  }
+  EXPECT_EQ(help.output.find("# "), std::string::npos) << help.output;
+  EXPECT_FALSE(fs::exists(mark));
+}
+
+// DOSBox keeps files of its own (its settings and key map in ~/.dosbox, screen captures in its
+// working folder) and says a dozen lines each session. Run from the drive by a user whose home
+// is the drive, as an earlier README made the board's user, DOSBox still writes nothing on the
+// drive, and a folder made for it is gone afterwards; its lines reach standard error and the
+// system log only when it fails, and TANDEM_DOSBOX_LOG when that names a file. A stand-in
+// DOSBox does what DOSBox does there, so this runs where DOSBox is not installed too.
+TEST_F(DoorScriptTest, DosBoxKeepsItsFilesAndItsLinesOffTheDrive) {
+  struct Case {
+    const char* name;
+    bool homeOnDrive;
+    int dosboxExit;
+    bool logFile;
+  };
+  const std::string chatter = "DOSBox version 0.74-3\nALSA lib seq_hw.c:466: open /dev/snd/seq";
+  for (const Case& c :
+       {Case{"home on the drive", true, 0, false}, Case{"home elsewhere", false, 0, false},
+        Case{"lines kept in a file", true, 0, true}, Case{"DOSBox fails", true, 3, false}}) {
+    SCOPED_TRACE(c.name);
+    TempFolder bin;
+    TempFolder ownHome;
+    TempFolder scratch;  // TMPDIR, and where the log and the journal go
+    const std::string journal = scratch.path() + "/journal";
+    const std::string log = scratch.path() + "/dosbox.log";
+    fs::create_directory(scratch.path() + "/tmp");
+    writeFile(bin.path() + "/dosbox",
+              "#!/bin/sh\nmkdir -p \"$HOME/.dosbox\" && : > \"$HOME/.dosbox/dosbox-0.74-3.conf\"\n"
+              "mkdir -p capture && : > capture/dosbox_000.png\n"
+              "echo 'DOSBox version 0.74-3'\necho 'ALSA lib seq_hw.c:466: open /dev/snd/seq' >&2\n"
+              "exit " +
+                  std::to_string(c.dosboxExit) + "\n",
+              true);
+    writeFile(bin.path() + "/logger", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + journal + "'\n",
+              true);
+    for (const char* tool : {"dirname", "rm", "rmdir", "mktemp", "sleep", "cat", "mkdir"}) {
+      fs::create_symlink(fs::path("/usr/bin") / tool, fs::path(bin.path()) / tool);
+    }
+    auto environment = headlessEnvironment(c.homeOnDrive ? drive.root() : ownHome.path());
+    environment.emplace_back("TANDEM_DRIVE", drive.root());
+    environment.emplace_back("PATH", bin.path());
+    environment.emplace_back("TMPDIR", scratch.path() + "/tmp");
+    if (c.logFile) {
+      environment.emplace_back("TANDEM_DOSBOX_LOG", log);
+    }
+    const auto before = drive.snapshot();
+    const HostRun result = runWithDeadline({"/bin/sh", example("dosbox/door-call.sh")},
+                                           drive.path("RA"), environment, 60);
+    EXPECT_EQ(result.exitCode, c.dosboxExit) << result.output;
+    EXPECT_EQ(drive.snapshot(), before);
+    EXPECT_TRUE(fs::is_empty(scratch.path() + "/tmp"));
+    EXPECT_EQ(fs::exists(ownHome.path() + "/.dosbox"), !c.homeOnDrive);
+    const std::string logged = fs::exists(journal) ? readFile(journal) : "";
+    if (c.dosboxExit == 0) {
+      EXPECT_EQ(result.output, "");
+      EXPECT_EQ(logged, "");
+    } else {
+      EXPECT_NE(result.output.find("DOSBox version 0.74-3\n"), std::string::npos) << result.output;
+      EXPECT_NE(result.output.find("ALSA lib"), std::string::npos) << result.output;
+      EXPECT_NE(result.output.find("door-call.sh: dosbox ended with exit code 3"),
+                std::string::npos)
+          << result.output;
+      EXPECT_NE(logged.find("-- DOSBox version 0.74-3\n"), std::string::npos) << logged;
+    }
+    EXPECT_EQ(fs::exists(log) ? readFile(log) : "", c.logFile ? chatter + "\n" : "");
   }
 }
 
@@ -616,8 +724,11 @@ TEST_F(InstalledExamplesTest, NameTheInstallPrefix) {
   for (const std::string setting : {"\nTANDEM_DRIVE=/bbs\n", "\nTANDEM_LOCK_TIMEOUT=30\n"}) {
     EXPECT_NE(env.find(setting), std::string::npos) << setting;
   }
-  const std::string cron = readFile(examples() + "/daily-event/tandem-midnite.cron");
-  EXPECT_NE(cron.find("\n0 0 * * * bbs " + prefix() + "/bin/midnite\n"), std::string::npos) << cron;
+  const std::string cron = readFile(examples() + "/daily-event/tandem-midnite");
+  EXPECT_NE(cron.find("\n0 0 * * * bbs test -x " + prefix() + "/bin/midnite && " + prefix() +
+                      "/bin/midnite\n"),
+            std::string::npos)
+      << cron;
   const std::string readme = readFile(doc() + "/README.md");
   EXPECT_NE(readme.find("\nex=" + examples() + "/dosbox\n"), std::string::npos);
   EXPECT_TRUE(fs::exists(examples() + "/dosbox/door-call.sh"));
@@ -811,16 +922,104 @@ TEST_F(InstalledExamplesTest, SystemdUnitsVerifyClean) {
   EXPECT_FALSE(fs::exists(prefix() + "/etc/systemd"));
 }
 
+// The installed cron file goes into /etc/cron.d as it is named, where cron runs only names of
+// letters, digits, - and _ (run-parts' rule): one with a dot would never run.
+TEST_F(InstalledExamplesTest, CronFileHasANameCronRuns) {
+  const std::string runParts = "/bin/run-parts";
+  if (!fs::exists(runParts)) {
+    GTEST_SKIP() << "run-parts is not installed (debianutils); the name is not checked";
+  }
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(examples() + "/daily-event")) {
+    files.push_back(entry.path());
+  }
+  ASSERT_EQ(files.size(), 1U);
+  TempFolder etc;
+  fs::create_directory(etc.path() + "/cron.d");
+  const fs::path copied = fs::path(etc.path()) / "cron.d" / files[0].filename();
+  fs::copy_file(files[0], copied);
+  const HostRun listed =
+      runWithDeadline({runParts, "--list", etc.path() + "/cron.d"}, etc.path(), {}, 60);
+  EXPECT_EQ(listed.output, copied.string() + "\n");
+  const std::string readme = readFile(doc() + "/README.md");
+  EXPECT_NE(readme.find("cp " + files[0].string() + " /etc/cron.d/\n"), std::string::npos);
+}
+
+// The cron line as cron runs it, with its settings and as a shell command: it resets the board's
+// totals while the package is installed, and once it is removed it runs nothing and says
+// nothing (cron would mail a line a night), as Debian's own cron files do.
+TEST_F(InstalledExamplesTest, CronLineRunsNothingOnceThePackageIsGone) {
+  const std::string cron = readFile(examples() + "/daily-event/tandem-midnite");
+  std::smatch job;
+  ASSERT_TRUE(std::regex_search(cron, job, std::regex("\n0 0 \\* \\* \\* bbs ([^\n]*)\n"))) << cron;
+  const std::string command = job[1].str();
+  for (const bool installed : {true, false}) {
+    SCOPED_TRACE(installed ? "installed" : "removed");
+    TempDrive drive;
+    drive.makeDirectory("PRODOOR");
+    Bytes users(400, ' ');
+    std::fill_n(users.begin() + 115, 8, 0);
+    users[122] = 0x8D;  // a day's total of 4096 bytes, as ProDoor's MBF double
+    drive.write("PRODOOR/USERS", users);
+    if (!installed) {
+      fs::rename(prefix() + "/bin/midnite", prefix() + "/bin/midnite.gone");
+    }
+    const HostRun result =
+        runWithDeadline({"/bin/sh", "-c", command}, "/", {{"TANDEM_DRIVE", drive.root()}}, 60);
+    if (!installed) {
+      fs::rename(prefix() + "/bin/midnite.gone", prefix() + "/bin/midnite");
+      EXPECT_EQ(result.output, "");
+      EXPECT_EQ(drive.read("PRODOOR/USERS"), users);
+    } else {
+      EXPECT_EQ(result.exitCode, 0) << result.output;
+      Bytes reset = users;
+      reset[122] = 0;
+      EXPECT_EQ(drive.read("PRODOOR/USERS"), reset);
+    }
+  }
+}
+
+// The package declares what its examples run, as Debian's policy has it: DOSBox, which the door
+// script needs on nearly every board, as a recommendation; cron, for the daily event where
+// systemd is not the init, and dos2unix as suggestions. The programs depend on the C library
+// alone.
+TEST(PackageTest, DeclaresWhatTheExamplesRun) {
+  const fs::path cpack = fs::path(TANDEM_CMAKE).parent_path() / "cpack";
+  if (!fs::exists("/usr/bin/dpkg-deb") || !fs::exists(cpack) ||
+      !fs::exists(std::string(TANDEM_BUILD_DIR) + "/CPackConfig.cmake")) {
+    GTEST_SKIP() << "cpack or dpkg-deb is not there; the package is not made";
+  }
+  TempFolder out;
+  const HostRun made =
+      runWithDeadline({cpack.string(), "-G", "DEB", "-B", out.path()}, TANDEM_BUILD_DIR, {}, 120);
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  std::string deb;
+  for (const auto& entry : fs::directory_iterator(out.path())) {
+    if (entry.path().extension() == ".deb") {
+      deb = entry.path().string();
+    }
+  }
+  ASSERT_FALSE(deb.empty()) << made.output;
+  const auto field = [&](const std::string& name) {
+    return runWithDeadline({"dpkg-deb", "-f", deb, name}, out.path(), {}, 60).output;
+  };
+  EXPECT_EQ(field("Recommends"), "dosbox\n");
+  EXPECT_EQ(field("Suggests"), "cron | cron-daemon, dos2unix\n");
+  EXPECT_EQ(field("Depends").rfind("libc6 ", 0), 0U) << field("Depends");
+  EXPECT_EQ(field("Depends").find(','), std::string::npos) << field("Depends");
+}
+
 // The cron line does what the timer does: the same program, the same drive as the environment
 // file, once a day at midnight.
 TEST(DailyEventTest, CronLineMatchesTheTimer) {
-  const std::string cron = readFile(example("daily-event/tandem-midnite.cron"));
+  const std::string cron = readFile(example("daily-event/tandem-midnite"));
   const std::string env = readFile(example("daily-event/tandem.env"));
   std::smatch drive;
   ASSERT_TRUE(std::regex_search(env, drive, std::regex("\nTANDEM_DRIVE=(/[^\n]*)\n")));
   EXPECT_NE(cron.find("\nTANDEM_DRIVE=" + drive[1].str() + "\n"), std::string::npos) << cron;
-  EXPECT_TRUE(
-      std::regex_search(cron, std::regex("\n0 0 \\* \\* \\* [a-z]+ /usr/local/bin/midnite\n")))
+  EXPECT_TRUE(std::regex_search(
+      cron, std::regex("\n0 0 \\* \\* \\* [a-z]+ test -x /usr/local/bin/midnite && "
+                       "/usr/local/bin/midnite\n")))
       << cron;
   EXPECT_NE(readFile(example("daily-event/tandem-midnite.timer")).find("OnCalendar=*-*-* 00:00:00"),
             std::string::npos);
