@@ -3,6 +3,7 @@
 // event's systemd units and cron line.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <sstream>
@@ -694,6 +696,55 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
   }
 }
 
+// The part of the README under heading, up to the next heading of its level or above (a line
+// in a fenced block is no heading).
+std::string readmeSection(const std::string& readme, const std::string& heading) {
+  const std::size_t level = heading.find(' ');
+  std::istringstream lines(readme);
+  std::string section;
+  bool in = false;
+  bool fenced = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("```") != std::string::npos) {
+      fenced = !fenced;
+    } else if (!fenced && line.rfind('#', 0) == 0) {
+      const std::size_t hashes = line.find_first_not_of('#');
+      if (in && hashes <= level) {
+        break;
+      }
+      in = in || line == heading;
+    }
+    if (in) {
+      section += line + "\n";
+    }
+  }
+  EXPECT_FALSE(section.empty()) << heading;
+  return section;
+}
+
+// The fenced blocks of a text, each with its lines' ends, the indent of a list's block removed.
+std::vector<std::string> fencedBlocks(const std::string& text) {
+  std::vector<std::string> blocks;
+  std::istringstream lines(text);
+  std::optional<std::string> block;
+  std::size_t indent = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const auto fence = line.find("```");
+    if (fence != std::string::npos) {
+      if (block) {
+        blocks.push_back(*block);
+        block.reset();
+      } else {
+        block.emplace();
+        indent = fence;
+      }
+    } else if (block) {
+      *block += line.substr(std::min(indent, line.find_first_not_of(' '))) + "\n";
+    }
+  }
+  return blocks;
+}
+
 // The source README without the parts that only a checkout of the sources can use.
 std::string withoutSourcesParts(std::string text) {
   const std::string opening = "<!-- from the sources";
@@ -804,6 +855,130 @@ TEST_F(InstalledExamplesTest, ReadmeTrialDoorCallGoesThrough) {
   EXPECT_NE(result.output.find("1 USERS records, 1 index entries, 1 node: no problems found"),
             std::string::npos)
       << result.output;
+  // What the README says of the check is what it prints: each of its notes is named there.
+  const std::string section = readmeSection(readme, "### A trial door call");
+  EXPECT_EQ(section.find("nothing wrong"), std::string::npos) << section;
+  std::istringstream lines(result.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (const auto note = line.find(": note: "); note != std::string::npos) {
+      EXPECT_NE(section.find("`" + line.substr(0, note) + "`"), std::string::npos)
+          << "the README's trial does not name the note " << line;
+    }
+  }
+}
+
+// The README's commands that make a board's folders and files by hand, pasted into a root
+// shell as the README gives them, on a board whose files belong to another user: what they make
+// belongs to the board's owner, whom ProDoor and the programs run as, and not to root.
+class ReadmeAsTheOwnerTest : public InstalledExamplesTest {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0 || !fs::exists("/usr/sbin/runuser")) {
+      GTEST_SKIP() << "not root, or no runuser: the commands cannot run as another user";
+    }
+    InstalledExamplesTest::SetUp();
+  }
+  // Runs the commands with the board's drive for /bbs and the user nobody for bbs, answers on
+  // standard input, and gives the run.
+  testing::ProgramResult runAsPasted(std::string commands, const TempDrive& drive,
+                                     const std::string& input = {}) {
+    replaceAll(commands, "/bbs", drive.root());
+    replaceAll(commands, "-u bbs ", "-u nobody ");
+    const char* path = std::getenv("PATH");
+    testing::ProgramOptions options;
+    options.arguments = {"-e", "-c", commands};
+    options.workingDirectory = drive.root();
+    options.input = input;
+    options.environment = {
+        {"PATH", prefix() + "/bin:" + (path != nullptr ? path : "/usr/bin:/bin")}};
+    return testing::runProgramBinary("/bin/sh", options);
+  }
+  static void giveToNobody(const TempDrive& drive) {
+    for (const auto& entry : fs::recursive_directory_iterator(drive.root())) {
+      EXPECT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+    }
+    EXPECT_EQ(::chown(drive.root().c_str(), 65534, 65534), 0);
+  }
+  static std::vector<std::string> notNobodys(const TempDrive& drive) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(drive.root())) {
+      struct stat info {};
+      if (::lstat(entry.path().c_str(), &info) == 0 && info.st_uid != 65534) {
+        found.push_back(fs::relative(entry.path(), drive.root()).string());
+      }
+    }
+    return found;
+  }
+};
+
+// Before the board's first call: the upload folders and the download log.
+TEST_F(ReadmeAsTheOwnerTest, FirstCallStepsLeaveTheOwnersFiles) {
+  const std::string section =
+      readmeSection(readFile(doc() + "/README.md"), "### The board's first door call");
+  const std::vector<std::string> blocks = fencedBlocks(section);
+  ASSERT_EQ(blocks.size(), 1U) << section;
+  TempDrive drive;
+  drive.makeDirectory("PRODOOR/MAIN");
+  giveToNobody(drive);
+  const testing::ProgramResult result = runAsPasted(blocks[0], drive);
+  EXPECT_EQ(result.exitCode, 0) << blocks[0] << "\n" << result.output;
+  for (const char* made : {"PRODOOR/MAIN/UP", "PRODOOR/MAIN/UP/PRIVATE", "PRODOOR/DOWNLOAD.TXT"}) {
+    EXPECT_TRUE(drive.exists(made)) << made;
+  }
+  EXPECT_EQ(notNobodys(drive), std::vector<std::string>{});
+}
+
+// The README's board of four nodes, set up as it says: the node folders and the copies of
+// RemoteAccess's CONFIG.RA (which HANDOFF and SEEDCONF read in each node's directory), then
+// SEEDCONF once per node, answered as a sysop answers it. The check then finds the four nodes and
+// nothing wrong with them (the lists are made later, as the README goes on), and every file is
+// the board owner's.
+TEST_F(ReadmeAsTheOwnerTest, FourNodeSetUpGoesThrough) {
+  const std::string section =
+      readmeSection(readFile(doc() + "/README.md"), "## A board of several nodes");
+  const std::vector<std::string> blocks = fencedBlocks(section);
+  ASSERT_GE(blocks.size(), 2U) << section;
+  ASSERT_NE(blocks[0].find("CONFIG.RA"), std::string::npos) << blocks[0];
+  ASSERT_NE(blocks[1].find("seedconf"), std::string::npos) << blocks[1];
+  TempDrive drive;
+  drive.write("RA/CONFIG.RA", configRaBytes(sampleConfig()));
+  giveToNobody(drive);
+  TempFolder answers;
+  writeFile(answers.path() + "/answers", "My BBS\n25\n1\n");
+  std::string setUp = blocks[1];
+  replaceAll(setUp, "seedconf)", "seedconf < '" + answers.path() + "/answers')");
+  const testing::ProgramResult made = runAsPasted(blocks[0] + setUp, drive);
+  EXPECT_EQ(made.exitCode, 0) << blocks[0] << setUp << "\n" << made.output;
+  for (int node = 1; node <= 4; ++node) {
+    const std::string n = std::to_string(node);
+    EXPECT_EQ(drive.read("RA" + n + "/CONFIG.RA"), drive.read("RA/CONFIG.RA")) << n;
+    EXPECT_TRUE(drive.exists("NODE" + n + "/PCBOARD.DAT")) << n;
+  }
+  EXPECT_EQ(notNobodys(drive), std::vector<std::string>{});
+  const testing::ProgramResult check = runAsPasted("TANDEM_DRIVE=/bbs tandem check || :", drive);
+  EXPECT_NE(check.output.find(", 4 nodes: "), std::string::npos) << check.output;
+  std::istringstream findings(check.output);
+  for (std::string line; std::getline(findings, line);) {
+    EXPECT_EQ(line.find("\\NODE"), std::string::npos) << line;
+    EXPECT_EQ(line.find("\\RA"), std::string::npos) << line;
+  }
+}
+
+// The README starts the door script as the board's owner, wherever it runs it.
+TEST_F(InstalledExamplesTest, ReadmeRunsTheDoorScriptAsTheBoardsOwner) {
+  const std::string readme = readFile(doc() + "/README.md");
+  int runs = 0;
+  for (const std::string& block : fencedBlocks(readme)) {
+    std::istringstream lines(block);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("door-call.sh\"") != std::string::npos ||
+          line.find("door-call.sh ") != std::string::npos) {
+        ++runs;
+        EXPECT_EQ(line.rfind("runuser -u bbs -- ", 0), 0U) << line;
+      }
+    }
+  }
+  EXPECT_GT(runs, 0);
 }
 
 // The copyright file beside the README gives the MIT licence in the words of LICENSE.
