@@ -40,6 +40,8 @@ struct ListCase {
   std::string list;
   bool oldOutput;  // an earlier output list stands on the drive
   int cleanCode;   // the exit code of a run without a fault: the list is damaged when not 0
+  // AREAGEN: the DLPATH.LST on the drive before the run, none when empty.
+  std::string dlpath;
   // Runs the builder; the screen's rows go to rows.
   std::function<int(TestMachine&, std::vector<std::string>& rows)> run;
   // The exit code a run ends with when the call failed with error, and the line it shows then,
@@ -103,6 +105,15 @@ std::string areaList(bool endLine) {
   return endLine ? list + "END\r\n" : list;
 }
 
+// The DLPATH.LST that a run on areaList leaves: each area's folder, once.
+std::string areaFolders() {
+  std::string list;
+  for (const char* area : {"Uploads", "Utilities", "Games", "Pictures"}) {
+    list += "C:\\FILES\\" + std::string(area) + "\\\r\n";
+  }
+  return list;
+}
+
 std::string bulletinList(bool tooLong) {
   std::string list;
   for (int i = 1; i <= 8; ++i) {
@@ -116,18 +127,69 @@ std::string bulletinList(bool tooLong) {
 
 std::vector<ListCase> listCases() {
   return {
-      {"AreaGenEndLine", "DIRLST.BBS", "DIR.LST", "DIR.NEW", areaList(true), true, DirLstWritten,
-       runBuilder<AreaGen>, areaGenExpects},
-      {"AreaGenNewList", "DIRLST.BBS", "DIR.LST", "DIR.NEW", areaList(true), false, DirLstWritten,
-       runBuilder<AreaGen>, areaGenExpects},
-      {"AreaGenNoEndLine", "DIRLST.BBS", "DIR.LST", "DIR.NEW", areaList(false), true,
-       DirListBbsDamaged, runBuilder<AreaGen>, areaGenExpects},
-      {"NewsGenEndLine", "BLTLST.BBS", "BLT.LST", "BLT.NEW", bulletinList(false), true, NewsGenDone,
-       runBuilder<NewsGen>, newsGenExpects},
-      {"NewsGenNewList", "BLTLST.BBS", "BLT.LST", "BLT.NEW", bulletinList(false), false,
-       NewsGenDone, runBuilder<NewsGen>, newsGenExpects},
-      {"NewsGenLineTooLong", "BLTLST.BBS", "BLT.LST", "BLT.NEW", bulletinList(true), true,
-       BltListBbsDamaged, runBuilder<NewsGen>, newsGenExpects},
+      {"AreaGenEndLine",
+       "DIRLST.BBS",
+       "DIR.LST",
+       "DIR.NEW",
+       areaList(true),
+       true,
+       DirLstWritten,
+       {},
+       runBuilder<AreaGen>,
+       areaGenExpects},
+      {"AreaGenNewList",
+       "DIRLST.BBS",
+       "DIR.LST",
+       "DIR.NEW",
+       areaList(true),
+       false,
+       DirLstWritten,
+       {},
+       runBuilder<AreaGen>,
+       areaGenExpects},
+      // Built again with the folders as they were: DLPATH.LST is read and left as it is.
+      {"AreaGenFoldersAsBefore", "DIRLST.BBS", "DIR.LST", "DIR.NEW", areaList(true), true,
+       DirLstWritten, areaFolders(), runBuilder<AreaGen>, areaGenExpects},
+      {"AreaGenNoEndLine",
+       "DIRLST.BBS",
+       "DIR.LST",
+       "DIR.NEW",
+       areaList(false),
+       true,
+       DirListBbsDamaged,
+       {},
+       runBuilder<AreaGen>,
+       areaGenExpects},
+      {"NewsGenEndLine",
+       "BLTLST.BBS",
+       "BLT.LST",
+       "BLT.NEW",
+       bulletinList(false),
+       true,
+       NewsGenDone,
+       {},
+       runBuilder<NewsGen>,
+       newsGenExpects},
+      {"NewsGenNewList",
+       "BLTLST.BBS",
+       "BLT.LST",
+       "BLT.NEW",
+       bulletinList(false),
+       false,
+       NewsGenDone,
+       {},
+       runBuilder<NewsGen>,
+       newsGenExpects},
+      {"NewsGenLineTooLong",
+       "BLTLST.BBS",
+       "BLT.LST",
+       "BLT.NEW",
+       bulletinList(true),
+       true,
+       BltListBbsDamaged,
+       {},
+       runBuilder<NewsGen>,
+       newsGenExpects},
   };
 }
 
@@ -160,6 +222,9 @@ TEST_P(ListFaultSweepTest, EveryCallFailingOrKilledKeepsTheListsAndTheNextRunWri
     drive.write(input, list);
     if (listCase.oldOutput) {
       drive.write(output, OldOutput);
+    }
+    if (!listCase.dlpath.empty()) {
+      drive.write("RA/DLPATH.LST", listCase.dlpath);
     }
   };
   std::vector<std::string> rows;
@@ -207,6 +272,9 @@ TEST_P(ListFaultSweepTest, EveryCallFailingOrKilledKeepsTheListsAndTheNextRunWri
         }
 
         EXPECT_EQ(drive.read(input), list);
+        if (!listCase.dlpath.empty()) {
+          EXPECT_EQ(drive.readText("RA/DLPATH.LST"), listCase.dlpath);
+        }
         if (!renamedInPlace(run, listCase)) {
           if (listCase.oldOutput) {
             EXPECT_EQ(drive.read(output), OldOutput);
