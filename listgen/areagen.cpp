@@ -83,16 +83,8 @@ void AreaGen::convertEntries() {
   if (!endLineSeen) {
     screen_.writeLine(missingEndLineNotice(DirListBbsName, dirListBbs_));
   }
-  damage.endLineMissing = !endLineSeen;
-  damage.lineFeedsAlone = dirListBbs_.sawLineFeed() && !dirListBbs_.sawCarriageReturn();
-  if (!entries.lineFeedLines().empty()) {
-    damage.firstLineFeedLine = entries.lineFeedLines().front().number;
-  }
-  if (entries.lineFeedLineCount() > 0 || damage.any()) {
-    mendPath_ = listPathForCommands(files_, DirListBbsName);
-    const auto warnings = lineFeedWarnings(DirListBbsName, entries, mendPath_, "areagen");
-    notices.insert(notices.end(), warnings.begin(), warnings.end());
-  }
+  mendPath_ =
+      takeStockOfList(files_, DirListBbsName, dirListBbs_, entries, "areagen", damage, notices);
 }
 
 void AreaGen::closeLists() {

@@ -85,16 +85,8 @@ void NewsGen::convertLines() {
   if (!endLineSeen) {
     screen_.writeLine(missingEndLineNotice(BltListBbsName, bltListBbs_));
   }
-  damage.endLineMissing = !endLineSeen;
-  damage.lineFeedsAlone = bltListBbs_.sawLineFeed() && !bltListBbs_.sawCarriageReturn();
-  if (!lines.lineFeedLines().empty()) {
-    damage.firstLineFeedLine = lines.lineFeedLines().front().number;
-  }
-  if (lines.lineFeedLineCount() > 0 || damage.any()) {
-    mendPath_ = listPathForCommands(files_, BltListBbsName);
-    const auto warnings = lineFeedWarnings(BltListBbsName, lines, mendPath_, "newsgen");
-    notices.insert(notices.end(), warnings.begin(), warnings.end());
-  }
+  mendPath_ =
+      takeStockOfList(files_, BltListBbsName, bltListBbs_, lines, "newsgen", damage, notices);
 }
 
 void NewsGen::showResult() {

@@ -33,6 +33,24 @@ std::string listPathForCommands(dos::FileSystem& files, std::string_view listNam
   return std::string(listName);
 }
 
+std::string takeStockOfList(dos::FileSystem& files, std::string_view listName,
+                            const dos::TextFile& list, const ListLines& lines,
+                            std::string_view program, ListDamage& damage,
+                            std::vector<std::string>& notices) {
+  damage.endLineMissing = !lines.endLineSeen();
+  damage.lineFeedsAlone = list.sawLineFeed() && !list.sawCarriageReturn();
+  if (!lines.lineFeedLines().empty()) {
+    damage.firstLineFeedLine = lines.lineFeedLines().front().number;
+  }
+  if (lines.lineFeedLineCount() == 0 && !damage.any()) {
+    return {};
+  }
+  std::string mendPath = listPathForCommands(files, listName);
+  const auto warnings = lineFeedWarnings(listName, lines, mendPath, program);
+  notices.insert(notices.end(), warnings.begin(), warnings.end());
+  return mendPath;
+}
+
 std::vector<std::string> lineFeedWarnings(std::string_view listName, const ListLines& lines,
                                           std::string_view mendPath, std::string_view program) {
   std::vector<std::string> warnings;

@@ -48,6 +48,15 @@ struct ListDamage {
 // its name when the drive cannot tell the host path.
 std::string listPathForCommands(dos::FileSystem& files, std::string_view listName);
 
+// Once a builder has read its list through (lines, from the text file list): what makes it
+// damaged, besides the line too long that NEWSGEN sets itself, and a warning in notices for each
+// line that held an LF. Gives the path that the commands mending the list name, or nothing when
+// none is due.
+std::string takeStockOfList(dos::FileSystem& files, std::string_view listName,
+                            const dos::TextFile& list, const ListLines& lines,
+                            std::string_view program, ListDamage& damage,
+                            std::vector<std::string>& notices);
+
 // The warnings, a line each for standard error, of the lines of a list that held an LF, each with
 // its number, what was read of it and the command that mends the file (mendPath names it), and
 // one line that counts those not named. program is the builder's name, for its "run again".
