@@ -1156,8 +1156,7 @@ TEST_F(InstalledExamplesTest, CronLineRunsNothingOnceThePackageIsGone) {
 
 // The package declares what its examples run, as Debian's policy has it: DOSBox, which the door
 // script needs on nearly every board, as a recommendation; cron, for the daily event where
-// systemd is not the init, and dos2unix as suggestions. The programs depend on the C library
-// alone.
+// systemd is not the init, and dos2unix as suggestions. None of them is a dependency.
 TEST(PackageTest, DeclaresWhatTheExamplesRun) {
   const fs::path cpack = fs::path(TANDEM_CMAKE).parent_path() / "cpack";
   if (!fs::exists("/usr/bin/dpkg-deb") || !fs::exists(cpack) ||
@@ -1180,8 +1179,10 @@ TEST(PackageTest, DeclaresWhatTheExamplesRun) {
   };
   EXPECT_EQ(field("Recommends"), "dosbox\n");
   EXPECT_EQ(field("Suggests"), "cron | cron-daemon, dos2unix\n");
-  EXPECT_EQ(field("Depends").rfind("libc6 ", 0), 0U) << field("Depends");
-  EXPECT_EQ(field("Depends").find(','), std::string::npos) << field("Depends");
+  // What a build links (its sanitizers, say) is all it depends on: the examples' tools are none.
+  for (const char* tool : {"dosbox", "cron", "dos2unix"}) {
+    EXPECT_EQ(field("Depends").find(tool), std::string::npos) << field("Depends");
+  }
 }
 
 // The cron line does what the timer does: the same program, the same drive as the environment
