@@ -66,9 +66,10 @@ class ListLines {
   // The list ended at its END line rather than at the end of the file.
   [[nodiscard]] bool endLineSeen() const { return endLineSeen_; }
 
-  // The lines that held an LF, in the part read or the part skipped: on DOS a line ends with CR
-  // LF, so each is some lines of the list that an editor on Linux saved with LF alone, which the
-  // builder reads as one. The first few are kept, and all are counted.
+  // The lines read into short strings, as the builders read them, that held an LF, in the part
+  // read or the part skipped: on DOS a line ends with CR LF, so each is some lines of the list
+  // that an editor on Linux saved with LF alone, which the builder reads as one. The first few
+  // are kept, and all are counted.
   static constexpr std::size_t LineFeedLinesKept = 10;
   [[nodiscard]] const std::vector<LineFeedLine>& lineFeedLines() const { return lineFeedLines_; }
   [[nodiscard]] std::size_t lineFeedLineCount() const { return lineFeedLineCount_; }
@@ -86,13 +87,10 @@ class ListLines {
     }
     return status;
   }
+  // The check measures its lines and tells of an LF in them itself.
   dos::Status read(MeasuredLine& line) {
     ++lines_;
-    const dos::Status status = list_.readLine(std::span<char>(line.chars), line.length);
-    if (list_.lineHeldLineFeed()) [[unlikely]] {
-      noteLineFeed(line.view(), line.chars.size());
-    }
-    return status;
+    return list_.readLine(std::span<char>(line.chars), line.length);
   }
   void sawEndLine() { endLineSeen_ = true; }
 

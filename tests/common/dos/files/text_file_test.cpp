@@ -222,6 +222,17 @@ TEST_F(TextFileTest, ReaderTellsWhichLineEndsItSaw) {
   ASSERT_TRUE(file.openRead("LIST2").ok());
   ASSERT_TRUE(file.readLine(line, 255).ok());
   EXPECT_TRUE(file.sawCarriageReturn());
+  // What a file held is its own: the next file opened starts with none of it.
+  drive.write("RA/LIST3", "A\nB\rC\r");
+  ASSERT_TRUE(file.openRead("LIST3").ok());
+  ASSERT_TRUE(file.readLine(line, 255).ok());
+  EXPECT_TRUE(file.lineHeldLineFeed());
+  drive.write("RA/LIST4", "A\rB\r");
+  ASSERT_TRUE(file.openRead("LIST4").ok());
+  EXPECT_FALSE(file.lineHeldLineFeed());
+  ASSERT_TRUE(file.readLine(line, 255).ok());
+  EXPECT_FALSE(file.sawLineFeed());
+  EXPECT_FALSE(file.lineHeldLineFeed());
 }
 
 // The line reader against a model that works on the whole text at once, over texts whose line
