@@ -127,6 +127,7 @@ TEST_F(ListProgramTest, DamagedListsKeepTheOldListsAndSayWhy) {
     std::string screen;
     std::vector<std::string> errors;  // each line up to its mend command, or whole
     bool mendable;
+    std::size_t mendedEntries;  // what the list gives once mended
   };
   const std::string sampleAreas =
       "C:\\PRODOOR\\MAIN\\DIR1\r\nC:\\FILES\\\r\nMain Board\r\n"
@@ -142,7 +143,24 @@ TEST_F(ListProgramTest, DamagedListsKeepTheOldListsAndSayWhy) {
        {areaWarning,
         "areagen: DIRLST.BBS is damaged: it has no END line that DOS can see: line 10 holds an "
         "LF. DIR.LST is left as it was; mend its line ends with "},
-       true},
+       true,
+       4},
+      {"areas written by cat >",
+       "areagen",
+       "C:\\FILES\\LIST\nC:\\FILES\\\nAll files\nEND\n",
+       AreaGenBanner +
+           "Reading DIRLST.BBS File...\r\n\r\n"
+           "DIRLST.BBS has no END line; its lines must end with CR LF, not LF alone.\r\n"
+           "DIR.LST Written.\r\n",
+       {"areagen: warning: DIRLST.BBS line 1 holds an LF, \"C:\\FILES\\LIST\" LF \"C:\\FILES\\\" "
+        "LF \"All fi\": on DOS a line ends with CR LF, so the lines an editor on Linux saved with "
+        "LF "
+        "alone are read as one; mend the file's line ends with ",
+        "areagen: DIRLST.BBS is damaged: its lines end with LF alone, as an editor on Linux saves "
+        "them, so DOS reads it as one line and finds no END line. DIR.LST is left as it was; mend "
+        "its line ends with "},
+       true,
+       1},
       {"bulletins written by cat >",
        "newsgen",
        "HELLO\nNEWS\nRULES\nEND\n",
@@ -156,7 +174,8 @@ TEST_F(ListProgramTest, DamagedListsKeepTheOldListsAndSayWhy) {
         "newsgen: BLTLST.BBS is damaged: its lines end with LF alone, as an editor on Linux saves "
         "them, so DOS reads it as one line and finds no END line. BLT.LST is left as it was; mend "
         "its line ends with "},
-       true},
+       true,
+       3},
       {"bulletin line too long",
        "newsgen",
        "ONE\r\n" + std::string(31, 'x') + "\r\nTHREE\r\n",
@@ -166,7 +185,8 @@ TEST_F(ListProgramTest, DamagedListsKeepTheOldListsAndSayWhy) {
        {"newsgen: BLTLST.BBS is damaged: line 2 is 31 characters, where a bulletin line has room "
         "for 30, and it has no END line, so it may have been cut short. BLT.LST is left as it "
         "was; shorten the line, end the list with a line END and run newsgen again\n"},
-       false},
+       false,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,11 +226,12 @@ TEST_F(ListProgramTest, DamagedListsKeepTheOldListsAndSayWhy) {
     EXPECT_EQ(result.exitCode, 0) << result.output << result.errors;
     EXPECT_EQ(result.errors, "");
     if (areas) {
-      EXPECT_EQ(drive.read("RA/DIR.LST").size(), 4U * 96);
+      EXPECT_EQ(drive.read("RA/DIR.LST").size(), c.mendedEntries * 96);
     } else {
       EXPECT_EQ(drive.readText("RA/BLT.LST"), "HELLO" + std::string(25, ' ') + "NEWS" +
                                                   std::string(26, ' ') + "RULES" +
                                                   std::string(25, ' '));
+      EXPECT_EQ(c.mendedEntries, 3U);
     }
   }
 }
