@@ -72,9 +72,7 @@ void NewsGen::convertLines() {
     }
     if (line.size() > BltLstEntryWidth && !lineTooLong) {
       lineTooLong = true;
-      // A line of 255 characters may be longer still: only that many are read.
-      damage.lineTooLong = {lines.lineNumber(),
-                            line.size() < LongestListLine ? line.size() : LongestListLine + 1};
+      damage.lineTooLong = {lines.lineNumber(), line.size()};
     }
     if (!lineTooLong) {
       const BltLstEntry entry = bltLstEntry(line.view());

@@ -97,11 +97,9 @@ std::string damagedListLine(std::string_view listName, std::string_view builtNam
     if (damage.lineTooLong) {
       const auto [number, length] = *damage.lineTooLong;
       add(fault, "",
-          "line " + std::to_string(number) + " is " +
-              (length > LongestListLine ? "longer than " + std::to_string(LongestListLine)
-                                        : std::to_string(length)) +
-              " characters, where a bulletin line has room for " +
-              std::to_string(BltLstEntryWidth));
+          "line " + std::to_string(number) + " is " + std::to_string(length) +
+              (length >= LongestListLine ? " characters or more" : " characters") +
+              ", where a bulletin line has room for " + std::to_string(BltLstEntryWidth));
       add(remedy, "", "shorten the line");
     }
     if (damage.endLineMissing && damage.firstLineFeedLine) {

@@ -37,8 +37,8 @@ struct ListDamage {
   bool lineFeedsAlone = false;
   // The first line that held an LF, where some lines do: the END line may be hidden in one.
   std::optional<std::size_t> firstLineFeedLine;
-  // NEWSGEN: the first line longer than a bulletin line, its number and length (256 for longer
-  // than the 255 characters read of it).
+  // NEWSGEN: the first line longer than a bulletin line, its number and the characters read of
+  // it: 255 stands for 255 or more, as no more are read.
   std::optional<std::pair<std::size_t, std::size_t>> lineTooLong;
 
   [[nodiscard]] bool any() const { return endLineMissing || lineTooLong; }
