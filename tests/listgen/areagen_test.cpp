@@ -165,18 +165,27 @@ TEST_F(AreaGenTest, LinesThatHoldAnLfAreNamed) {
                 "warning: DIRLST.BBS line 3 holds an LF, after the 35 characters read of it, \"" +
                     a35 + "\"" + mend}));
 
-  std::string list;
-  for (int area = 1; area <= 12; ++area) {
-    list += "A\nB\r\nFILES\r\nNAME\r\n";
+  for (const auto& [areas, more] : {std::pair{11, "1 more line"}, std::pair{12, "2 more lines"}}) {
+    std::string list;
+    for (int area = 1; area <= areas; ++area) {
+      list += "A\nB\r\nFILES\r\nNAME\r\n";
+    }
+    drive.write("RA/DIRLST.BBS", list + "END\r\n");
+    result = run();
+    EXPECT_EQ(result.exitCode, 0);
+    ASSERT_EQ(result.notices.size(), 11U);
+    EXPECT_EQ(result.notices[9], "warning: DIRLST.BBS line 28 holds an LF, \"A\" LF \"B\"" + mend);
+    EXPECT_EQ(result.notices[10], "warning: DIRLST.BBS holds " + std::string(more) +
+                                      " with an LF; mend the file's line ends with sed -i "
+                                      "'s/\\r*$/\\r/' 'DIRLST.BBS' and run areagen again");
   }
-  drive.write("RA/DIRLST.BBS", list + "END\r\n");
-  result = run();
-  EXPECT_EQ(result.exitCode, 0);
-  ASSERT_EQ(result.notices.size(), 11U);
-  EXPECT_EQ(result.notices[9], "warning: DIRLST.BBS line 28 holds an LF, \"A\" LF \"B\"" + mend);
-  EXPECT_EQ(result.notices[10],
-            "warning: DIRLST.BBS holds 2 more lines with an LF; mend the file's line ends with sed "
-            "-i 's/\\r*$/\\r/' 'DIRLST.BBS' and run areagen again");
+  // Ten lines are all named, and nothing is counted.
+  std::string ten;
+  for (int area = 1; area <= 10; ++area) {
+    ten += "A\nB\r\nFILES\r\nNAME\r\n";
+  }
+  drive.write("RA/DIRLST.BBS", ten + "END\r\n");
+  EXPECT_EQ(run().notices.size(), 10U);
 }
 
 TEST_F(AreaGenTest, LongListWithoutEndLineKeepsTheOldList) {
