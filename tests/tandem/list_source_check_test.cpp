@@ -1,6 +1,8 @@
 // The check reads DIRLST.BBS and BLTLST.BBS as AREAGEN and NEWSGEN read them: on sources of every
 // odd kind, the list the builder wrote is the one the check expects, and a list one byte off or
 // one entry short is named.
+#include "tandem/check/list_source_check.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include "listgen/exit_codes.h"
 #include "listgen/newsgen.h"
 #include "support/faulty_file_system.h"
+#include "support/forwarding_file_system.h"
 #include "support/test_machine.h"
 #include "tandem/check/check.h"
 
@@ -188,6 +191,29 @@ TEST_P(ListSourceCheckTest, WhatNewsGenWroteIsWhatTheCheckExpects) {
       list.assign(30, ' ');
     }
   }));
+}
+
+// The command that mends the line ends names the list as the host has it, in the list's folder,
+// and the DOS name where the drive cannot tell the host's.
+TEST(ListSourceMendTest, CommandNamesTheListAsTheHostHasIt) {
+  TempDrive drive;
+  drive.makeDirectory("PRODOOR/MAIN");
+  drive.write("PRODOOR/MAIN/dirlst.bbs", "Area\nFiles\nFolder\nEND\n");
+  dos::HostFileSystem host = drive.fileSystem();
+  testing::ForwardingFileSystem noHostPaths(host);
+  const ListAndSource pair{"\\PRODOOR\\MAIN\\DIR.LST", "\\PRODOOR\\MAIN\\DIRLST.BBS", true,
+                           "run areagen in \\PRODOOR\\MAIN", false};
+  for (const auto& [files, name] :
+       {std::pair<dos::FileSystem*, std::string>{&host, "dirlst.bbs"},
+        std::pair<dos::FileSystem*, std::string>{&noHostPaths, "DIRLST.BBS"}}) {
+    SCOPED_TRACE(name);
+    const SourceFindings found = checkListSource(*files, pair);
+    ASSERT_FALSE(found.findings.empty());
+    EXPECT_EQ(found.findings[0].code, "list-source-lf");
+    EXPECT_NE(found.findings[0].text.find("(sed -i 's/\\r*$/\\r/' '" + name + "' in that folder)"),
+              std::string::npos)
+        << found.findings[0].text;
+  }
 }
 
 // Lists of many blocks: the check reads a list a block of 2048 records at a time, and finds the
