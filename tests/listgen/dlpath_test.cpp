@@ -268,6 +268,20 @@ TEST(DlpathLstTest, ListOfTheFoldersAsMetIsReadOnceAndLeftAlone) {
     EXPECT_EQ(opens, 1);
     EXPECT_EQ(drive.readText("RA/DLPATH.LST"), before);
   }
+  // A list that its look-up finds and its open does not is one not there: written anew.
+  TempDrive drive;
+  drive.write("RA/DIRLST.BBS", golden("DIRLST.BBS"));
+  drive.write("RA/DLPATH.LST", asMet);
+  TestMachine machine(drive);
+  machine.files.failOn(Op::Open, std::string(DlpathLstName), dos::DosError::FileNotFound);
+  dos::VirtualScreen screen;
+  AreaGen areagen(machine.files, screen);
+  ASSERT_EQ(machine.run([&] { areagen.run(); }), 0) << machine.text();
+  const auto& calls = machine.files.calls();
+  EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const auto& call) {
+    return (call.op == Op::Create || call.op == Op::CreateNew) && call.path == NewDlpathLstName;
+  }));
+  EXPECT_EQ(drive.readText("RA/DLPATH.LST"), asMet);
 }
 
 // Short folders: one of one letter, the root, and an empty line of the sysop's, which is no
