@@ -40,8 +40,8 @@ Exit codes:
   40   USERS is full and a new caller cannot be added
   41   TANDEM_PCBOARD_SYS names no PCBOARD.SYS on the drive, TANDEM_NODE is
        not a node number, TANDEM_RA no folder from the drive's root, or the
-       PCBOARD.DAT beside PCBOARD.SYS is another node's or runs no network;
-       nothing was written
+       PCBOARD.DAT beside PCBOARD.SYS is missing, another node's or runs no
+       network; nothing was written
   78   TANDEM_DRIVE is unset or names no folder; nothing was touched
   255  Ctrl-C or Ctrl-Break, SIGTERM or SIGHUP
   N    a failed disk operation, after "Runtime error N at SSSS:OOOO"

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/board_paths.h"
+#include "common/shell_quote.h"
 #include "tandem/board/board.h"
 #include "tandem/board/node_folders.h"
 
@@ -17,16 +18,6 @@ constexpr std::string_view ListFolder = "\\PRODOOR\\MAIN";
 // The highest node whose ProDoor writes a caller log of its own number: nodes 100 and up write to
 // the log of their first two digits.
 constexpr int LastOwnLogNode = 99;
-
-// A host path as a shell takes it whatever it holds: in single quotes, a quote as '\''.
-std::string shellQuoted(std::string_view path) {
-  std::string quoted = "'";
-  for (const char c : path) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  quoted += '\'';
-  return quoted;
-}
 
 struct BoardFile {
   std::string path;

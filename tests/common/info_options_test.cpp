@@ -69,8 +69,8 @@ const std::vector<Program>& programs() {
        {"TANDEM_DRIVE", "TANDEM_SYSOP_PASSWORD", "TANDEM_NODE", "TANDEM_PCBOARD_SYS", "TANDEM_RA"},
        {"0", "10", "40", "41", "78", "255"}},
       {"midnite", {"TANDEM_DRIVE", "TANDEM_LOCK_TIMEOUT"}, {"0", "33", "50", "78", "255"}},
-      {"areagen", {"TANDEM_DRIVE"}, {"0", "2", "78", "255"}},
-      {"newsgen", {"TANDEM_DRIVE"}, {"0", "78", "255"}},
+      {"areagen", {"TANDEM_DRIVE"}, {"0", "2", "60", "78", "255"}},
+      {"newsgen", {"TANDEM_DRIVE"}, {"0", "60", "78", "255"}},
   };
   return All;
 }
@@ -118,6 +118,36 @@ TEST(InfoOptionsTest, HelpNamesEverySettingAndExitCode) {
       EXPECT_LT(end - start, 80U) << help.substr(start, end - start);
     }
     EXPECT_EQ(help.find('\r'), std::string::npos);
+  }
+}
+
+// Each exit code of --help is in the program's manual page, under EXIT STATUS, and those of its
+// own (not 78 and 255, which the README gives for every program) in its row of the README's
+// table of the programs, so that a batch file's author finds every code wherever they look.
+TEST(InfoOptionsTest, ManualPageAndReadmeNameEveryExitCode) {
+  const auto text = [](const std::string& path) {
+    const Bytes bytes = readHostFile(path);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const std::string readme = text(std::string(TANDEM_SOURCE_DIR) + "/README.md");
+  for (const Program& program : programs()) {
+    SCOPED_TRACE(program.name);
+    const std::string page = text(std::string(TANDEM_SOURCE_DIR) + "/man/" + program.name + ".1");
+    const auto status = page.find("\n.Sh EXIT STATUS\n");
+    ASSERT_NE(status, std::string::npos);
+    const std::string section = page.substr(status, page.find("\n.Sh ", status + 1) - status);
+    const auto row = readme.find("\n| `" + program.name + "` |");
+    ASSERT_NE(row, std::string::npos);
+    const std::string line = readme.substr(row + 1, readme.find('\n', row + 1) - row - 1);
+    const std::string codes = line.substr(line.rfind('|', line.size() - 2));
+    for (const std::string& code : program.exitCodes) {
+      EXPECT_NE(section.find("\n.It " + code + "\n"), std::string::npos) << code;
+      if (code != "78" && code != "255") {
+        EXPECT_TRUE(codes.find("| " + code + " ") != std::string::npos ||
+                    codes.find("; " + code + " ") != std::string::npos)
+            << code << " in " << codes;
+      }
+    }
   }
 }
 

@@ -397,10 +397,18 @@ INSTANTIATE_TEST_SUITE_P(
                         "Area 1\nFiles\n\\FILES\\AREA1\nArea 2\nFiles\n\\FILES\\AREA2\nEND\n");
               },
               {"\\PRODOOR\\MAIN\\DIRLST.BBS line 1: ends with LF alone, where DOS needs CR LF: "
-               "AREAGEN reads it and the lines after it as one line; save the list with CR LF line "
-               "ends (unix2dos) and run areagen in \\PRODOOR\\MAIN",
-               "\\PRODOOR\\MAIN\\DIR.LST record 1: differs from what DIRLST.BBS beside it gives "
-               "(its lines 1 to 3): run areagen in \\PRODOOR\\MAIN"}},
+               "AREAGEN reads it and the lines after it as one line; mend the line ends (sed -i "
+               "'s/\\r*$/\\r/' 'DIRLST.BBS' in that folder) and run areagen in \\PRODOOR\\MAIN"}},
+        Fault{"DirListBbsWithoutEndLine",
+              [](const TempDrive& d) {
+                // AREAGEN leaves DIR.LST as it was, which is then neither held against the list
+                // nor called older than it.
+                d.write("PRODOOR/MAIN/DIRLST.BBS", "Area 1\r\nFiles\r\n\\FILES\\AREA1\r\n");
+                testing::setAge(d, "PRODOOR/MAIN/DIR.LST", std::chrono::minutes(120));
+              },
+              {"\\PRODOOR\\MAIN\\DIRLST.BBS: has no END line, so AREAGEN takes the list for one "
+               "cut short and leaves DIR.LST as it was: end the list with a line END and run "
+               "areagen in \\PRODOOR\\MAIN"}},
         Fault{"DirListBbsLinesTooLongForTheirFields",
               [](const TempDrive& d) {
                 // Cut to their fields, the lines give the records DIR.LST holds.
@@ -447,7 +455,7 @@ INSTANTIATE_TEST_SUITE_P(
                 testing::setAge(d, "PRODOOR/MAIN/BLTLST.BBS", std::chrono::minutes(60));
               },
               {"\\PRODOOR\\MAIN\\BLTLST.BBS line 2: 255 characters, where a bulletin line has "
-               "room for 30: NEWSGEN leaves it and every line after it out of BLT.LST; shorten it "
+               "room for 30: NEWSGEN leaves BLT.LST as it was while a line is too long; shorten it "
                "and run newsgen in \\PRODOOR\\MAIN"}},
         Fault{"BltListBbsLineOver255",
               [](const TempDrive& d) {
@@ -456,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
                 testing::setAge(d, "PRODOOR/MAIN/BLTLST.BBS", std::chrono::minutes(60));
               },
               {"\\PRODOOR\\MAIN\\BLTLST.BBS line 2: more than 255 characters, where a bulletin "
-               "line has room for 30: NEWSGEN leaves it and every line after it out of BLT.LST; "
+               "line has room for 30: NEWSGEN leaves BLT.LST as it was while a line is too long; "
                "shorten it and run newsgen in \\PRODOOR\\MAIN"}},
         Fault{"BltListBbsWithLineFeedsAfterALongLine",
               [](const TempDrive& d) {
@@ -464,13 +472,11 @@ INSTANTIATE_TEST_SUITE_P(
                 d.write("PRODOOR/MAIN/BLTLST.BBS", std::string(300, 'B') + "\nEND\n");
               },
               {"\\PRODOOR\\MAIN\\BLTLST.BBS line 1: ends with LF alone, where DOS needs CR LF: "
-               "NEWSGEN reads it and the lines after it as one line; save the list with CR LF line "
-               "ends (unix2dos) and run newsgen in \\PRODOOR\\MAIN",
+               "NEWSGEN reads it and the lines after it as one line; mend the line ends (sed -i "
+               "'s/\\r*$/\\r/' 'BLTLST.BBS' in that folder) and run newsgen in \\PRODOOR\\MAIN",
                "\\PRODOOR\\MAIN\\BLTLST.BBS line 1: more than 255 characters, where a bulletin "
-               "line has room for 30: NEWSGEN leaves it and every line after it out of BLT.LST; "
-               "shorten it and run newsgen in \\PRODOOR\\MAIN",
-               "\\PRODOOR\\MAIN\\BLT.LST: holds 1 entry, where BLTLST.BBS beside it gives 0 "
-               "entries: run newsgen in \\PRODOOR\\MAIN"}},
+               "line has room for 30: NEWSGEN leaves BLT.LST as it was while a line is too long; "
+               "shorten it and run newsgen in \\PRODOOR\\MAIN"}},
         Fault{"DirLstOfMoreAreasThanItsList",
               [](const TempDrive& d) { d.write("PRODOOR/MAIN/DIR.LST", testing::dirLstFile(3)); },
               {"\\PRODOOR\\MAIN\\DIR.LST: holds 3 records, where DIRLST.BBS beside it gives 2 "
@@ -482,17 +488,15 @@ INSTANTIATE_TEST_SUITE_P(
                 testing::setAge(d, "PRODOOR/MAIN/BLTLST.BBS", std::chrono::minutes(60));
               },
               {"\\PRODOOR\\MAIN\\BLTLST.BBS line 2: 31 characters, where a bulletin line has "
-               "room for 30: NEWSGEN leaves it and every line after it out of BLT.LST; shorten it "
+               "room for 30: NEWSGEN leaves BLT.LST as it was while a line is too long; shorten it "
                "and run newsgen in \\PRODOOR\\MAIN"}},
         Fault{"BltListBbsWithLineFeedsFromItsSecondLine",
               [](const TempDrive& d) {
                 d.write("PRODOOR/MAIN/BLTLST.BBS", "Bulletin 1\r\nBulletin 2\nEND\n");
               },
               {"\\PRODOOR\\MAIN\\BLTLST.BBS line 2: ends with LF alone, where DOS needs CR LF: "
-               "NEWSGEN reads it and the lines after it as one line; save the list with CR LF line "
-               "ends (unix2dos) and run newsgen in \\PRODOOR\\MAIN",
-               "\\PRODOOR\\MAIN\\BLT.LST: holds 1 entry, where BLTLST.BBS beside it gives 2 "
-               "entries: run newsgen in \\PRODOOR\\MAIN"}},
+               "NEWSGEN reads it and the lines after it as one line; mend the line ends (sed -i "
+               "'s/\\r*$/\\r/' 'BLTLST.BBS' in that folder) and run newsgen in \\PRODOOR\\MAIN"}},
         Fault{"BltLstEntryOfAnotherBulletin",
               [](const TempDrive& d) {
                 Bytes list = testing::bltLstFile(1);
