@@ -60,6 +60,7 @@ void Seedconf::run() {
   writePcboardDat();
   writeSecurityFiles();
   writeCnames();
+  makeUploadDirs();
   forgetConfinfo();
   writeUsernet();
 }

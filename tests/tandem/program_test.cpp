@@ -431,11 +431,7 @@ TEST(TandemProgramTest, TwoNodesSetUpBySeedconfAndHandoffCheckClean) {
           "\\PRODOOR\\PCBTEXT: note: missing: ProDoor's W command needs it, unless PCBOARD.DAT "
           "line 75 is \"-1\"; copy PCBoard 14's PCBTEXT here\n"
           "\\PRODOOR\\DOWNLOAD.TXT: note: missing: ProDoor logs downloads only into a file that "
-          "is there; make it an empty file to have them logged\n"
-          "\\PRODOOR\\MAIN\\UP: note: not a folder on the drive: the upload folder of "
-          "\\PRODOOR\\CNAMES line 16, where ProDoor puts uploads; make it\n"
-          "\\PRODOOR\\MAIN\\UP\\PRIVATE: note: not a folder on the drive: the private upload "
-          "folder of \\PRODOOR\\CNAMES line 19, where ProDoor puts uploads; make it\n" +
+          "is there; make it an empty file to have them logged\n" +
           testing::DlpathNote + "\n2 USERS records, 2 index entries, 2 nodes: no problems found\n");
   testing::writeProdoorsOwnFiles(drive);
   const ProgramResult clean = tandem(drive, {"check"});
