@@ -117,6 +117,21 @@ TEST_P(ProdoorFilesCheckTest, WhatTheBoardLacksIsNamed) {
   EXPECT_EQ(report.problems(), GetParam().problems);
 }
 
+// An upload folder of CNAMES that is not there: every upload is lost.
+std::string uploadFolderMissing(const std::string& folder, const std::string& what,
+                                const std::string& cnames, int line) {
+  return folder + ": not a folder on the drive: the " + what + " of " + cnames + " line " +
+         std::to_string(line) +
+         ", where ProDoor puts uploads: every upload is lost; run seedconf, which makes it, or "
+         "make it as the board's owner";
+}
+const std::string UpMissing =
+    uploadFolderMissing("\\PRODOOR\\MAIN\\UP", "upload folder", "\\PRODOOR\\CNAMES", 16);
+const std::string PrivateMissing = uploadFolderMissing(
+    "\\PRODOOR\\MAIN\\UP\\PRIVATE", "private upload folder", "\\PRODOOR\\CNAMES", 19);
+
+const std::string UpNotOffered = testing::notOfferedNote("\\PRODOOR\\MAIN\\UP");
+
 const std::string RecordOneNote =
     "\\PRODOOR\\USERS record 1: note: holds \"ANN ARCHER\", not the sysop \"SAMPLE USER\" of "
     "PCBOARD.DAT line 2: ProDoor gives record 1 the sysop's rights, the mail to SYSOP among them; "
@@ -191,18 +206,18 @@ INSTANTIATE_TEST_SUITE_P(
                           withLine(testing::setupFiles().cnames, 16, "UPLOADS\\"));
                   d.remove("PRODOOR/CNAMES");
                 },
-                {"\\PRODOOR\\MAIN\\UPLOADS: note: not a folder on the drive: the upload folder of "
-                 "\\PRODOOR\\MAIN\\CNAMES2 line 16, where ProDoor puts uploads; make it",
-                 testing::DlpathNote}},
+                {uploadFolderMissing("\\PRODOOR\\MAIN\\UPLOADS", "upload folder",
+                                     "\\PRODOOR\\MAIN\\CNAMES2", 16),
+                 testing::notOfferedNote("\\PRODOOR\\MAIN\\UPLOADS"), testing::DlpathNote},
+                1},
         Lacking{"CnamesCutAfterLine19",
                 [](const TempDrive& d) {
                   d.remove("PRODOOR/MAIN/UP/PRIVATE");
                   d.write("PRODOOR/CNAMES",
                           firstLines(testing::textOf(testing::setupFiles().cnames), 19));
                 },
-                {"\\PRODOOR\\MAIN\\UP\\PRIVATE: note: not a folder on the drive: the private "
-                 "upload folder of \\PRODOOR\\CNAMES line 19, where ProDoor puts uploads; make it"},
-                1},
+                {PrivateMissing},
+                2},
         Lacking{"PcbtextInTheFolderOfLine27",
                 [](const TempDrive& d) {
                   d.write("PRODOOR/PCBOARD.DAT", pcboardDatWith(27, "\\PRODOOR\\MAIN\\"));
@@ -216,11 +231,36 @@ INSTANTIATE_TEST_SUITE_P(
                   d.remove("PRODOOR/MAIN/UP");
                   d.write("PRODOOR/MAIN/UP", "a file");
                 },
-                {"\\PRODOOR\\MAIN\\UP: note: not a folder on the drive: the upload folder of "
-                 "\\PRODOOR\\CNAMES line 16, where ProDoor puts uploads; make it",
-                 "\\PRODOOR\\MAIN\\UP\\PRIVATE: note: not a folder on the drive: the private "
-                 "upload folder of \\PRODOOR\\CNAMES line 19, where ProDoor puts uploads; make it",
-                 testing::DlpathNote}},
+                {UpMissing, PrivateMissing, testing::DlpathNote},
+                2},
+        // New uploads are offered only when the sysop lists their folder: DLPATH.LST itself, or
+        // a list it takes in, as DOS names the folder, within the 30 characters ProDoor reads of
+        // a line. The private folder is the sysop's alone, and never asked for.
+        Lacking{"UploadsNotOffered",
+                [](const TempDrive& d) {
+                  d.write("PRODOOR/MAIN/DLPATH.LST",
+                          "Files\\\r\n\\PRODOOR\\MAIN\\UP\\PRIVATE\\\r\n");
+                },
+                {UpNotOffered, testing::DlpathNote}},
+        Lacking{"UploadsOfferedThroughATakenInList",
+                [](const TempDrive& d) {
+                  d.write("PRODOOR/MAIN/DLPATH.LST", "Files\\\r\n@\\PRODOOR\\MAIN\\MORE.LST\r\n");
+                  d.write("PRODOOR/MAIN/MORE.LST", "\\FILES\\\r\nc:\\prodoor\\main\\up  \r\n");
+                },
+                {testing::DlpathNote}},
+        Lacking{"UploadsNamedPastWhatProDoorReads",
+                [](const TempDrive& d) {
+                  d.write("PRODOOR/MAIN/DLPATH.LST",
+                          "\\PRODOOR\\MAIN\\..\\..\\PRODOOR\\MAIN\\UP\\\r\n");
+                },
+                {UpNotOffered, testing::DlpathNote}},
+        Lacking{"ListsThatTakeInEachOther",
+                [](const TempDrive& d) {
+                  d.write("PRODOOR/MAIN/DLPATH.LST", "@MAIN\\A.LST\r\n");
+                  d.write("PRODOOR/MAIN/A.LST", "@\\PRODOOR\\MAIN\\B.LST\r\n@\\NOWHERE.LST\r\n");
+                  d.write("PRODOOR/MAIN/B.LST", "@\\PRODOOR\\MAIN\\A.LST\r\nFiles\\\r\n");
+                },
+                {UpNotOffered, testing::DlpathNote}},
         Lacking{"DlpathLstMissing",
                 [](const TempDrive& d) { d.remove("PRODOOR/MAIN/DLPATH.LST"); },
                 {"\\PRODOOR\\MAIN\\DLPATH.LST: missing: ProDoor finds no file to download; run "
@@ -228,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                 1},
         Lacking{"DlpathLstEmpty",
                 [](const TempDrive& d) { d.write("PRODOOR/MAIN/DLPATH.LST", ""); },
-                {}},
+                {UpNotOffered}},
         Lacking{"ConfinfoOlderThanCnames",
                 [](const TempDrive& d) {
                   d.write("PRODOOR/CONFINFO", "ProDoor's cache");
@@ -377,7 +417,13 @@ TEST(ProdoorFilesCheckTest, EachFindingHasItsCode) {
                        "upload-folder-missing", "upload-folder-missing", "dlpath-missing",
                        "confinfo-stale", "users-not-sysop", "users-ieee-totals"}));
   EXPECT_EQ(notes,
-            (std::vector<bool>{false, false, true, true, true, true, false, true, true, true}));
+            (std::vector<bool>{false, false, true, true, false, false, false, true, true, true}));
+  // A board whose DLPATH.LST is there but offers no uploads.
+  drive.write("PRODOOR/MAIN/DLPATH.LST", "");
+  const std::vector<Finding> offered = checkProdoorFiles(files, {"\\PRODOOR\\"});
+  ASSERT_GE(offered.size(), 7U);
+  EXPECT_EQ(offered[6].code, "upload-folder-not-offered");
+  EXPECT_TRUE(offered[6].note);
 }
 
 // A security file the drive cannot tell of is named with why: ProDoor could not open it either.
