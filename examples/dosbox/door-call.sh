@@ -5,8 +5,9 @@
 # the host. So RemoteAccess runs in a DOSBox session of its own, and RANODE.BAT leaves the file
 # PRODOOR.REQ in RemoteAccess's folder when RemoteAccess ended with the errorlevel of its
 # ProDoor menu entry. This script then runs HANDOFF on the host, starts DOSBox again for
-# ProDoor (PDNODE.BAT, which also runs the $DOOR.BAT that ProDoor leaves), marks the node as
-# having no caller in the who-is-online file, and takes the caller back to RemoteAccess, until
+# ProDoor (PDNODE.BAT, which also runs the $DOOR.BAT that ProDoor leaves, and keeps a DOOR.BAT
+# in ProDoor's folder that starts ProDoor again after a transfer), marks the node as having no
+# caller in the who-is-online file, and takes the caller back to RemoteAccess, until
 # RemoteAccess ends for another reason.
 #
 # Usage: door-call.sh [NODE] [DOSBOX-CONFIG] | door-call.sh --help
@@ -15,8 +16,8 @@
 #                  board of several nodes: RemoteAccess in the drive's folder RA<N>, with
 #                  RANODE.BAT there; HANDOFF run there with TANDEM_NODE=N and
 #                  TANDEM_PCBOARD_SYS=\NODE<N>\PCBOARD.SYS; ProDoor started on the system folder
-#                  C:\NODE<N>\; then "tandem nodes --clear N". Without a node: RemoteAccess in
-#                  RA and ProDoor on C:\PRODOOR\, as on a board of one node.
+#                  C:\NODE<N>; then "tandem nodes --clear N". Without a node: RemoteAccess in
+#                  RA and ProDoor on C:\PRODOOR, as on a board of one node.
 #   TANDEM_DRIVE   the host folder that DOSBox mounts as C: (default /bbs); ProDoor lives in its
 #                  folder PRODOOR, with PDNODE.BAT there; folders are named in capitals on the
 #                  host
@@ -38,7 +39,9 @@
 #
 # What goes wrong is told on standard error and, where logger or systemd-cat is installed, in
 # the system log too, under the tag tandem and with the node (journalctl -t tandem): this
-# script's own lines and the standard error of HANDOFF and of tandem.
+# script's own lines and the standard error of HANDOFF and of tandem. A DOOR.BAT of the
+# sysop's own in the drive's PRODOOR folder that does not start ProDoor on the node's system
+# folder (PDSYSTEM) is kept, and told as a warning: after a transfer the call would end there.
 #
 # Exit codes: 0 when RemoteAccess ended without calling the door; HANDOFF's own code when it
 # failed (ProDoor is then not started, so that it never runs on another caller's PCBOARD.SYS),
@@ -171,7 +174,7 @@ if [ -n "$node" ]; then
   export TANDEM_NODE="$node"
   export TANDEM_PCBOARD_SYS="\\NODE$node\\PCBOARD.SYS"
   remote_access="CALL \\$ra_folder\\RANODE.BAT $ra_folder $node"
-  prodoor="CALL \\PRODOOR\\PDNODE.BAT C:\\NODE$node\\"
+  prodoor="CALL \\PRODOOR\\PDNODE.BAT C:\\NODE$node $node"
 else
   ra_folder="RA"
   unset TANDEM_NODE
@@ -217,6 +220,27 @@ if [ -z "$dosbox_home" ] || [ ! -d "$dosbox_home" ] || on_drive "$dosbox_home"; 
   trap 'exit 130' INT
   trap 'exit 143' TERM
 fi
+
+# ProDoor's $DOOR.BAT ends a transfer or a door with "door N" in ProDoor's folder, where
+# PDNODE.BAT writes a DOOR.BAT that starts ProDoor again when there is none. A DOOR.BAT of the
+# sysop's own is kept as it is; one that never names PDSYSTEM, the node's system folder that
+# PDNODE.BAT sets, cannot start ProDoor again for this node, and is told once a visit.
+door_bat_told=no
+tell_of_own_door_bat() {
+  [ "$door_bat_told" = no ] || return 0
+  door_bat_told=yes
+  for door_bat in "$drive"/PRODOOR/[Dd][Oo][Oo][Rr].[Bb][Aa][Tt]; do
+    if [ ! -f "$door_bat" ] || [ ! -r "$door_bat" ]; then
+      continue
+    fi
+    while IFS= read -r line || [ -n "$line" ]; do
+      case "$line" in
+        *[Pp][Dd][Ss][Yy][Ss][Tt][Ee][Mm]*) return 0 ;;
+      esac
+    done <"$door_bat"
+    say warning "$door_bat, a DOOR.BAT of your own, is kept; it never names PDSYSTEM, so it cannot start ProDoor again on the node's system folder (CALL PRODOOR %PDCONFIG% %PDSYSTEM% %1), and a transfer may end the call"
+  done
+}
 
 # HANDOFF in RemoteAccess's folder, where it finds EXITINFO.BBS and CONFIG.RA.
 run_handoff() (
@@ -274,6 +298,7 @@ while :; do
     exit "$status"
   fi
 
+  tell_of_own_door_bat
   prodoor_status=0
   dos_session "$prodoor" || prodoor_status=$?
   # ProDoor leaves its node showing the caller who just left: the node is free again.

@@ -114,28 +114,30 @@ std::string unixStandIn(int errorlevel) {
 // "cd C:\PRODOOR", "if exist event.bat event", "%1".
 std::vector<std::string> standInProDoor(bool chained) {
   std::vector<std::string> lines = {"@echo off",
-                                    "echo start %1 %2>>%2PD.TXT",
-                                    "copy %2PCBOARD.SYS %2SEEN.SYS >NUL",
-                                    "if exist %2XFERDONE.TXT goto logoff",
-                                    "echo done>%2XFERDONE.TXT",
-                                    "echo C:>%2$DOOR.BAT",
-                                    "echo cd C:\\PRODOOR>>%2$DOOR.BAT",
-                                    "echo CALL C:\\PRODOOR\\XFER.BAT %2>>%2$DOOR.BAT",
-                                    "echo CALL PRODOOR %1 %2>>%2$DOOR.BAT"};
+                                    "echo start %1 %2>>%2\\PD.TXT",
+                                    "copy %2\\PCBOARD.SYS %2\\SEEN.SYS >NUL",
+                                    "if exist %2\\XFERDONE.TXT goto logoff",
+                                    "echo done>%2\\XFERDONE.TXT",
+                                    "echo C:>%2\\$DOOR.BAT",
+                                    "echo cd C:\\PRODOOR>>%2\\$DOOR.BAT",
+                                    "echo CALL C:\\PRODOOR\\XFER.BAT %2>>%2\\$DOOR.BAT",
+                                    "echo CALL PRODOOR %1 %2>>%2\\$DOOR.BAT"};
   if (chained) {
-    lines.emplace_back("echo %2$DOOR %%1>>%2$DOOR.BAT");
+    lines.emplace_back("echo %2\\$DOOR %%1>>%2\\$DOOR.BAT");
   }
   for (const char* line :
-       {"goto end", ":logoff", "echo C:>%2$DOOR.BAT", "echo cd C:\\PRODOOR>>%2$DOOR.BAT",
-        "echo if exist event.bat event>>%2$DOOR.BAT", "echo %%1>>%2$DOOR.BAT", ":end"}) {
+       {"goto end", ":logoff", "echo C:>%2\\$DOOR.BAT", "echo cd C:\\PRODOOR>>%2\\$DOOR.BAT",
+        "echo if exist event.bat event>>%2\\$DOOR.BAT", "echo %%1>>%2\\$DOOR.BAT", ":end"}) {
     lines.emplace_back(line);
   }
   return lines;
 }
 // The transfer a transfer's $DOOR.BAT runs, noted in the system folder's PD.TXT.
-const std::vector<std::string> StandInTransfer = {"@echo off", "echo transfer>>%1PD.TXT"};
+const std::vector<std::string> StandInTransfer = {"@echo off", "echo transfer>>%1\\PD.TXT"};
 
 // What the stand-in notes in PD.TXT for a call with one transfer: two starts and the transfer.
+// ProDoor puts a file's name after the system folder with a backslash of its own, so the folder
+// is given without its closing one.
 std::string transferThenLogOff(const std::string& systemFolder) {
   const std::string start = "start PROD.CNF " + systemFolder + "\r\n";
   return start + "transfer\r\n" + start;
@@ -154,6 +156,132 @@ std::vector<std::string> standInRemoteAccess(const std::string& folder) {
           "echo again>>C:\\" + folder + "\\AGAIN.TXT",
           "C:\\" + folder + "\\EXIT0.COM",
           ":end"};
+}
+
+// A stand-in for ProDoor 3.44 around its transfers, started as PRODOOR <config file> <system
+// folder> [option]. At its menu (a start without an option, or with N, as DOOR.BAT starts it
+// again) the caller downloads, then uploads, then logs off. A transfer leaves the $DOOR.BAT that
+// 3.44 leaves: the protocol driver, ProDoor again with K to count the transfer (E when the driver
+// failed), then "door N" in ProDoor's folder; the log-off leaves "C:", "cd C:\PRODOOR", "if exist
+// event.bat event", "%1". The K run notes the driver's log, where DSZLOG says, and moves an upload
+// from the playpen into the upload folder that CNAMES names; its menu is the next start's.
+// Everything it does is noted in PD.TXT in the system folder. Being a batch file, it and the
+// driver are CALLed where 3.44 names two programs.
+std::vector<std::string> standInProDoorOfTransfers() {
+  const std::string doorBat = ">>%2\\$DOOR.BAT";
+  std::vector<std::string> lines = {
+      "@echo off",
+      "echo start %1 %2 %3>>%2\\PD.TXT",
+      "if \"%3\"==\"K\" goto counted",
+      "if \"%3\"==\"E\" goto counted",
+      "echo menu>>%2\\PD.TXT",
+      "if not exist %2\\DOWN.DON goto download",
+      "if not exist %2\\UP.DON goto upload",
+      "echo logoff>>%2\\PD.TXT",
+      "echo C:>%2\\$DOOR.BAT",
+      "echo cd C:\\PRODOOR" + doorBat,
+      "echo if exist event.bat event" + doorBat,
+      "echo %%1" + doorBat,
+      "goto end",
+      ":counted",
+      "echo log %DSZLOG%>>%2\\PD.TXT",
+      "if exist %DSZLOG% type %DSZLOG%>>%2\\PD.TXT",
+      "if exist %2\\PLAYPEN\\UPTEST.TXT copy %2\\PLAYPEN\\UPTEST.TXT "
+      "C:\\PRODOOR\\MAIN\\UP\\UPTEST.TXT "
+      ">NUL",
+      "if exist %2\\PLAYPEN\\UPTEST.TXT del %2\\PLAYPEN\\UPTEST.TXT",
+      "goto end",
+      ":download",
+      "echo done>%2\\DOWN.DON",
+      "echo C:\\FILES\\HELLO.TXT>%2\\$DOOR.NAM",
+      "echo CALL C:\\PRODOOR\\DSZ.BAT port 1 sz @%2\\$DOOR.NAM>%2\\$DOOR.XFR",
+      "goto transfer",
+      ":upload",
+      "echo done>%2\\UP.DON",
+      "echo CALL C:\\PRODOOR\\DSZ.BAT port 1 rz -p %2\\PLAYPEN\\>%2\\$DOOR.XFR",
+      ":transfer",
+      "echo C:>%2\\$DOOR.BAT",
+      "echo cd C:\\PRODOOR" + doorBat,
+      "type %2\\$DOOR.XFR" + doorBat,
+      "del %2\\$DOOR.XFR",
+      "echo if errorlevel 1 goto door$error" + doorBat,
+      "echo CALL PRODOOR %1 %2 K Z" + doorBat,
+      "echo goto recycle$door" + doorBat,
+      "echo :door$error" + doorBat,
+      "echo CALL PRODOOR %1 %2 E Z" + doorBat,
+      "echo :recycle$door" + doorBat,
+      "echo C:" + doorBat,
+      "echo cd C:\\PRODOOR" + doorBat,
+      "echo door N" + doorBat,
+      ":end"};
+  return lines;
+}
+
+// A stand-in protocol driver, run as "DSZ port 1 sz @<file list>" or "DSZ port 1 rz -p
+// <playpen>\": it notes its words in C:\OUT\DRIVER.TXT, sends HELLO.TXT or receives UPTEST.TXT
+// into the playpen, adds a line to the log that DSZLOG names, as DSZ does, and ends with
+// errorlevel 0.
+const std::vector<std::string> StandInDriver = {
+    "@echo off",
+    "echo %3 %4 %5>>C:\\OUT\\DRIVER.TXT",
+    "if \"%3\"==\"rz\" goto receive",
+    "echo Z 12 19200 bps 12 cps 0 errors 0 1024 C:\\FILES\\HELLO.TXT -1>>%DSZLOG%",
+    "goto end",
+    ":receive",
+    "echo uploaded>%5UPTEST.TXT",
+    "echo R 10 19200 bps 10 cps 0 errors 0 1024 %5UPTEST.TXT -1>>%DSZLOG%",
+    ":end",
+    "C:\\PRODOOR\\EXIT0.COM"};
+
+// What the two stand-ins note for a caller on the node of this system folder who downloads,
+// uploads and logs off: back at the menu after each transfer, which the K run counted from the
+// driver's own log in the system folder, that transfer's alone.
+std::string downloadUploadLogOff(const std::string& systemFolder) {
+  const std::string start = "start PROD.CNF " + systemFolder;
+  const std::string log = "log " + systemFolder + "\\$DOOR.LOG\r\n";
+  return start + "\r\nmenu\r\n" + start + " K\r\n" + log +
+         "Z 12 19200 bps 12 cps 0 errors 0 1024 C:\\FILES\\HELLO.TXT -1\r\n" + start +
+         " N\r\nmenu\r\n" + start + " K\r\n" + log + "R 10 19200 bps 10 cps 0 errors 0 1024 " +
+         systemFolder + "\\PLAYPEN\\UPTEST.TXT -1\r\n" + start + " N\r\nmenu\r\nlogoff\r\n";
+}
+
+// The DOOR.BAT that the door batches write in ProDoor's folder where it has none: ProDoor's
+// "door N" after a transfer starts ProDoor again on the node's system folder.
+const std::string OurDoorBat = dosText(
+    {"@ECHO OFF", "REM Written by TANDEM's door batch where ProDoor's folder had no DOOR.BAT.",
+     "REM $DOOR.BAT ends a transfer or a door with \"door N\": this starts ProDoor",
+     "REM again, on the node's system folder that the door batch set.",
+     "IF \"%PDSYSTEM%\"==\"\" GOTO NOSYSTEM", "CALL PRODOOR %PDCONFIG% %PDSYSTEM% %1", "GOTO END",
+     ":NOSYSTEM", "ECHO DOOR.BAT: no PDSYSTEM; ProDoor starts by PDNODE.BAT or DOORPD.BAT",
+     ":END"});
+
+// The README's board of four nodes, set up by SEEDCONF for each node from its RemoteAccess
+// folder: \NODE1 to \NODE4 with their PCBOARD.DAT, CNAMES and the upload folders it names.
+void layOutFourNodes(const TempDrive& drive) {
+  for (int node = 1; node <= 4; ++node) {
+    const std::string n = std::to_string(node);
+    drive.makeDirectory("RA" + n);
+    drive.write("RA" + n + "/CONFIG.RA", configRaBytes(sampleConfig()));
+    ProgramOptions options;
+    options.workingDirectory = drive.path("RA" + n);
+    options.environment = {{"TANDEM_DRIVE", drive.root()},
+                           {"TANDEM_NODE", n},
+                           {"TANDEM_PCBOARD_SYS", "\\NODE" + n + "\\PCBOARD.SYS"}};
+    options.input = "My BBS\n25\n1\n";
+    const ProgramResult result = runProgramBinary(programPath("seedconf"), options);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+  }
+}
+
+// ProDoor, its stand-in driver and the door batch in \PRODOOR, and the node's playpen.
+void putProDoorOfTransfers(const TempDrive& drive, const std::string& batch,
+                           const std::string& systemFolder) {
+  drive.write("PRODOOR/" + fs::path(batch).filename().string(), readFile(example(batch)));
+  drive.write("PRODOOR/PRODOOR.BAT", dosText(standInProDoorOfTransfers()));
+  drive.write("PRODOOR/DSZ.BAT", dosText(StandInDriver));
+  drive.write("PRODOOR/EXIT0.COM", ExitWith0);
+  drive.makeDirectory(systemFolder + "/PLAYPEN");
+  drive.makeDirectory("OUT");
 }
 
 // A board with the door script's DOS batches in place, and stand-ins for RemoteAccess and ProDoor:
@@ -272,12 +400,100 @@ TEST_F(DoorScriptTest, DoorFilesRunUntilTheCallerIsBackAtRemoteAccess) {
     const HostRun result = doorCall();
     ASSERT_FALSE(result.timedOut) << result.output;
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(drive.readText("PRODOOR/PD.TXT"), transferThenLogOff("C:\\PRODOOR\\"));
+    EXPECT_EQ(drive.readText("PRODOOR/PD.TXT"), transferThenLogOff("C:\\PRODOOR"));
     EXPECT_EQ(drive.read("PRODOOR/SEEN.SYS"), drive.read("PRODOOR/PCBOARD.SYS"));
     EXPECT_EQ(drive.readText("OUT/RA.TXT"), "again\r\n");
     for (const char* left : {"$DOOR.BAT", "$DOORRUN.BAT", "$RABACK.BAT"}) {
       EXPECT_FALSE(drive.exists(std::string("PRODOOR/") + left)) << left;
     }
+  }
+}
+
+// The whole door call on node 2 of the README's four-node board, as door-call.sh makes it: the
+// caller downloads and uploads and is back at ProDoor's menu after each, then logs off and is
+// back at RemoteAccess, which the caller then leaves.
+TEST(DoorCallTransferTest, CallerOnNodeTwoTransfersAndLogsOff) {
+  TANDEM_NEED_DOSBOX();
+  TempDrive drive;
+  layOutFourNodes(drive);
+  drive.write("RA2/EXITINFO.BBS", exitInfoBytes(sampleCaller()));
+  drive.write("RA2/RANODE.BAT", readFile(example("dosbox/RANODE.BAT")));
+  drive.write("RA2/EXIT50.COM", ExitWith50);
+  drive.write("RA2/EXIT0.COM", ExitWith0);
+  drive.write("RA2/RA.BAT", dosText(standInRemoteAccess("RA2")));
+  putProDoorOfTransfers(drive, "dosbox/PDNODE.BAT", "NODE2");
+  TempFolder home;
+  auto environment = headlessEnvironment(home.path());
+  environment.emplace_back("TANDEM_DRIVE", drive.root());
+  const char* path = std::getenv("PATH");
+  environment.emplace_back("PATH", fs::path(programPath("handoff")).parent_path().string() + ":" +
+                                       (path != nullptr ? path : "/usr/bin:/bin"));
+  const HostRun result =
+      runWithDeadline({"sh", example("dosbox/door-call.sh"), "2"}, drive.root(), environment, 60);
+  ASSERT_FALSE(result.timedOut) << result.output;
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.output.find("door-call.sh:"), std::string::npos) << result.output;
+  EXPECT_EQ(drive.readText("NODE2/PD.TXT"), downloadUploadLogOff("C:\\NODE2"));
+  EXPECT_EQ(drive.readText("PRODOOR/MAIN/UP/UPTEST.TXT"), "uploaded\r\n");
+  EXPECT_EQ(drive.readText("PRODOOR/DOOR.BAT"), OurDoorBat);
+  EXPECT_NE(drive.readText("PRODOOR/CALLER2").find("Sample User Entered"), std::string::npos);
+  EXPECT_EQ(drive.readText("RA2/AGAIN.TXT"), "again\r\n");
+  for (const char* left : {"$DOOR.BAT", "$DOORRUN.BAT", "$RABACK.BAT", "$DOOR.LOG"}) {
+    EXPECT_FALSE(drive.exists(std::string("NODE2/") + left)) << left;
+  }
+}
+
+// A DOOR.BAT of the sysop's own in ProDoor's folder is never touched; one that never names
+// PDSYSTEM cannot start ProDoor again on the node's system folder, and each host script says
+// so, on standard error and in the system log, before ProDoor starts. Stand-ins for DOSBox
+// (which asks for the door once) and the system log, so this runs where DOSBox is not installed
+// too.
+TEST_F(DoorScriptTest, OwnDoorBatThatNamesNoSystemFolderIsTold) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> own;  // DOOR.BAT, as \PRODOOR\door.bat
+    bool told;
+  };
+  const std::string legacy = dosText({"prodoor PROD.CNF C:\\PCB %1", "$door BOARD"});
+  for (const Case& c :
+       {Case{"none", std::nullopt, false},
+        Case{"naming the folder", dosText({"CALL PRODOOR PROD.CNF %pdsystem% %1"}), false},
+        Case{"of a board of PCBoard", legacy, true}}) {
+    SCOPED_TRACE(c.name);
+    drive.remove("PRODOOR/door.bat");
+    if (c.own) {
+      drive.write("PRODOOR/door.bat", *c.own);
+    }
+    const std::string told = "door.bat, a DOOR.BAT of your own, is kept; it never names PDSYSTEM";
+    TempFolder bin;
+    const std::string journal = bin.path() + "/journal";
+    writeFile(bin.path() + "/logger", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + journal + "'\n",
+              true);
+    writeFile(bin.path() + "/dosbox",
+              "#!/bin/sh\ncase \"$*\" in *RANODE*) [ -e '" + bin.path() + "/asked' ] || { : > '" +
+                  bin.path() + "/asked'; : > '" + drive.path("RA/PRODOOR.REQ") + "'; } ;; esac\n",
+              true);
+    const char* path = std::getenv("PATH");
+    const HostRun result = doorCall(
+        drive.root(), bin.path() + ":" + fs::path(programPath("handoff")).parent_path().string() +
+                          ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output.find(told) != std::string::npos, c.told) << result.output;
+    const std::string logged = fs::exists(journal) ? readFile(journal) : "";
+    EXPECT_EQ(logged.find(told) != std::string::npos, c.told) << logged;
+    if (c.own) {
+      EXPECT_EQ(drive.readText("PRODOOR/door.bat"), *c.own);
+    }
+
+    // The same from dosemu2's host script, before HANDOFF.
+    const HostRun dosemu = runWithDeadline(
+        {example("dosemu2/prodoor-handoff")}, bin.path(),
+        {{"TANDEM_DRIVE", drive.root()},
+         {"PATH", bin.path() + ":" + fs::path(programPath("handoff")).parent_path().string() + ":" +
+                      (path != nullptr ? path : "/usr/bin:/bin")}},
+        60);
+    EXPECT_EQ(dosemu.exitCode, 0) << dosemu.output;
+    EXPECT_EQ(dosemu.output.find(told) != std::string::npos, c.told) << dosemu.output;
   }
 }
 
@@ -640,7 +856,7 @@ TEST_P(DoorBatchTest, RunsProDoorsDoorFilesUntilTheCallerLogsOff) {
   const HostRun result =
       runDosBox(drive.root(), {"SET PATH=Z:\\;C:\\BIN", batch.call, "cd > C:\\OUT\\CD.TXT"});
   ASSERT_FALSE(result.timedOut) << result.output;
-  EXPECT_EQ(drive.readText("NODE2/PD.TXT"), transferThenLogOff("C:\\NODE2\\"));
+  EXPECT_EQ(drive.readText("NODE2/PD.TXT"), transferThenLogOff("C:\\NODE2"));
   EXPECT_EQ(drive.readText("NODE2/SEEN.SYS"), std::string(128, 'p'));
   EXPECT_EQ(drive.readText("OUT/CD.TXT"), batch.endsIn + "\r\n");
   for (const char* left : {"$DOOR.BAT", "$DOORRUN.BAT", "$RABACK.BAT"}) {
@@ -652,16 +868,100 @@ TEST_P(DoorBatchTest, RunsProDoorsDoorFilesUntilTheCallerLogsOff) {
   }
 }
 
+// The door batch of each emulator on node 2 around ProDoor's transfers.
+class DoorBatchTransferTest : public ::testing::TestWithParam<DoorBatch> {};
+
+// A caller on node 2 of the four-node board downloads, uploads and logs off: after each
+// transfer ProDoor's "door N" finds the DOOR.BAT the batch wrote, which starts ProDoor again on
+// the node's system folder, given without its closing backslash; the driver logs where DSZLOG
+// says, in that folder, and ProDoor reads that transfer's log alone. The upload stands in the
+// upload folder SEEDCONF made, the caller is led back, and nothing of the transfers stays.
+TEST_P(DoorBatchTransferTest, TransfersComeBackToProDoorsMenu) {
+  TANDEM_NEED_DOSBOX();
+  const DoorBatch& batch = GetParam();
+  TempDrive drive;
+  layOutFourNodes(drive);
+  drive.write("NODE2/PCBOARD.SYS", std::string(128, 'p'));
+  putProDoorOfTransfers(drive, batch.example, "NODE2");
+  drive.makeDirectory("BIN");
+  drive.write("BIN/UNIX.COM", unixStandIn(0));
+  const HostRun result =
+      runDosBox(drive.root(), {"SET PATH=Z:\\;C:\\BIN", "SET DSZLOG=C:\\RA\\RA.LOG", batch.call,
+                               "cd > C:\\OUT\\CD.TXT", "echo %DSZLOG%>C:\\OUT\\DSZLOG.TXT"});
+  ASSERT_FALSE(result.timedOut) << result.output;
+  EXPECT_EQ(drive.readText("NODE2/PD.TXT"), downloadUploadLogOff("C:\\NODE2"));
+  EXPECT_EQ(drive.readText("OUT/DRIVER.TXT"),
+            "sz @C:\\NODE2\\$DOOR.NAM\r\nrz -p C:\\NODE2\\PLAYPEN\\\r\n");
+  EXPECT_EQ(drive.readText("PRODOOR/MAIN/UP/UPTEST.TXT"), "uploaded\r\n");
+  EXPECT_EQ(drive.readText("PRODOOR/DOOR.BAT"), OurDoorBat);
+  EXPECT_EQ(drive.readText("OUT/CD.TXT"), batch.endsIn + "\r\n");
+  // The setting the batch found is the one it leaves.
+  EXPECT_EQ(drive.readText("OUT/DSZLOG.TXT"), "C:\\RA\\RA.LOG\r\n");
+  for (const char* left : {"NODE2/$DOOR.BAT", "NODE2/$DOORRUN.BAT", "NODE2/$RABACK.BAT",
+                           "NODE2/$DOOR.LOG", "PRODOOR/DOOR2.NEW"}) {
+    EXPECT_FALSE(drive.exists(left)) << left;
+  }
+}
+
+// The DOOR.BAT in ProDoor's folder: the batch writes its own where there is none, the same bytes
+// at every run, and a sysop's own is kept as it is, run after run, and is what starts ProDoor
+// again after a transfer.
+TEST_P(DoorBatchTransferTest, SysopsOwnDoorBatIsKept) {
+  TANDEM_NEED_DOSBOX();
+  const DoorBatch& batch = GetParam();
+  const std::string own = dosText({"@echo off", "echo own door %1>>%PDSYSTEM%\\PD.TXT",
+                                   "CALL PRODOOR %PDCONFIG% %PDSYSTEM% %1"});
+  for (const bool sysopsOwn : {false, true}) {
+    SCOPED_TRACE(sysopsOwn ? "the sysop's own" : "none");
+    TempDrive drive;
+    layOutFourNodes(drive);
+    putProDoorOfTransfers(drive, batch.example, "NODE2");
+    drive.makeDirectory("BIN");
+    drive.write("BIN/UNIX.COM", unixStandIn(0));
+    if (sysopsOwn) {
+      drive.write("PRODOOR/DOOR.BAT", own);
+    }
+    for (int run = 1; run <= 2; ++run) {
+      drive.remove("NODE2/DOWN.DON");
+      drive.remove("NODE2/UP.DON");
+      drive.remove("NODE2/PD.TXT");
+      const HostRun result = runDosBox(drive.root(), {"SET PATH=Z:\\;C:\\BIN", batch.call});
+      ASSERT_FALSE(result.timedOut) << result.output;
+      EXPECT_EQ(drive.readText("PRODOOR/DOOR.BAT"), sysopsOwn ? own : OurDoorBat) << run;
+      const std::string noted = drive.readText("NODE2/PD.TXT");
+      std::string expected = downloadUploadLogOff("C:\\NODE2");
+      if (sysopsOwn) {
+        for (const std::string again : {"start PROD.CNF C:\\NODE2 N\r\n"}) {
+          for (auto at = expected.find(again); at != std::string::npos;
+               at = expected.find(again, at + again.size() + 13)) {
+            expected.insert(at, "own door N\r\n");
+          }
+        }
+      }
+      EXPECT_EQ(noted, expected) << run;
+      EXPECT_FALSE(drive.exists("PRODOOR/DOOR2.NEW"));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Emulators, DoorBatchTest,
     ::testing::Values(DoorBatch{"DosBoxTransferReturns", "dosbox/PDNODE.BAT",
-                                "CALL C:\\PRODOOR\\PDNODE.BAT C:\\NODE2\\", "C:\\PRODOOR", false},
+                                "CALL C:\\PRODOOR\\PDNODE.BAT C:\\NODE2 2", "C:\\PRODOOR", false},
                       DoorBatch{"DosBoxTransferGoesOn", "dosbox/PDNODE.BAT",
-                                "CALL C:\\PRODOOR\\PDNODE.BAT C:\\NODE2\\", "C:\\PRODOOR", true},
+                                "CALL C:\\PRODOOR\\PDNODE.BAT C:\\NODE2 2", "C:\\PRODOOR", true},
                       DoorBatch{"DosemuTransferReturns", "dosemu2/DOORPD.BAT",
                                 "CALL C:\\PRODOOR\\DOORPD.BAT 2", "C:\\RA2", false},
                       DoorBatch{"DosemuTransferGoesOn", "dosemu2/DOORPD.BAT",
                                 "CALL C:\\PRODOOR\\DOORPD.BAT 2", "C:\\RA2", true}),
+    [](const ::testing::TestParamInfo<DoorBatch>& param) { return std::string(param.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Emulators, DoorBatchTransferTest,
+    ::testing::Values(DoorBatch{"DosBox", "dosbox/PDNODE.BAT",
+                                "CALL C:\\PRODOOR\\PDNODE.BAT C:\\NODE2 2", "C:\\PRODOOR", false},
+                      DoorBatch{"Dosemu", "dosemu2/DOORPD.BAT", "CALL C:\\PRODOOR\\DOORPD.BAT 2",
+                                "C:\\RA2", false}),
     [](const ::testing::TestParamInfo<DoorBatch>& param) { return std::string(param.param.name); });
 
 std::string systemdAnalyze() {
@@ -1076,7 +1376,7 @@ TEST_F(InstalledExamplesTest, DoorScriptServesTwoNodesAtOnce) {
     SCOPED_TRACE("node " + n);
     EXPECT_EQ(readFile(home.path() + "/rc" + n), "0\n") << readFile(home.path() + "/out" + n);
     const std::string folder = "NODE" + n;
-    EXPECT_EQ(drive.readText(folder + "/PD.TXT"), transferThenLogOff("C:\\" + folder + "\\"));
+    EXPECT_EQ(drive.readText(folder + "/PD.TXT"), transferThenLogOff("C:\\" + folder));
     const Bytes seen = drive.read(folder + "/SEEN.SYS");
     ASSERT_EQ(seen.size(), PcbSysRecordSize);
     const PcbSys sys =
@@ -1094,6 +1394,12 @@ TEST_F(InstalledExamplesTest, DoorScriptServesTwoNodesAtOnce) {
   }
   EXPECT_FALSE(drive.exists("PRODOOR/CALLER"));
   EXPECT_EQ(drive.read("PRODOOR/USERS").size(), 800U);
+  // Both nodes found ProDoor's folder without a DOOR.BAT: one whole one stands there now, and no
+  // node's own copy of it.
+  EXPECT_EQ(drive.readText("PRODOOR/DOOR.BAT"), OurDoorBat);
+  for (const std::string& name : drive.list("PRODOOR")) {
+    EXPECT_EQ(name.find(".NEW"), std::string::npos) << name;
+  }
   // Nodes 1 and 2 show no caller now; node 3 and every other byte are as they were.
   Bytes expected = online;
   for (const std::size_t record : {10, 114}) {
