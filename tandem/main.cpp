@@ -105,7 +105,8 @@ int main(int argc, char** argv) try {
       "version of each folder's, sizes no layout has, CONFIG.RA copies that differ), USERS and "
       "the index, each node's PCBOARD.DAT, CNAMES, DIR.LST and BLT.LST, the files ProDoor needs "
       "beside them "
-      "(FSEC, UPSEC, DLPATH.LST, PCBTEXT, ...), the board's files on the host (new index files "
+      "(FSEC, UPSEC, DLPATH.LST, the upload folders and whether a download area offers them, "
+      "PCBTEXT, ...), the board's files on the host (new index files "
       "left behind, a file under two names, what the board's owner cannot write) and the drive's "
       "locks; one line per finding.");
   check

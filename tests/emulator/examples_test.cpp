@@ -1229,16 +1229,22 @@ class ReadmeAsTheOwnerTest : public InstalledExamplesTest {
   }
 };
 
-// Before the board's first call: the upload folders and the download log.
+// Before the board's first call: the download log; and the upload folders, on a board set up
+// by an earlier release, as the text after the block gives the command.
 TEST_F(ReadmeAsTheOwnerTest, FirstCallStepsLeaveTheOwnersFiles) {
   const std::string section =
       readmeSection(readFile(doc() + "/README.md"), "### The board's first door call");
   const std::vector<std::string> blocks = fencedBlocks(section);
   ASSERT_EQ(blocks.size(), 1U) << section;
+  const std::regex inText("`(runuser -u bbs -- mkdir -p\\s+/bbs/PRODOOR/MAIN/UP/PRIVATE)`");
+  std::smatch earlier;
+  ASSERT_TRUE(std::regex_search(section, earlier, inText)) << section;
+  std::string folders = earlier[1].str();
+  std::replace(folders.begin(), folders.end(), '\n', ' ');
   TempDrive drive;
   drive.makeDirectory("PRODOOR/MAIN");
   giveToNobody(drive);
-  const testing::ProgramResult result = runAsPasted(blocks[0], drive);
+  const testing::ProgramResult result = runAsPasted(blocks[0] + folders + "\n", drive);
   EXPECT_EQ(result.exitCode, 0) << blocks[0] << "\n" << result.output;
   for (const char* made : {"PRODOOR/MAIN/UP", "PRODOOR/MAIN/UP/PRIVATE", "PRODOOR/DOWNLOAD.TXT"}) {
     EXPECT_TRUE(drive.exists(made)) << made;
