@@ -22,18 +22,16 @@ REM ProDoor's $DOOR.BAT ends a transfer or a door with "door N" in ProDoor's fol
 REM DOOR.BAT must start ProDoor again. Where there is none, one is written that does, with the
 REM settings above; a DOOR.BAT of your own is kept as it is, and must do the same. It is written
 REM under a name of the node's own and renamed, as DOS renames only where no file of the name
-REM is, so that nodes starting at once never write one file together.
+REM is, so that nodes starting at once never write one file together. The line that starts
+REM ProDoor comes last: a file cut short by a full disk lacks it, which door-call.sh and
+REM prodoor-handoff tell.
 IF EXIST DOOR.BAT GOTO HAVEDOOR
 ECHO @ECHO OFF>DOOR%PDNODE%.NEW
 ECHO REM Written by TANDEM's door batch where ProDoor's folder had no DOOR.BAT.>>DOOR%PDNODE%.NEW
 ECHO REM $DOOR.BAT ends a transfer or a door with "door N": this starts ProDoor>>DOOR%PDNODE%.NEW
 ECHO REM again, on the node's system folder that the door batch set.>>DOOR%PDNODE%.NEW
-ECHO IF "%%PDSYSTEM%%"=="" GOTO NOSYSTEM>>DOOR%PDNODE%.NEW
-ECHO CALL PRODOOR %%PDCONFIG%% %%PDSYSTEM%% %%1>>DOOR%PDNODE%.NEW
-ECHO GOTO END>>DOOR%PDNODE%.NEW
-ECHO :NOSYSTEM>>DOOR%PDNODE%.NEW
-ECHO ECHO DOOR.BAT: no PDSYSTEM; ProDoor starts by PDNODE.BAT or DOORPD.BAT>>DOOR%PDNODE%.NEW
-ECHO :END>>DOOR%PDNODE%.NEW
+ECHO IF "%%PDSYSTEM%%"=="" ECHO DOOR.BAT: PDNODE.BAT or DOORPD.BAT starts ProDoor>>DOOR%PDNODE%.NEW
+ECHO IF NOT "%%PDSYSTEM%%"=="" CALL PRODOOR %%PDCONFIG%% %%PDSYSTEM%% %%1>>DOOR%PDNODE%.NEW
 IF NOT EXIST DOOR.BAT REN DOOR%PDNODE%.NEW DOOR.BAT
 IF EXIST DOOR%PDNODE%.NEW DEL DOOR%PDNODE%.NEW
 :HAVEDOOR

@@ -39,9 +39,9 @@
 #
 # What goes wrong is told on standard error and, where logger or systemd-cat is installed, in
 # the system log too, under the tag tandem and with the node (journalctl -t tandem): this
-# script's own lines and the standard error of HANDOFF and of tandem. A DOOR.BAT of the
-# sysop's own in the drive's PRODOOR folder that does not start ProDoor on the node's system
-# folder (PDSYSTEM) is kept, and told as a warning: after a transfer the call would end there.
+# script's own lines and the standard error of HANDOFF and of tandem. A DOOR.BAT in the drive's
+# PRODOOR folder that does not start ProDoor again on the node's system folder (PDSYSTEM) is
+# kept, and told as a warning: after a transfer the call would end there.
 #
 # Exit codes: 0 when RemoteAccess ended without calling the door; HANDOFF's own code when it
 # failed (ProDoor is then not started, so that it never runs on another caller's PCBOARD.SYS),
@@ -223,8 +223,9 @@ fi
 
 # ProDoor's $DOOR.BAT ends a transfer or a door with "door N" in ProDoor's folder, where
 # PDNODE.BAT writes a DOOR.BAT that starts ProDoor again when there is none. A DOOR.BAT of the
-# sysop's own is kept as it is; one that never names PDSYSTEM, the node's system folder that
-# PDNODE.BAT sets, cannot start ProDoor again for this node, and is told once a visit.
+# sysop's own, or one of ours cut short by a full disk, is kept as it is; one without a line that
+# starts ProDoor on %PDSYSTEM%, the node's system folder that PDNODE.BAT sets, with ProDoor's
+# word %1, cannot start ProDoor again for this node, and is told once a visit.
 door_bat_told=no
 tell_of_own_door_bat() {
   [ "$door_bat_told" = no ] || return 0
@@ -235,10 +236,10 @@ tell_of_own_door_bat() {
     fi
     while IFS= read -r line || [ -n "$line" ]; do
       case "$line" in
-        *[Pp][Dd][Ss][Yy][Ss][Tt][Ee][Mm]*) return 0 ;;
+        *[Pp][Rr][Oo][Dd][Oo][Oo][Rr]*%[Pp][Dd][Ss][Yy][Ss][Tt][Ee][Mm]%*%1*) return 0 ;;
       esac
     done <"$door_bat"
-    say warning "$door_bat, a DOOR.BAT of your own, is kept; it never names PDSYSTEM, so it cannot start ProDoor again on the node's system folder (CALL PRODOOR %PDCONFIG% %PDSYSTEM% %1), and a transfer may end the call"
+    say warning "$door_bat is kept as it is, but no line of it starts ProDoor again on the node's system folder, as CALL PRODOOR %PDCONFIG% %PDSYSTEM% %1 does: a transfer may end the call (delete it, and the door batch writes one that does)"
   done
 }
 

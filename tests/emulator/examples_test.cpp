@@ -251,9 +251,8 @@ const std::string OurDoorBat = dosText(
     {"@ECHO OFF", "REM Written by TANDEM's door batch where ProDoor's folder had no DOOR.BAT.",
      "REM $DOOR.BAT ends a transfer or a door with \"door N\": this starts ProDoor",
      "REM again, on the node's system folder that the door batch set.",
-     "IF \"%PDSYSTEM%\"==\"\" GOTO NOSYSTEM", "CALL PRODOOR %PDCONFIG% %PDSYSTEM% %1", "GOTO END",
-     ":NOSYSTEM", "ECHO DOOR.BAT: no PDSYSTEM; ProDoor starts by PDNODE.BAT or DOORPD.BAT",
-     ":END"});
+     "IF \"%PDSYSTEM%\"==\"\" ECHO DOOR.BAT: PDNODE.BAT or DOORPD.BAT starts ProDoor",
+     "IF NOT \"%PDSYSTEM%\"==\"\" CALL PRODOOR %PDCONFIG% %PDSYSTEM% %1"});
 
 // The README's board of four nodes, set up by SEEDCONF for each node from its RemoteAccess
 // folder: \NODE1 to \NODE4 with their PCBOARD.DAT, CNAMES and the upload folders it names.
@@ -443,28 +442,35 @@ TEST(DoorCallTransferTest, CallerOnNodeTwoTransfersAndLogsOff) {
   }
 }
 
-// A DOOR.BAT of the sysop's own in ProDoor's folder is never touched; one that never names
-// PDSYSTEM cannot start ProDoor again on the node's system folder, and each host script says
-// so, on standard error and in the system log, before ProDoor starts. Stand-ins for DOSBox
+// A DOOR.BAT in ProDoor's folder is never touched; one without a line that starts ProDoor on
+// %PDSYSTEM% with ProDoor's word %1 cannot start ProDoor again on the node's system folder (a
+// sysop's own of another board, or ours cut short by a full disk), and each host script says so,
+// on standard error and in the system log, before ProDoor starts. Stand-ins for DOSBox
 // (which asks for the door once) and the system log, so this runs where DOSBox is not installed
 // too.
-TEST_F(DoorScriptTest, OwnDoorBatThatNamesNoSystemFolderIsTold) {
+TEST_F(DoorScriptTest, DoorBatThatStartsNoProDoorOnTheSystemFolderIsTold) {
   struct Case {
     const char* name;
     std::optional<std::string> own;  // DOOR.BAT, as \PRODOOR\door.bat
     bool told;
   };
   const std::string legacy = dosText({"prodoor PROD.CNF C:\\PCB %1", "$door BOARD"});
+  // Ours, cut short by a full disk in its last line.
+  const std::string cut = OurDoorBat.substr(0, OurDoorBat.size() - 4);
   for (const Case& c :
-       {Case{"none", std::nullopt, false},
-        Case{"naming the folder", dosText({"CALL PRODOOR PROD.CNF %pdsystem% %1"}), false},
-        Case{"of a board of PCBoard", legacy, true}}) {
+       {Case{"none", std::nullopt, false}, Case{"ours", OurDoorBat, false},
+        Case{"starting ProDoor on the folder", dosText({"prodoor PROD.CNF %pdsystem% %1"}), false},
+        Case{"of a board of PCBoard", legacy, true},
+        Case{"naming the folder, starting no ProDoor", dosText({"echo %PDSYSTEM% %1"}), true},
+        Case{"ours cut short", cut, true}}) {
     SCOPED_TRACE(c.name);
     drive.remove("PRODOOR/door.bat");
     if (c.own) {
       drive.write("PRODOOR/door.bat", *c.own);
     }
-    const std::string told = "door.bat, a DOOR.BAT of your own, is kept; it never names PDSYSTEM";
+    const std::string told =
+        "door.bat is kept as it is, but no line of it starts ProDoor again on the node's system "
+        "folder, as CALL PRODOOR %PDCONFIG% %PDSYSTEM% %1 does: a transfer may end the call";
     TempFolder bin;
     const std::string journal = bin.path() + "/journal";
     writeFile(bin.path() + "/logger", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + journal + "'\n",
@@ -911,34 +917,50 @@ TEST_P(DoorBatchTransferTest, SysopsOwnDoorBatIsKept) {
   const DoorBatch& batch = GetParam();
   const std::string own = dosText({"@echo off", "echo own door %1>>%PDSYSTEM%\\PD.TXT",
                                    "CALL PRODOOR %PDCONFIG% %PDSYSTEM% %1"});
-  for (const bool sysopsOwn : {false, true}) {
-    SCOPED_TRACE(sysopsOwn ? "the sysop's own" : "none");
+  enum class Door { None, Own, OwnThroughALink, LinkToNothing };
+  struct Case {
+    const char* name;
+    Door door;
+  };
+  for (const Case& c : {Case{"none", Door::None}, Case{"the sysop's own", Door::Own},
+                        Case{"a link to the sysop's own", Door::OwnThroughALink},
+                        Case{"a link to nothing", Door::LinkToNothing}}) {
+    SCOPED_TRACE(c.name);
     TempDrive drive;
     layOutFourNodes(drive);
     putProDoorOfTransfers(drive, batch.example, "NODE2");
     drive.makeDirectory("BIN");
     drive.write("BIN/UNIX.COM", unixStandIn(0));
-    if (sysopsOwn) {
+    TempFolder elsewhere;
+    const std::string target = elsewhere.path() + "/door.bat";
+    if (c.door == Door::Own) {
       drive.write("PRODOOR/DOOR.BAT", own);
+    } else if (c.door == Door::OwnThroughALink) {
+      writeFile(target, own);
+      fs::create_symlink(target, drive.path("PRODOOR/DOOR.BAT"));
+    } else if (c.door == Door::LinkToNothing) {
+      fs::create_symlink(target, drive.path("PRODOOR/DOOR.BAT"));
     }
+    const bool kept = c.door == Door::Own || c.door == Door::OwnThroughALink;
     for (int run = 1; run <= 2; ++run) {
       drive.remove("NODE2/DOWN.DON");
       drive.remove("NODE2/UP.DON");
       drive.remove("NODE2/PD.TXT");
       const HostRun result = runDosBox(drive.root(), {"SET PATH=Z:\\;C:\\BIN", batch.call});
       ASSERT_FALSE(result.timedOut) << result.output;
-      EXPECT_EQ(drive.readText("PRODOOR/DOOR.BAT"), sysopsOwn ? own : OurDoorBat) << run;
-      const std::string noted = drive.readText("NODE2/PD.TXT");
+      EXPECT_EQ(drive.readText("PRODOOR/DOOR.BAT"), kept ? own : OurDoorBat) << run;
+      // A link stays a link; one that led nowhere is a name replaced, and never written through.
+      EXPECT_EQ(fs::is_symlink(drive.path("PRODOOR/DOOR.BAT")), c.door == Door::OwnThroughALink);
+      EXPECT_EQ(fs::exists(target), c.door == Door::OwnThroughALink);
       std::string expected = downloadUploadLogOff("C:\\NODE2");
-      if (sysopsOwn) {
-        for (const std::string again : {"start PROD.CNF C:\\NODE2 N\r\n"}) {
-          for (auto at = expected.find(again); at != std::string::npos;
-               at = expected.find(again, at + again.size() + 13)) {
-            expected.insert(at, "own door N\r\n");
-          }
+      if (kept) {
+        const std::string again = "start PROD.CNF C:\\NODE2 N\r\n";
+        for (auto at = expected.find(again); at != std::string::npos;
+             at = expected.find(again, at + again.size() + 13)) {
+          expected.insert(at, "own door N\r\n");
         }
       }
-      EXPECT_EQ(noted, expected) << run;
+      EXPECT_EQ(drive.readText("NODE2/PD.TXT"), expected) << run;
       EXPECT_FALSE(drive.exists("PRODOOR/DOOR2.NEW"));
     }
   }
