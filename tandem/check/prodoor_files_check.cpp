@@ -160,12 +160,14 @@ class ProdoorFilesCheck {
       if (folder && !isFolder(files_, *folder)) {
         once(*folder, [&] {
           // ProDoor says the upload was posted, counts it and lists it, and the file is gone.
+          // SEEDCONF makes the folder where nothing stands, and leaves alone what does.
+          const bool taken = infoOf(files_, *folder).has_value();
           std::string said = "not a folder on the drive: the ";
           said += what;
           said += " of " + file + " line " + std::to_string(number);
-          said +=
-              ", where ProDoor puts uploads: every upload is lost; run seedconf, which makes "
-              "it, or make it as the board's owner";
+          said += ", where ProDoor puts uploads: every upload is lost; ";
+          said += taken ? "put a folder in the place of what stands there, as the board's owner"
+                        : "run seedconf, which makes it, or make it as the board's owner";
           add(findingAt(shown(*folder), "upload-folder-missing", "", said));
         });
       }

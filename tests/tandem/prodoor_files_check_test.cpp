@@ -117,13 +117,14 @@ TEST_P(ProdoorFilesCheckTest, WhatTheBoardLacksIsNamed) {
   EXPECT_EQ(report.problems(), GetParam().problems);
 }
 
-// An upload folder of CNAMES that is not there: every upload is lost.
+// An upload folder of CNAMES that is not there, or that a file stands in the place of: every
+// upload is lost.
 std::string uploadFolderMissing(const std::string& folder, const std::string& what,
-                                const std::string& cnames, int line) {
+                                const std::string& cnames, int line, bool taken = false) {
   return folder + ": not a folder on the drive: the " + what + " of " + cnames + " line " +
-         std::to_string(line) +
-         ", where ProDoor puts uploads: every upload is lost; run seedconf, which makes it, or "
-         "make it as the board's owner";
+         std::to_string(line) + ", where ProDoor puts uploads: every upload is lost; " +
+         (taken ? "put a folder in the place of what stands there, as the board's owner"
+                : "run seedconf, which makes it, or make it as the board's owner");
 }
 const std::string UpMissing =
     uploadFolderMissing("\\PRODOOR\\MAIN\\UP", "upload folder", "\\PRODOOR\\CNAMES", 16);
@@ -225,13 +226,22 @@ INSTANTIATE_TEST_SUITE_P(
                 {"\\PRODOOR\\MAIN\\PCBTEXT: note: missing: ProDoor's W command needs it, unless "
                  "PCBOARD.DAT line 75 is \"-1\"; copy PCBoard 14's PCBTEXT here",
                  testing::DlpathNote}},
+        Lacking{"UploadFoldersNotThere",
+                [](const TempDrive& d) {
+                  d.remove("PRODOOR/MAIN/UP/PRIVATE");
+                  d.remove("PRODOOR/MAIN/UP");
+                },
+                {UpMissing, PrivateMissing, testing::DlpathNote},
+                2},
         Lacking{"UploadFoldersMissing",
                 [](const TempDrive& d) {
                   d.remove("PRODOOR/MAIN/UP/PRIVATE");
                   d.remove("PRODOOR/MAIN/UP");
                   d.write("PRODOOR/MAIN/UP", "a file");
                 },
-                {UpMissing, PrivateMissing, testing::DlpathNote},
+                {uploadFolderMissing("\\PRODOOR\\MAIN\\UP", "upload folder", "\\PRODOOR\\CNAMES",
+                                     16, true),
+                 PrivateMissing, testing::DlpathNote},
                 2},
         // New uploads are offered only when the sysop lists their folder: DLPATH.LST itself, or
         // a list it takes in, as DOS names the folder, within the 30 characters ProDoor reads of
