@@ -12,7 +12,9 @@ Finds or adds the caller in \PRODOOR\USERS and the index PCBNDX.A-Z, and writes
 \PRODOOR\PCBOARD.SYS, the caller's USERS record, and entries in \PRODOOR\CALLER
 and RA.LOG. Other arguments are ignored.
 
-Settings (environment):
+Settings (from the environment; one it does not hold comes from the install's
+settings file, /etc/tandem/tandem.env, or <prefix>/etc/tandem/tandem.env for
+a program in <prefix>/bin):
   TANDEM_DRIVE         host folder that is the DOS drive's root (required)
   TANDEM_PCBOARD_SYS   DOS path of PCBOARD.SYS (default \PRODOOR\PCBOARD.SYS)
   TANDEM_NODE          the node, 1 to 255, of a board with a network: the
@@ -29,7 +31,8 @@ Exit codes:
   41   TANDEM_PCBOARD_SYS names no PCBOARD.SYS on the drive, TANDEM_NODE is
        not a node number, or the PCBOARD.DAT beside PCBOARD.SYS is another
        node's or runs no network; nothing was written
-  78   TANDEM_DRIVE is unset or names no folder; nothing was touched
+  78   TANDEM_DRIVE is set neither in the environment nor in the settings
+       file, or names no folder; nothing was touched
   255  Ctrl-C or Ctrl-Break, SIGTERM or SIGHUP
   N    a failed disk operation, after "Runtime error N at SSSS:OOOO"
 

@@ -13,13 +13,16 @@ area's download folder to DLPATH.LST, keeping the lines already there. A
 folder DLPATH.LST cannot hold (over 30 characters) is named on standard error.
 Other arguments are ignored.
 
-Settings (environment):
+Settings (from the environment; one it does not hold comes from the install's
+settings file, /etc/tandem/tandem.env, or <prefix>/etc/tandem/tandem.env for
+a program in <prefix>/bin):
   TANDEM_DRIVE  host folder that is the DOS drive's root (required)
 
 Exit codes:
   0    DIR.LST written
   2    DIRLST.BBS is missing; DIR.LST is left alone
-  78   TANDEM_DRIVE is unset or names no folder; nothing was touched
+  78   TANDEM_DRIVE is set neither in the environment nor in the settings
+       file, or names no folder; nothing was touched
   255  Ctrl-C or Ctrl-Break, SIGTERM or SIGHUP
   N    a failed disk operation, after "Runtime error N at SSSS:OOOO"
 
@@ -36,12 +39,15 @@ change: reads the sysop's BLTLST.BBS there (one line per bulletin, CR LF line
 ends, up to a line END) and writes BLT.LST beside it. Other arguments are
 ignored.
 
-Settings (environment):
+Settings (from the environment; one it does not hold comes from the install's
+settings file, /etc/tandem/tandem.env, or <prefix>/etc/tandem/tandem.env for
+a program in <prefix>/bin):
   TANDEM_DRIVE  host folder that is the DOS drive's root (required)
 
 Exit codes:
   0    BLT.LST written (also when a bulletin line is too long; it is left out)
-  78   TANDEM_DRIVE is unset or names no folder; nothing was touched
+  78   TANDEM_DRIVE is set neither in the environment nor in the settings
+       file, or names no folder; nothing was touched
   255  Ctrl-C or Ctrl-Break, SIGTERM or SIGHUP
   N    a failed disk operation, after "Runtime error N at SSSS:OOOO"
 

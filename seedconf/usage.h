@@ -17,7 +17,9 @@ standard error). With TANDEM_NODE it also makes the who-is-online file
 sized for every node the drive's PCBOARD.DAT files name, rounded up to 10,
 every record it held kept. Other arguments are ignored.
 
-Settings (environment):
+Settings (from the environment; one it does not hold comes from the install's
+settings file, /etc/tandem/tandem.env, or <prefix>/etc/tandem/tandem.env for
+a program in <prefix>/bin):
   TANDEM_DRIVE           host folder that is the DOS drive's root (required)
   TANDEM_SYSOP_PASSWORD  the sysop password for PCBOARD.DAT, never shown
                          (default GLOWTREAD)
@@ -34,7 +36,8 @@ Exit codes:
   40   the terminal is smaller than 80 x 25
   41   TANDEM_NODE is not a node number, or with it TANDEM_PCBOARD_SYS names
        no PCBOARD.SYS on the drive; nothing was touched
-  78   TANDEM_DRIVE is unset or names no folder; nothing was touched
+  78   TANDEM_DRIVE is set neither in the environment nor in the settings
+       file, or names no folder; nothing was touched
   255  Ctrl-C, Ctrl-Break, SIGTERM or SIGHUP; earlier copies of both files are
        kept
   N    a failed disk operation, after "Runtime error N at SSSS:OOOO"

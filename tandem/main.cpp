@@ -24,7 +24,9 @@ namespace {
 using namespace tandem;
 
 constexpr const char* Settings =
-    "Settings:\n"
+    "Settings (from the environment; one it does not hold comes from the install's settings\n"
+    "file, /etc/tandem/tandem.env, or <prefix>/etc/tandem/tandem.env for a program in\n"
+    "<prefix>/bin):\n"
     "  TANDEM_DRIVE         the host folder that stands for the root of the DOS drive\n"
     "                       (check, reindex, users and nodes work on its \\PRODOOR); required\n"
     "                       by them, and by show for a FILE given as a DOS path\n"

@@ -21,6 +21,7 @@
 
 #include "common/board_paths.h"
 #include "common/dos/files/host_failure.h"
+#include "common/dos/run/program.h"
 
 namespace tandem::dos {
 
@@ -181,8 +182,8 @@ HostFileSystem::HostFileSystem(std::string driveRoot, std::string currentDirecto
 }
 
 HostFileSystem HostFileSystem::fromEnvironment() {
-  const char* drive = std::getenv("TANDEM_DRIVE");
-  return HostFileSystem(drive != nullptr && *drive != '\0' ? drive : "/", ".");
+  const std::optional<std::string> drive = setting("TANDEM_DRIVE");
+  return HostFileSystem(drive && !drive->empty() ? *drive : "/", ".");
 }
 
 Status HostFileSystem::resolve(std::string_view path, bool mustExist, std::string& hostPath) const {
