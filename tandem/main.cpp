@@ -44,6 +44,15 @@ constexpr const char* Settings =
     "with one that is no folder; 255 Ctrl-C;\n"
     "after a failed write, the run-time error report and its number.";
 
+// What each command is for, one line each: what tandem alone, or a word that is no command, shows.
+constexpr const char* Commands =
+    "  tandem show FILE...        decode a board file and print its fields, or its lines\n"
+    "  tandem check [FOLDER...]   examine the board as ProDoor will find it\n"
+    "  tandem reindex             rebuild PCBNDX.A to PCBNDX.Z from USERS\n"
+    "  tandem users               list the users (users delete, users pack change them)\n"
+    "  tandem nodes               show who is on which node (nodes --clear N)\n"
+    "Run tandem --help, or tandem COMMAND --help, for more.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -154,6 +163,12 @@ int main(int argc, char** argv) try {
   users->add_flag("--json", listOptions.json, "print JSON, an object per user, for scripts");
   users->require_subcommand(0, 1);
   users->footer(Settings);
+  // The list is what users does without a word more; "users list" is what a sysop types too.
+  CLI::App* list = users->add_subcommand("list", "The same as tandem users: list the users.");
+  list->add_option("--find", listOptions.find, "only the users whose names hold TEXT, in any case")
+      ->type_name("TEXT");
+  list->add_flag("--json", listOptions.json, "print JSON, an object per user, for scripts");
+  list->footer(Settings);
 
   tool::DeleteOptions deleteOptions;
   std::vector<std::string> deleteName;
@@ -186,8 +201,13 @@ int main(int argc, char** argv) try {
                  "pack even when a node's PCBOARD.SYS names a record that moves");
   pack->footer(Settings);
 
-  // CLI11 would say only that a command is required: a word that is no command is named.
-  const std::string first = argc > 1 ? argv[1] : "";
+  // CLI11 would say only that a command is required: the commands are shown, and a word that is
+  // no command is named.
+  if (argc < 2) {
+    std::fprintf(stderr, "tandem: name a command:\n%s", Commands);
+    return tool::CouldNotRead;
+  }
+  const std::string first = argv[1];
   if (!first.empty() && first[0] != '-' && first != "show" && first != "check" &&
       first != "reindex" && first != "users" && first != "nodes") {
     std::fprintf(stderr,

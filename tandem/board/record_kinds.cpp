@@ -273,7 +273,7 @@ const std::array<RecordKind, 7>& kinds() {
        true,
        usersFields,
        nullptr,
-       {"Name", "City", "SecurityLevel", "TimesOn", "LastDateOn", "LastTimeOn", "DownloadK"},
+       {"Name", "City", "SecurityLevel", "LastDateOn", "DownloadK", "DeleteFlag"},
        nullptr},
       {"PCBNDX", IndexRecordSize, true, indexFields, nullptr, {"RecordNumber", "Name"}, nullptr},
       {"DIR.LST",
@@ -313,6 +313,10 @@ const RecordKind* kindForName(std::string_view name) {
     if (sameIgnoringCase(name, kind.name)) {
       return &kind;
     }
+  }
+  // The copies of USERS the programs make: the old file a pack keeps, the new one it writes.
+  if (sameIgnoringCase(name, "USERS.BAK") || sameIgnoringCase(name, "USERS.NEW")) {
+    return kindForName("USERS");
   }
   // An index file is named by its letter: PCBNDX.A to PCBNDX.Z.
   const std::string_view stem = "PCBNDX.";

@@ -35,6 +35,24 @@ std::optional<Finding> writableProblem(dos::FileSystem& files, std::string_view 
   return std::nullopt;
 }
 
+// The host path a board file that could not be read stands for, as the programs name it, and a
+// word on TANDEM_DRIVE when the drive's root holds no \PRODOOR: the setting names some other
+// folder than the one the emulator mounts as C:, its own \PRODOOR folder say.
+std::string whereTried(dos::FileSystem& files, std::string_view path) {
+  std::string tried;
+  std::string root;
+  if (files.hostPathOf(path, tried).ok() || tried.empty() || !files.hostPathOf("\\", root).ok()) {
+    return {};
+  }
+  std::string said = ": it is " + shown(tried);
+  if (!isFolder(files, IndexDirectory.substr(0, IndexDirectory.size() - 1))) {
+    said += ", and TANDEM_DRIVE, " + shown(root) +
+            ", holds no folder PRODOOR: it must name the host folder that stands for the root of "
+            "the DOS drive (the folder the emulator mounts as C:)";
+  }
+  return said;
+}
+
 std::string letterFile(char letter) {
   return std::string(IndexStem) + letter;
 }
@@ -71,7 +89,8 @@ CheckOutcome checkBoard(dos::FileSystem& files) {
       return outcome;
     }
     outcome.unreadable =
-        findingAt(UsersPath, "users-unreadable", "", "cannot be read (" + describe(read) + ")")
+        findingAt(UsersPath, "users-unreadable", "",
+                  "cannot be read (" + describe(read) + ")" + whereTried(files, UsersPath))
             .text;
     return outcome;
   }

@@ -302,6 +302,14 @@ TEST(TandemProgramTest, WrongCommandLineSaysWhatIsWrong) {
     std::string said;
   };
   const std::vector<Case> cases = {
+      {{},
+       "tandem: name a command:\n"
+       "  tandem show FILE...        decode a board file and print its fields, or its lines\n"
+       "  tandem check [FOLDER...]   examine the board as ProDoor will find it\n"
+       "  tandem reindex             rebuild PCBNDX.A to PCBNDX.Z from USERS\n"
+       "  tandem users               list the users (users delete, users pack change them)\n"
+       "  tandem nodes               show who is on which node (nodes --clear N)\n"
+       "Run tandem --help, or tandem COMMAND --help, for more.\n"},
       {{"frob"},
        "tandem: frob is no command; the commands are show, check, reindex, users and nodes\n"
        "Run with --help for more information.\n"},
@@ -320,7 +328,7 @@ TEST(TandemProgramTest, WrongCommandLineSaysWhatIsWrong) {
   };
   for (const Case& c : cases) {
     const ProgramResult result = tandem(drive, c.arguments);
-    EXPECT_EQ(result.exitCode, 2) << c.arguments[0];
+    EXPECT_EQ(result.exitCode, 2) << (c.arguments.empty() ? "" : c.arguments[0]);
     EXPECT_EQ(result.output, c.said);
   }
 }
@@ -330,7 +338,12 @@ TEST(TandemProgramTest, WrongCommandLineSaysWhatIsWrong) {
 TEST(TandemProgramTest, ShowAndCheckNameAMissingFileAlike) {
   TempDrive drive;
   const ProgramResult check = tandem(drive, {"check"});
-  EXPECT_EQ(check.output, "\\PRODOOR\\USERS: cannot be read (path not found)\n");
+  // The host path the check tried, as every program names it, and what is wrong with the drive.
+  EXPECT_EQ(check.output, "\\PRODOOR\\USERS: cannot be read (path not found): it is " +
+                              drive.path("PRODOOR/USERS") + ", and TANDEM_DRIVE, " + drive.root() +
+                              ", holds no folder PRODOOR: it must name the host folder that "
+                              "stands for the root of the DOS drive (the folder the emulator "
+                              "mounts as C:)\n");
   const ProgramResult show = tandem(drive, {"show", drive.path("PRODOOR/USERS")});
   EXPECT_EQ(show.output,
             "tandem show: " + drive.path("PRODOOR/USERS") + ": cannot be read (path not found)\n");

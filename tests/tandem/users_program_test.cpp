@@ -149,6 +149,9 @@ TEST(TandemUsersProgramTest, DeleteThenPackWithEveryNodeDown) {
   ASSERT_EQ(json["users"].size(), 3u);
   EXPECT_EQ(json["users"][1]["name"], "BOB BROWN");
   EXPECT_EQ(json["users"][1]["deleted"], true);
+  // The list by its name too.
+  EXPECT_EQ(tandem(drive, {"users", "list", "--json", "--find", "o"}).output, listed.output);
+  EXPECT_EQ(tandem(drive, {"users", "list"}).output, tandem(drive, {"users"}).output);
 
   EXPECT_EQ(tandem(drive, {"users", "pack"}).exitCode, 2);
   Usernet online;

@@ -1119,11 +1119,9 @@ Status HostFileSystem::writableBy(std::string_view path, const HostOwner& owner,
 }
 
 Status HostFileSystem::hostPathOf(std::string_view path, std::string& hostPath) {
-  if (const Status found = resolveExisting(path, hostPath); !found.ok()) {
-    return found;
-  }
+  const Status found = resolveExisting(path, hostPath);
   hostPath = absolutePath(hostPath);
-  return {};
+  return found;
 }
 
 HostFileReader::~HostFileReader() {
