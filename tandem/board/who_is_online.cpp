@@ -190,6 +190,27 @@ bool loggedIn(const PcbSys& record) {
   return named && record.RecordNumber != SpacesNumber && record.RecordNumber != LoggedOffNumber;
 }
 
+std::optional<std::string> goneCallerReason(const NodeLine& line, std::int64_t now) {
+  constexpr std::int64_t NanosecondsPerMinute = 60LL * 1000 * 1000 * 1000;
+  if (!line.entry || !usernetShowsCaller(line.entry->Status) || !line.pcboardSys ||
+      !line.callerLog || !line.folder) {
+    return std::nullopt;
+  }
+  if (!loggedIn(*line.pcboardSys)) {
+    return shown(*line.folder) + "PCBOARD.SYS is the record ProDoor leaves at log-off";
+  }
+  if (line.callerLogWritten) {
+    const std::int64_t quiet = (now - *line.callerLogWritten) / NanosecondsPerMinute;
+    const std::int64_t allowed = line.pcboardSys->MinutesAllowed;
+    if (quiet > allowed) {
+      return shown(*line.callerLog) + " has been quiet for " + std::to_string(quiet) +
+             " minutes, longer than the " + std::to_string(allowed) +
+             " PCBOARD.SYS gave the caller";
+    }
+  }
+  return std::nullopt;
+}
+
 std::string onlineFilePath(dos::FileSystem& files, const std::optional<std::string>& pcboardSys) {
   return onlinePathOf(files, nodeDats(files, {}, pcboardSys));
 }
