@@ -18,16 +18,6 @@ constexpr std::string_view ListFolder = "\\PRODOOR\\MAIN";
 // the log of their first two digits.
 constexpr int LastOwnLogNode = 99;
 
-// A host path as a shell takes it whatever it holds: in single quotes, a quote as '\''.
-std::string shellQuoted(std::string_view path) {
-  std::string quoted = "'";
-  for (const char c : path) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  quoted += '\'';
-  return quoted;
-}
-
 struct BoardFile {
   std::string path;
   bool folder = false;

@@ -191,9 +191,22 @@ INSTANTIATE_TEST_SUITE_P(
                           withLine(testing::setupFiles().cnames, 16, "UPLOADS\\"));
                   d.remove("PRODOOR/CNAMES");
                 },
+                // Paths of its lines are ProDoor's from the folder of the CNAMES: the area's
+                // download folder and file lists are sought there too.
                 {"\\PRODOOR\\MAIN\\UPLOADS: note: not a folder on the drive: the upload folder of "
                  "\\PRODOOR\\MAIN\\CNAMES2 line 16, where ProDoor puts uploads; make it",
-                 testing::DlpathNote}},
+                 testing::DlpathNote,
+                 "\\PRODOOR\\MAIN\\FILES: note: not a folder on the drive: the download folder of "
+                 "\\PRODOOR\\MAIN\\DLPATH.LST line 1, where ProDoor looks for the files callers "
+                 "download; make it, or take the line out",
+                 "\\PRODOOR\\MAIN\\AREA 1: note: not a file on the drive: the file list of area 1 "
+                 "(\"\\FILES\\AREA1\") of \\PRODOOR\\MAIN\\DIR.LST, which ProDoor shows the area's "
+                 "callers; make it (an empty file lists no file), or take the area out of the "
+                 "DIRLST.BBS beside it and run areagen",
+                 "\\PRODOOR\\MAIN\\AREA 2: note: not a file on the drive: the file list of area 2 "
+                 "(\"\\FILES\\AREA2\") of \\PRODOOR\\MAIN\\DIR.LST, which ProDoor shows the area's "
+                 "callers; make it (an empty file lists no file), or take the area out of the "
+                 "DIRLST.BBS beside it and run areagen"}},
         Lacking{"CnamesCutAfterLine19",
                 [](const TempDrive& d) {
                   d.remove("PRODOOR/MAIN/UP/PRIVATE");
@@ -229,6 +242,61 @@ INSTANTIATE_TEST_SUITE_P(
         Lacking{"DlpathLstEmpty",
                 [](const TempDrive& d) { d.write("PRODOOR/MAIN/DLPATH.LST", ""); },
                 {}},
+        // What the areas point ProDoor at, as for the upload folders: notes, each with its line.
+        Lacking{"DownloadFolderAndFileListNotThere",
+                [](const TempDrive& d) {
+                  d.remove("PRODOOR/FILES");
+                  d.remove("PRODOOR/AREA 2");
+                  d.makeDirectory("PRODOOR/AREA 2");
+                },
+                {testing::DlpathNote,
+                 "\\PRODOOR\\FILES: note: not a folder on the drive: the download folder of "
+                 "\\PRODOOR\\MAIN\\DLPATH.LST line 1, where ProDoor looks for the files callers "
+                 "download; make it, or take the line out",
+                 "\\PRODOOR\\AREA 2: note: not a file on the drive: the file list of area 2 "
+                 "(\"\\FILES\\AREA2\") of \\PRODOOR\\MAIN\\DIR.LST, which ProDoor shows the area's "
+                 "callers; make it (an empty file lists no file), or take the area out of the "
+                 "DIRLST.BBS beside it and run areagen"}},
+        // A list that an @ line takes in is looked at as the list itself; blank lines, a drive
+        // letter and a closing backslash are ProDoor's way of writing a folder.
+        Lacking{"DlpathIncludes",
+                [](const TempDrive& d) {
+                  d.write("PRODOOR/MAIN/DLPATH.LST",
+                          "Files\\\r\n\r\n@MORE.LST\r\n@C:\\GONE.LST\r\n@MORE.LST\r\n");
+                  d.write("PRODOOR/MORE.LST", "C:\\CDROM\\  \r\nc:\\prodoor\\files\r\n");
+                },
+                {testing::DlpathNote,
+                 "\\CDROM: note: not a folder on the drive: the download folder of "
+                 "\\PRODOOR\\MORE.LST line 1, where ProDoor looks for the files callers download; "
+                 "make it, or take the line out",
+                 "\\GONE.LST: note: not a file on the drive: the list of download folders that the "
+                 "@ line of \\PRODOOR\\MAIN\\DLPATH.LST line 4 takes in; make it, or take the line "
+                 "out"}},
+        // A list of many areas on a drive not all there: ten of them, and where the check
+        // stopped.
+        Lacking{"ManyDownloadFoldersNotThere",
+                [](const TempDrive& d) {
+                  std::string list = "Files\\\r\n";
+                  for (int n = 1; n <= 12; ++n) {
+                    list += "\\GONE" + std::to_string(n) + "\\\r\n";
+                  }
+                  d.write("PRODOOR/MAIN/DLPATH.LST", list);
+                },
+                [] {
+                  std::vector<std::string> lines{testing::DlpathNote};
+                  for (int n = 1; n <= 10; ++n) {
+                    lines.push_back("\\GONE" + std::to_string(n) +
+                                    ": note: not a folder on the drive: the download folder of "
+                                    "\\PRODOOR\\MAIN\\DLPATH.LST line " +
+                                    std::to_string(n + 1) +
+                                    ", where ProDoor looks for the files callers download; make "
+                                    "it, or take the line out");
+                  }
+                  lines.push_back(
+                      "\\PRODOOR\\MAIN\\DLPATH.LST: note: the check looked no further "
+                      "than line 11 after 10 folders that are not on the drive");
+                  return lines;
+                }()},
         Lacking{"ConfinfoOlderThanCnames",
                 [](const TempDrive& d) {
                   d.write("PRODOOR/CONFINFO", "ProDoor's cache");

@@ -215,8 +215,9 @@ TEST(TandemProgramTest, CheckExitCodes) {
   const ProgramResult problem = tandem(drive, {"check"});
   EXPECT_EQ(problem.exitCode, 1);
   EXPECT_EQ(problem.output,
-            "\\PRODOOR\\PCBNDX.A: missing\n"
-            "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A\n" +
+            "\\PRODOOR\\PCBNDX.A: missing: run tandem reindex\n"
+            "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A: run tandem "
+            "reindex\n" +
                 testing::DlpathNote +
                 "\n3 USERS records, 2 index entries, 1 node: 2 problems found\n");
 
@@ -444,8 +445,17 @@ TEST(TandemProgramTest, TwoNodesSetUpBySeedconfAndHandoffCheckClean) {
             "\\PRODOOR\\MAIN\\UP\\PRIVATE: note: not a folder on the drive: the private upload "
             "folder of \\PRODOOR\\CNAMES line 19, where ProDoor puts uploads; make it\n" +
                 testing::DlpathNote +
-                "\n2 USERS records, 2 index entries, 2 nodes: no problems found\n");
+                "\n\\PRODOOR\\NEW FILES: note: not a folder on the drive: the download folder of "
+                "\\PRODOOR\\MAIN\\DLPATH.LST line 1, where ProDoor looks for the files callers "
+                "download; make it, or take the line out\n"
+                "\\PRODOOR\\UPLOADS: note: not a file on the drive: the file list of area 1 "
+                "(\"\\FILES\\UP\") of \\PRODOOR\\MAIN\\DIR.LST, which ProDoor shows the area's "
+                "callers; make it (an empty file lists no file), or take the area out of the "
+                "DIRLST.BBS beside it and run areagen\n"
+                "2 USERS records, 2 index entries, 2 nodes: no problems found\n");
   testing::writeProdoorsOwnFiles(drive);
+  drive.makeDirectory("PRODOOR/NEW FILES");
+  drive.write("PRODOOR/UPLOADS", "");
   const ProgramResult clean = tandem(drive, {"check"});
   EXPECT_EQ(clean.exitCode, 0) << clean.output;
   EXPECT_EQ(clean.output, testing::DlpathNote +
@@ -511,6 +521,12 @@ TEST(TandemProgramTest, SecondSetUpKeepsTheSysopsEditsAndProDoorsCopyOfCnamesGoe
   EXPECT_EQ(setUp(), "");
   ASSERT_EQ(testing::runOnDrive(drive, "handoff").exitCode, 0);
   testing::writeProdoorsOwnFiles(drive);
+  for (const char* folder : {"FILES/UP", "FILES/UTILS", "FILES/GAMES", "CDROM"}) {
+    drive.makeDirectory(folder);
+  }
+  for (const char* list : {"PRODOOR/DIR1", "PRODOOR/DIR2", "PRODOOR/DIR3"}) {
+    drive.write(list, "");
+  }
   EXPECT_EQ(drive.readText("PRODOOR/MAIN/DLPATH.LST"), "\\FILES\\UP\\\r\n\\FILES\\UTILS\\\r\n");
   const ProgramResult first = tandem(drive, {"check"}, "2");
   EXPECT_EQ(first.exitCode, 0) << first.output;

@@ -435,6 +435,8 @@ INSTANTIATE_TEST_SUITE_P(
                 d.write("PRODOOR/MAIN/DIRLST.BBS", list + "END\r\n");
                 testing::setAge(d, "PRODOOR/MAIN/DIRLST.BBS", std::chrono::minutes(60));
                 d.write("PRODOOR/MAIN/DIR.LST", records);
+                d.write("PRODOOR/" + lines[0], "");
+                d.write("PRODOOR/" + lines[3].substr(0, 30), "");
               },
               {"\\PRODOOR\\MAIN\\DIRLST.BBS line 4: 31 characters, where an area's first line "
                "(its file list) has room for 30: AREAGEN keeps the first 30 (2 more lines are too "
@@ -679,11 +681,35 @@ INSTANTIATE_TEST_SUITE_P(
                "TANDEM_NODE"}},
         Fault{"NamedNodeFolderNotThere",
               [](const TempDrive&) {},
-              {"\\NODE9: not a folder on the drive"},
+              {"\\NODE9: not a folder on the drive, so no node runs ProDoor there; without names, "
+               "the check finds the nodes in \\PRODOOR"},
               named({"node9"})},
+        // One node named of several: its network says nothing wrong, and no word advises
+        // turning it off.
+        Fault{"OneNodeNamedOfSeveral",
+              [](const TempDrive& d) {
+                for (const int node : {1, 2, 3}) {
+                  layOutNode(d, "NODE" + std::to_string(node), nodeDat(node));
+                }
+              },
+              {},
+              named({"NODE2"})},
+        // Named among the nodes the check finds: the one name is no board of one node.
+        Fault{"NamedNodeFolderBesideOthers",
+              [](const TempDrive& d) {
+                for (const int node : {1, 2, 3}) {
+                  layOutNode(d, "NODE" + std::to_string(node), nodeDat(node));
+                }
+              },
+              {"\\NODE9: not a folder on the drive, so no node runs ProDoor there; without names, "
+               "the check finds the nodes in \\NODE1, \\NODE2 and \\NODE3"},
+              named({"NODE2", "\\NODE9"})},
         Fault{"NamedNodeFolderNoPath",
               [](const TempDrive&) {},
-              {"\"..\": not a folder on the drive", "\"\": not a folder on the drive"},
+              {"\"..\": not a folder on the drive, so no node runs ProDoor there; without names, "
+               "the check finds the nodes in \\PRODOOR",
+               "\"\": not a folder on the drive, so no node runs ProDoor there; without names, the "
+               "check finds the nodes in \\PRODOOR"},
               named({"..", ""})},
         Fault{"SettingInTheCurrentDirectoryNamesNoNode",
               [](const TempDrive& d) { layOutNode(d, "NODE2", nodeDat(2)); },
@@ -822,7 +848,7 @@ TEST(CheckJsonTest, SameFindingsAsObjects) {
       {"findings",
        {{{"file", "\\PRODOOR\\PCBNDX.Q"},
          {"code", "index-missing"},
-         {"text", "\\PRODOOR\\PCBNDX.Q: missing"},
+         {"text", "\\PRODOOR\\PCBNDX.Q: missing: run tandem reindex"},
          {"note", false}},
         {{"file", "\\PRODOOR\\MAIN\\DIR.LST"},
          {"code", "list-torn"},
