@@ -518,7 +518,17 @@ TEST(TandemProgramTest, SecondSetUpKeepsTheSysopsEditsAndProDoorsCopyOfCnamesGoe
     }
     return seedconf.errors;
   };
-  EXPECT_EQ(setUp(), "");
+  // What SEEDCONF wrote, a line each: the sysop's own FSEC and UPSEC are never written over.
+  const auto wrote = [&](const std::vector<std::string>& files) {
+    std::string lines;
+    for (const std::string& file : files) {
+      lines += "seedconf: wrote \\PRODOOR\\" + file +
+               (file == "PCBOARD.DAT" ? " for a board without a network" : "") + " (" +
+               drive.path("PRODOOR/" + file) + ")\n";
+    }
+    return lines;
+  };
+  EXPECT_EQ(setUp(), wrote({"PCBOARD.DAT", "FSEC", "UPSEC", "CNAMES"}));
   ASSERT_EQ(testing::runOnDrive(drive, "handoff").exitCode, 0);
   testing::writeProdoorsOwnFiles(drive);
   for (const char* folder : {"FILES/UP", "FILES/UTILS", "FILES/GAMES", "CDROM"}) {
@@ -544,9 +554,9 @@ TEST(TandemProgramTest, SecondSetUpKeepsTheSysopsEditsAndProDoorsCopyOfCnamesGoe
               "E:\\CDROM\\\r\n" + drive.readText("PRODOOR/MAIN/DLPATH.LST"));
   drive.write("PRODOOR/MAIN/DIRLST.BBS",
               "DIR1\r\n\\FILES\\UP\r\nUploads\r\nDIR3\r\n\\FILES\\GAMES\\\r\nGames\r\nEND\r\n");
-  EXPECT_EQ(setUp(),
-            "seedconf: removed \\PRODOOR\\CONFINFO, ProDoor's copy of the old CNAMES, so that "
-            "ProDoor reads the new one when it next starts\n");
+  EXPECT_EQ(setUp(), wrote({"PCBOARD.DAT", "CNAMES"}) +
+                         "seedconf: removed \\PRODOOR\\CONFINFO, ProDoor's copy of the old CNAMES, "
+                         "so that ProDoor reads the new one when it next starts\n");
   EXPECT_FALSE(drive.exists("PRODOOR/CONFINFO"));
   EXPECT_EQ(drive.readText("PRODOOR/FSEC"), fsec);
   EXPECT_EQ(drive.readText("PRODOOR/UPSEC"), upsec);
