@@ -13,6 +13,7 @@
 #include "tandem/check/node_callers.h"
 #include "tandem/check/node_check.h"
 #include "tandem/check/node_users_check.h"
+#include "tandem/check/nodes_agree_check.h"
 #include "tandem/check/prodoor_files_check.h"
 #include "tandem/check/setup_check.h"
 #include "tandem/exit_codes.h"
@@ -306,6 +307,7 @@ BoardReport examineBoard(dos::FileSystem& files, const CheckOptions& options,
   append(report.findings, checkSetup(files, nodes.folders, !options.nodeFolders.empty()));
   append(report.findings, checkBoardFiles(files, nodes.folders));
   append(report.findings, checkNodeFiles(files, nodes.folders));
+  append(report.findings, checkNodesAgree(files, nodes.folders));
   append(report.findings, checkProdoorFiles(files, nodes.folders));
   append(report.findings, checkNodeCallers(files, options.nodeFolders, options.pcboardSys));
   append(report.findings, checkDrive(files, lock, report));

@@ -684,6 +684,41 @@ INSTANTIATE_TEST_SUITE_P(
               {"\\NODE9: not a folder on the drive, so no node runs ProDoor there; without names, "
                "the check finds the nodes in \\PRODOOR"},
               named({"node9"})},
+        // One board's nodes set up apart: each that differs from most of them on the board's
+        // name, the sysop or a shared path is named on its line, with the command that mends it.
+        Fault{"NodesDisagreeOnTheBoardsName",
+              [](const TempDrive& d) {
+                for (const int node : {1, 2, 3}) {
+                  layOutNode(d, "NODE" + std::to_string(node),
+                             node == 1 ? pcboardDatWith(94, "Renamed BBS", 1) : nodeDat(node));
+                }
+              },
+              {"\\NODE1\\PCBOARD.DAT line 94: the board's name \"Renamed BBS\", where \\NODE2 "
+               "and \\NODE3 have \"My BBS\": the nodes of one board must agree on it, or each "
+               "node's ProDoor goes by its own; run seedconf for this node again (TANDEM_NODE=1 "
+               "TANDEM_PCBOARD_SYS='\\NODE1\\PCBOARD.SYS') with the board's name"}},
+        Fault{"NodesDisagreeOnTheSysopAndAPath",
+              [](const TempDrive& d) {
+                layOutNode(d, "NODE1", nodeDat(1));
+                layOutNode(d, "NODE2", pcboardDatWith(2, "Other Sysop", 2));
+                // The same file by another spelling is no disagreement.
+                layOutNode(d, "NODE3", pcboardDatWith(33, "c:\\prodoor\\fsec", 3));
+                std::string moved = pcboardDatWith(46, "\\LOGS\\DOWNLOAD.TXT", 4);
+                d.makeDirectory("NODE4");
+                d.write("NODE4/PCBOARD.DAT", moved);
+              },
+              {"\\NODE2\\PCBOARD.DAT line 2: the sysop \"Other Sysop\", where \\NODE1, \\NODE3 "
+               "and \\NODE4 have \"Sample User\": the nodes of one board must agree on it, or "
+               "each node's ProDoor goes by its own; give its CONFIG.RA the sysop's name and run "
+               "seedconf for this node again (TANDEM_NODE=2 "
+               "TANDEM_PCBOARD_SYS='\\NODE2\\PCBOARD.SYS')",
+               "\\NODE4\\PCBOARD.DAT line 46: the path \"\\LOGS\\DOWNLOAD.TXT\", where \\NODE1, "
+               "\\NODE2 and \\NODE3 have \"\\PRODOOR\\DOWNLOAD.TXT\": the nodes of one board must "
+               "agree on it, or each node's ProDoor goes by its own; run seedconf for this node "
+               "again (TANDEM_NODE=4 TANDEM_PCBOARD_SYS='\\NODE4\\PCBOARD.SYS'), or mend the "
+               "line",
+               "\\LOGS\\DOWNLOAD.TXT: note: missing: ProDoor logs downloads only into a file that "
+               "is there; make it an empty file to have them logged"}},
         // One node named of several: its network says nothing wrong, and no word advises
         // turning it off.
         Fault{"OneNodeNamedOfSeveral",
