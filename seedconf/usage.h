@@ -15,7 +15,9 @@ ProDoor's \PRODOOR\CONFINFO so that ProDoor reads the new CNAMES (said on
 standard error). With TANDEM_NODE it also makes the who-is-online file
 \PRODOOR\USERNET.XXX when it is missing or holds fewer nodes than this one:
 sized for every node the drive's PCBOARD.DAT files name, rounded up to 10,
-every record it held kept. Other arguments are ignored.
+every record it held kept; the form's title then names the node. Once the
+screen is finished, standard error gets a line for each file written, with
+the host file it is. Other arguments are ignored.
 
 Settings (from the environment; one it does not hold comes from the install's
 settings file, /etc/tandem/tandem.env, or <prefix>/etc/tandem/tandem.env for
@@ -38,8 +40,9 @@ Exit codes:
        no PCBOARD.SYS on the drive; nothing was touched
   78   TANDEM_DRIVE is set neither in the environment nor in the settings
        file, or names no folder; nothing was touched
-  255  Ctrl-C, Ctrl-Break, SIGTERM or SIGHUP; earlier copies of both files are
-       kept
+  255  Ctrl-C, Ctrl-Break, SIGTERM or SIGHUP, or the end of the answers a
+       script gives; at the form, the form stays, no file is written (said on
+       standard error) and earlier copies of both files are kept
   N    a failed disk operation, after "Runtime error N at SSSS:OOOO"
 
 A file that cannot be opened or used is also named on standard error: its DOS

@@ -108,10 +108,12 @@ int main(int argc, char** argv) try {
   CLI::App* check = app.add_subcommand(
       "check",
       "Examine the board at TANDEM_DRIVE as ProDoor will find it: USERS and the index, each "
-      "node's PCBOARD.DAT, CNAMES, DIR.LST and BLT.LST, the files ProDoor needs beside them "
-      "(FSEC, UPSEC, DLPATH.LST, PCBTEXT, ...), the board's files on the host (new index files "
-      "left behind, a file under two names, what the board's owner cannot write) and the drive's "
-      "locks; one line per finding.");
+      "node's PCBOARD.DAT and PCBOARD.SYS (against USERS too) and what the nodes must agree on, "
+      "CNAMES, DIR.LST and BLT.LST, the files and folders ProDoor needs beside them (FSEC, "
+      "UPSEC, DLPATH.LST and its folders, the areas' file lists, PCBTEXT, ...), the board's "
+      "files on the host (new index files left behind, a file under two names, what the board's "
+      "owner cannot write, wherever on the drive) and the drive's locks; one line per finding, "
+      "with the command that mends it.");
   check
       ->add_option("FOLDER", checkOptions.nodeFolders,
                    "the node folders, as DOS paths (\\BBS\\NODE2) or paths under the drive's root "
