@@ -1,7 +1,9 @@
 #include "tandem/check/area_folders_check.h"
 
+#include <map>
 #include <set>
 #include <string_view>
+#include <unordered_set>
 
 #include "common/list_records.h"
 #include "tandem/board/board.h"
@@ -30,6 +32,57 @@ std::string trimmed(std::string_view text) {
   return std::string(text);
 }
 
+// What a folder holds, from one listing of it: a list of thousands of areas names thousands of
+// entries of a few folders, and a look-up of each by its whole path would resolve the path's
+// folders again every time. Names are kept in upper case, as DOS matches them.
+class Listings {
+ public:
+  explicit Listings(dos::FileSystem& files) : files_(files) {}
+
+  // What the drive holds at path: a folder, a file (or another entry that is no folder), or
+  // nothing.
+  enum class Entry : std::uint8_t { None, Folder, File };
+  Entry at(const std::string& path) {
+    const std::string parent = parentOf(path);
+    const std::string name = upper(path.substr(parent.size()));
+    if (parent.empty() || name.empty()) {
+      return Entry::None;
+    }
+    const Listing& listing = listingOf(parent);
+    if (listing.folders.contains(name)) {
+      return Entry::Folder;
+    }
+    return listing.names.contains(name) ? Entry::File : Entry::None;
+  }
+
+ private:
+  struct Listing {
+    std::unordered_set<std::string> folders;
+    std::unordered_set<std::string> names;
+  };
+  const Listing& listingOf(const std::string& parent) {
+    const auto [at, added] = listings_.try_emplace(parent);
+    if (added) {
+      std::vector<std::string> names;
+      const std::string folder = folderPath(parent);
+      if (files_.listFolders(folder, names).ok()) {
+        for (const std::string& name : names) {
+          at->second.folders.insert(upper(name));
+        }
+      }
+      if (files_.listNames(folder, names).ok()) {
+        for (const std::string& name : names) {
+          at->second.names.insert(upper(name));
+        }
+      }
+    }
+    return at->second;
+  }
+
+  dos::FileSystem& files_;
+  std::map<std::string, Listing> listings_;
+};
+
 Finding noteAt(std::string_view file, std::string_view code, std::string_view what) {
   Finding finding = findingAt(file, code, "", "note: " + std::string(what));
   finding.note = true;
@@ -38,7 +91,7 @@ Finding noteAt(std::string_view file, std::string_view code, std::string_view wh
 
 class AreaFoldersCheck {
  public:
-  explicit AreaFoldersCheck(dos::FileSystem& files) : files_(files) {}
+  explicit AreaFoldersCheck(dos::FileSystem& files) : files_(files), listings_(files) {}
 
   void checkCnames(const std::string& path) {
     ProdoorText text;
@@ -86,7 +139,7 @@ class AreaFoldersCheck {
       const std::string where = " of " + file + " line " + std::to_string(n);
       if (line.front() == '@') {
         const auto included = drivePath(line.substr(1), base);
-        if (!included || !isFile(*included)) {
+        if (!included || listings_.at(*included) != Listings::Entry::File) {
           ++told;
           add(noteAt(included ? shown(*included) : quoted(line.substr(1)), "download-list-missing",
                      "not a file on the drive: the list of download folders that the @ line" +
@@ -97,7 +150,7 @@ class AreaFoldersCheck {
         continue;
       }
       const auto folder = drivePath(line, base);
-      if (!folder || !isFolder(files_, *folder)) {
+      if (!folder || listings_.at(*folder) != Listings::Entry::Folder) {
         ++told;
         add(noteAt(folder ? shown(*folder) : quoted(line), "download-folder-missing",
                    "not a folder on the drive: the download folder" + where +
@@ -133,7 +186,7 @@ class AreaFoldersCheck {
         continue;
       }
       const auto list = drivePath(named, base);
-      if (list && isFile(*list)) {
+      if (list && listings_.at(*list) == Listings::Entry::File) {
         continue;
       }
       ++told;
@@ -146,14 +199,10 @@ class AreaFoldersCheck {
     }
   }
 
-  bool isFile(const std::string& path) {
-    const auto info = infoOf(files_, path);
-    return info && !info->folder;
-  }
-
   void add(Finding finding) { findings_.push_back(std::move(finding)); }
 
   dos::FileSystem& files_;
+  Listings listings_;
   std::vector<Finding> findings_;
   std::set<std::string> looked_;  // each list once, also when several CNAMES or @ lines name it
 };

@@ -1,8 +1,8 @@
 #include "tandem/check/written_files.h"
 
 #include <algorithm>
-#include <set>
 #include <string_view>
+#include <unordered_set>
 
 #include "common/board_paths.h"
 #include "tandem/board/node_folders.h"
@@ -38,9 +38,9 @@ constexpr std::string_view ProdoorsOwn[] = {"EXTUSER", "CONFINFO"};
 constexpr std::string_view DoorFiles[] = {"$DOOR.BAT", "$DOOR.NAM", "$DOOR.LOG"};
 
 // The folders a DLPATH.LST lists, as ProDoor reads it, without those of its @ lines.
-std::set<std::string> downloadFolders(dos::FileSystem& files, const std::string& path,
-                                      const std::string& base) {
-  std::set<std::string> folders;
+std::unordered_set<std::string> downloadFolders(dos::FileSystem& files, const std::string& path,
+                                                const std::string& base) {
+  std::unordered_set<std::string> folders;
   ProdoorText list;
   constexpr std::size_t MostLines = 1'000'000;
   if (!readProdoorText(files, path, MostLines, list).ok()) {
@@ -117,7 +117,7 @@ std::vector<std::string> writtenElsewhere(dos::FileSystem& files,
   if (cnames.empty()) {
     cnames.push_back(prodoor + "CNAMES");
   }
-  std::set<std::string> downloads;
+  std::unordered_set<std::string> downloads;
   for (const std::string& path : cnames) {
     ProdoorText text;
     if (!readProdoorText(files, path, CnamesLinesRead, text).ok()) {

@@ -976,11 +976,19 @@ Status listHostFolder(const std::string& hostPath, bool foldersOnly,
   }
   while (const dirent* entry = ::readdir(listing)) {
     const std::string name = entry->d_name;
-    std::string entryPath = hostPath;
-    entryPath += '/';
-    entryPath += name;
-    if (name != "." && name != ".." && isValidDosName(name) &&
-        (!foldersOnly || isDirectory(entryPath))) {
+    if (name == "." || name == ".." || !isValidDosName(name)) {
+      continue;
+    }
+    // The listing tells most entries' kind itself; a link, or an entry of a file system that
+    // does not tell, is looked at, a link followed as every name of the drive is.
+    bool folder = entry->d_type == DT_DIR;
+    if (foldersOnly && (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK)) {
+      std::string entryPath = hostPath;
+      entryPath += '/';
+      entryPath += name;
+      folder = isDirectory(entryPath);
+    }
+    if (!foldersOnly || folder) {
       names.push_back(name);
     }
   }
