@@ -28,6 +28,8 @@ constexpr int BeepFrequency = 440;
 constexpr int BeepMilliseconds = 100;
 
 constexpr std::string_view DefaultSysopPassword = "GLOWTREAD";
+// The row below the version line, the last of the form, is free on every screen of 25 rows.
+constexpr int BelowTheForm = 24;
 // The codes below the space are the control characters of a text file.
 constexpr unsigned char FirstPrintable = 32;
 
@@ -157,8 +159,6 @@ void Seedconf::showSetupForm() {
 }
 
 void Seedconf::leaveForm() {
-  // The row below the version line, the last of the form, is free on every screen of 25 rows.
-  constexpr int BelowTheForm = 24;
   if (inForm) {
     screen_.moveTo(1, BelowTheForm);
   }

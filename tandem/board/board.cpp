@@ -71,12 +71,14 @@ std::vector<Finding> usersFindings(const UsersNames& users) {
     if (!added) {
       const std::string one = std::to_string(first->second);
       const std::string other = std::to_string(r + 1);
-      problems.push_back(findingAt(
-          UsersPath, "users-same-name", " record " + other,
-          "the same name as record " + one + ", " + quotedName(users.names[r]) +
-              ": door calls of that name and ProDoor find one of them; mark the one not in use "
-              "deleted, tandem users delete --record " +
-              other + " (or --record " + one + ")"));
+      std::string what = "the same name as record " + one;
+      what += ", " + quotedName(users.names[r]);
+      what +=
+          ": door calls of that name and ProDoor find one of them; mark the one not in use "
+          "deleted, tandem users delete --record " +
+          other;
+      what += " (or --record " + one + ")";
+      problems.push_back(findingAt(UsersPath, "users-same-name", " record " + other, what));
     }
   }
   return problems;

@@ -26,6 +26,8 @@ constexpr std::int64_t CallerLogTail = std::int64_t{256} * 1024;
 
 constexpr std::string_view EntrySuffix = " Entered from Remote Access";
 
+constexpr std::int64_t NanosecondsPerMinute = 60LL * 1000 * 1000 * 1000;
+
 // The user numbers of PCBOARD.SYS that ProDoor takes for no caller: two spaces, and the "-1" of
 // the record it leaves at log-off.
 constexpr std::uint16_t SpacesNumber = 0x2020;
@@ -191,7 +193,6 @@ bool loggedIn(const PcbSys& record) {
 }
 
 std::optional<std::string> goneCallerReason(const NodeLine& line, std::int64_t now) {
-  constexpr std::int64_t NanosecondsPerMinute = 60LL * 1000 * 1000 * 1000;
   if (!line.entry || !usernetShowsCaller(line.entry->Status) || !line.pcboardSys ||
       !line.callerLog || !line.folder) {
     return std::nullopt;

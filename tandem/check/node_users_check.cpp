@@ -42,12 +42,13 @@ std::vector<Finding> checkNodeUsers(dos::FileSystem& files,
     const std::string number = std::to_string(named.number);
     const std::string caller = quotedName(named.name);
     if (named.number < 1 || static_cast<std::size_t>(named.number) > count) {
-      found.push_back(
-          findingAt(file, "pcboard-sys-past-users", "",
-                    "names record " + number + " for " + caller + ", but USERS holds " +
-                        std::to_string(count) + (count == 1 ? " record" : " records") +
-                        ": a ProDoor session started on it fails at the record it cannot read; " +
-                        removeWhileDown(files, named.path)));
+      std::string what = "names record " + number;
+      what += " for " + caller;
+      what += ", but USERS holds " + std::to_string(count);
+      what += count == 1 ? " record" : " records";
+      what += ": a ProDoor session started on it fails at the record it cannot read; ";
+      what += removeWhileDown(files, named.path);
+      found.push_back(findingAt(file, "pcboard-sys-past-users", "", what));
       continue;
     }
     const auto at = static_cast<std::size_t>(named.number - 1);
@@ -55,13 +56,16 @@ std::vector<Finding> checkNodeUsers(dos::FileSystem& files,
       continue;
     }
     const std::string holder = quotedName(users.names[at]);
-    found.push_back(findingAt(file, "pcboard-sys-other-user", "",
-                              "names record " + number + " for " + caller + ", but USERS record " +
-                                  number + " holds " + holder +
-                                  " (the records moved since, by a pack or a USERS put back): a "
-                                  "ProDoor session on it gives the caller " +
-                                  holder + "'s record and writes it back over it when it ends; " +
-                                  removeWhileDown(files, named.path)));
+    std::string what = "names record " + number;
+    what += " for " + caller;
+    what += ", but USERS record " + number;
+    what += " holds " + holder;
+    what +=
+        " (the records moved since, by a pack or a USERS put back): a ProDoor session on it gives "
+        "the caller ";
+    what += holder + "'s record and writes it back over it when it ends; ";
+    what += removeWhileDown(files, named.path);
+    found.push_back(findingAt(file, "pcboard-sys-other-user", "", what));
   }
   return found;
 }

@@ -36,13 +36,14 @@ constexpr std::size_t CnamesLinesRead = DlpathLine;
 // What ProDoor writes in its own folder and in the system folder it is started on.
 constexpr std::string_view ProdoorsOwn[] = {"EXTUSER", "CONFINFO"};
 constexpr std::string_view DoorFiles[] = {"$DOOR.BAT", "$DOOR.NAM", "$DOOR.LOG"};
+// As many lines as a DLPATH.LST may hold: ProDoor's lists have a line per area.
+constexpr std::size_t MostLines = 1'000'000;
 
 // The folders a DLPATH.LST lists, as ProDoor reads it, without those of its @ lines.
 std::unordered_set<std::string> downloadFolders(dos::FileSystem& files, const std::string& path,
                                                 const std::string& base) {
   std::unordered_set<std::string> folders;
   ProdoorText list;
-  constexpr std::size_t MostLines = 1'000'000;
   if (!readProdoorText(files, path, MostLines, list).ok()) {
     return folders;
   }

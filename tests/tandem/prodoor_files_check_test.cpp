@@ -117,6 +117,19 @@ TEST_P(ProdoorFilesCheckTest, WhatTheBoardLacksIsNamed) {
   EXPECT_EQ(report.problems(), GetParam().problems);
 }
 
+// The notes of a download folder and of an area's file list that are not on the drive.
+std::string downloadFolderNote(const std::string& folder, const std::string& list, int line) {
+  return folder + ": note: not a folder on the drive: the download folder of " + list + " line " +
+         std::to_string(line) +
+         ", where ProDoor looks for the files callers download; make it, or take the line out";
+}
+std::string fileListNote(const std::string& file, int area, const std::string& dirLst) {
+  return file + ": note: not a file on the drive: the file list of area " + std::to_string(area) +
+         " (\"\\FILES\\AREA" + std::to_string(area) + "\") of " + dirLst +
+         ", which ProDoor shows the area's callers; make it (an empty file lists no file), or "
+         "take the area out of the DIRLST.BBS beside it and run areagen";
+}
+
 const std::string RecordOneNote =
     "\\PRODOOR\\USERS record 1: note: holds \"ANN ARCHER\", not the sysop \"SAMPLE USER\" of "
     "PCBOARD.DAT line 2: ProDoor gives record 1 the sysop's rights, the mail to SYSOP among them; "
@@ -184,29 +197,23 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 {testing::DlpathNote},
                 1},
-        Lacking{"AnotherCnames",
-                [](const TempDrive& d) {
-                  d.write("PRODOOR/PCBOARD.DAT", pcboardDatWith(31, "\\PRODOOR\\MAIN\\CNAMES2"));
-                  d.write("PRODOOR/MAIN/CNAMES2",
-                          withLine(testing::setupFiles().cnames, 16, "UPLOADS\\"));
-                  d.remove("PRODOOR/CNAMES");
-                },
-                // Paths of its lines are ProDoor's from the folder of the CNAMES: the area's
-                // download folder and file lists are sought there too.
-                {"\\PRODOOR\\MAIN\\UPLOADS: note: not a folder on the drive: the upload folder of "
-                 "\\PRODOOR\\MAIN\\CNAMES2 line 16, where ProDoor puts uploads; make it",
-                 testing::DlpathNote,
-                 "\\PRODOOR\\MAIN\\FILES: note: not a folder on the drive: the download folder of "
-                 "\\PRODOOR\\MAIN\\DLPATH.LST line 1, where ProDoor looks for the files callers "
-                 "download; make it, or take the line out",
-                 "\\PRODOOR\\MAIN\\AREA 1: note: not a file on the drive: the file list of area 1 "
-                 "(\"\\FILES\\AREA1\") of \\PRODOOR\\MAIN\\DIR.LST, which ProDoor shows the area's "
-                 "callers; make it (an empty file lists no file), or take the area out of the "
-                 "DIRLST.BBS beside it and run areagen",
-                 "\\PRODOOR\\MAIN\\AREA 2: note: not a file on the drive: the file list of area 2 "
-                 "(\"\\FILES\\AREA2\") of \\PRODOOR\\MAIN\\DIR.LST, which ProDoor shows the area's "
-                 "callers; make it (an empty file lists no file), or take the area out of the "
-                 "DIRLST.BBS beside it and run areagen"}},
+        Lacking{
+            "AnotherCnames",
+            [](const TempDrive& d) {
+              d.write("PRODOOR/PCBOARD.DAT", pcboardDatWith(31, "\\PRODOOR\\MAIN\\CNAMES2"));
+              d.write("PRODOOR/MAIN/CNAMES2",
+                      withLine(testing::setupFiles().cnames, 16, "UPLOADS\\"));
+              d.remove("PRODOOR/CNAMES");
+            },
+            // Paths of its lines are ProDoor's from the folder of the CNAMES: the area's
+            // download folder and file lists are sought there too.
+            {std::string("\\PRODOOR\\MAIN\\UPLOADS: note: not a folder on the drive: the upload "
+                         "folder of \\PRODOOR\\MAIN\\CNAMES2 line 16, where ProDoor puts "
+                         "uploads; make it"),
+             testing::DlpathNote,
+             downloadFolderNote("\\PRODOOR\\MAIN\\FILES", "\\PRODOOR\\MAIN\\DLPATH.LST", 1),
+             fileListNote("\\PRODOOR\\MAIN\\AREA 1", 1, "\\PRODOOR\\MAIN\\DIR.LST"),
+             fileListNote("\\PRODOOR\\MAIN\\AREA 2", 2, "\\PRODOOR\\MAIN\\DIR.LST")}},
         Lacking{"CnamesCutAfterLine19",
                 [](const TempDrive& d) {
                   d.remove("PRODOOR/MAIN/UP/PRIVATE");
@@ -250,13 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
                   d.makeDirectory("PRODOOR/AREA 2");
                 },
                 {testing::DlpathNote,
-                 "\\PRODOOR\\FILES: note: not a folder on the drive: the download folder of "
-                 "\\PRODOOR\\MAIN\\DLPATH.LST line 1, where ProDoor looks for the files callers "
-                 "download; make it, or take the line out",
-                 "\\PRODOOR\\AREA 2: note: not a file on the drive: the file list of area 2 "
-                 "(\"\\FILES\\AREA2\") of \\PRODOOR\\MAIN\\DIR.LST, which ProDoor shows the area's "
-                 "callers; make it (an empty file lists no file), or take the area out of the "
-                 "DIRLST.BBS beside it and run areagen"}},
+                 downloadFolderNote("\\PRODOOR\\FILES", "\\PRODOOR\\MAIN\\DLPATH.LST", 1),
+                 fileListNote("\\PRODOOR\\AREA 2", 2, "\\PRODOOR\\MAIN\\DIR.LST")}},
         // A list that an @ line takes in is looked at as the list itself; blank lines, a drive
         // letter and a closing backslash are ProDoor's way of writing a folder.
         Lacking{"DlpathIncludes",
@@ -265,10 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "Files\\\r\n\r\n@MORE.LST\r\n@C:\\GONE.LST\r\n@MORE.LST\r\n");
                   d.write("PRODOOR/MORE.LST", "C:\\CDROM\\  \r\nc:\\prodoor\\files\r\n");
                 },
-                {testing::DlpathNote,
-                 "\\CDROM: note: not a folder on the drive: the download folder of "
-                 "\\PRODOOR\\MORE.LST line 1, where ProDoor looks for the files callers download; "
-                 "make it, or take the line out",
+                {testing::DlpathNote, downloadFolderNote("\\CDROM", "\\PRODOOR\\MORE.LST", 1),
                  "\\GONE.LST: note: not a file on the drive: the list of download folders that the "
                  "@ line of \\PRODOOR\\MAIN\\DLPATH.LST line 4 takes in; make it, or take the line "
                  "out"}},
@@ -285,12 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
                 [] {
                   std::vector<std::string> lines{testing::DlpathNote};
                   for (int n = 1; n <= 10; ++n) {
-                    lines.push_back("\\GONE" + std::to_string(n) +
-                                    ": note: not a folder on the drive: the download folder of "
-                                    "\\PRODOOR\\MAIN\\DLPATH.LST line " +
-                                    std::to_string(n + 1) +
-                                    ", where ProDoor looks for the files callers download; make "
-                                    "it, or take the line out");
+                    lines.push_back(downloadFolderNote("\\GONE" + std::to_string(n),
+                                                       "\\PRODOOR\\MAIN\\DLPATH.LST", n + 1));
                   }
                   lines.push_back(
                       "\\PRODOOR\\MAIN\\DLPATH.LST: note: the check looked no further "

@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view SystemSettingsFile = "/etc/tandem/tandem.env";
 constexpr std::string_view BelowPrefix = "/etc/tandem/tandem.env";
 // A settings file holds a few lines; anything larger is no settings file of ours.
-constexpr std::size_t LargestSettingsFile = 64 * 1024;
+constexpr std::size_t LargestSettingsFile = std::size_t{64} * 1024;
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r';
