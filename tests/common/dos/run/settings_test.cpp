@@ -49,6 +49,9 @@ TEST(SettingsFileTest, LinesReadAsTheDailyEventsServiceReadsThem) {
       {"TANDEM_DRIVE=/old\nTANDEM_DRIVE=/new\n", {{"TANDEM_DRIVE", "/new"}}},
       {"no equals sign\n1TANDEM=/x\nTAN DEM=/x\n=/x\nTANDEM_DRIVE=/bbs",
        {{"TANDEM_DRIVE", "/bbs"}}},
+      // A name is letters, digits and _, not beginning with a digit, as a variable's is.
+      {"AZaz09_=1\n_9=2\n0A=x\n9A=x\nA@=x\nA[=x\nA`=x\nA{=x\nA/=x\nA:=x\n",
+       {{"AZaz09_", "1"}, {"_9", "2"}}},
       {"", {}},
   };
   for (const Case& c : cases) {
