@@ -45,6 +45,8 @@ TEST(SettingsFileTest, LinesReadAsTheDailyEventsServiceReadsThem) {
        {{"TANDEM_DRIVE", "/my board"}, {"TANDEM_PCBOARD_SYS", "\\NODE2\\PCBOARD.SYS"}}},
       {"TANDEM_SYSOP_PASSWORD=\"a\\\"b\\\\c\" after\n", {{"TANDEM_SYSOP_PASSWORD", "a\"b\\c"}}},
       {"TANDEM_DRIVE=\"/unclosed\n", {{"TANDEM_DRIVE", "\"/unclosed"}}},
+      // The quote a backslash takes is no closing one.
+      {"TANDEM_DRIVE=\"a\\\"\n", {{"TANDEM_DRIVE", "\"a\\\""}}},
       {"TANDEM_NODE=\n", {{"TANDEM_NODE", ""}}},
       {"TANDEM_DRIVE=/old\nTANDEM_DRIVE=/new\n", {{"TANDEM_DRIVE", "/new"}}},
       {"no equals sign\n1TANDEM=/x\nTAN DEM=/x\n=/x\nTANDEM_DRIVE=/bbs",
