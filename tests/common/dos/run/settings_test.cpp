@@ -74,13 +74,21 @@ TEST(SettingsFileTest, FileThatCannotBeReadIsToldWithWhy) {
     EXPECT_FALSE(file.present) << missing;
     EXPECT_EQ(file.unreadable, std::nullopt) << missing;
   }
+  // As large as a settings file may be, it is read whole.
+  folder.write("full.env", std::string(64 * 1024 - 10, '#') + "\nTANDEM=1\n");
+  file = readSettingsFile(folder.path("full.env"));
+  EXPECT_TRUE(file.present);
+  EXPECT_EQ(file.values, (Values{{"TANDEM", "1"}}));
+
   folder.makeDirectory("folder.env");
   ASSERT_EQ(::mkfifo(folder.path("pipe.env").c_str(), 0644), 0);
   folder.write("large.env", std::string(64 * 1024 + 1, '#'));
+  ASSERT_EQ(::symlink("loop.env", folder.path("loop.env").c_str()), 0);
   for (const auto& [name, why] : std::vector<std::pair<std::string, std::string>>{
            {"folder.env", "it is no plain file"},
            {"pipe.env", "it is no plain file"},
-           {"large.env", "it holds 65537 bytes, more than 65536 that a settings file may hold"}}) {
+           {"large.env", "it holds 65537 bytes, more than 65536 that a settings file may hold"},
+           {"loop.env", "Too many levels of symbolic links"}}) {
     file = readSettingsFile(folder.path(name));
     EXPECT_FALSE(file.present) << name;
     EXPECT_EQ(file.unreadable, why) << name;
