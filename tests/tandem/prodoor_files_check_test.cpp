@@ -223,6 +223,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {"\\PRODOOR\\MAIN\\UP\\PRIVATE: note: not a folder on the drive: the private "
                  "upload folder of \\PRODOOR\\CNAMES line 19, where ProDoor puts uploads; make it"},
                 1},
+        // Cut after DIR.LST's line, CNAMES still names the areas' file lists.
+        Lacking{"CnamesCutAfterLine31",
+                [](const TempDrive& d) {
+                  d.remove("PRODOOR/AREA 2");
+                  d.write("PRODOOR/CNAMES",
+                          firstLines(testing::textOf(testing::setupFiles().cnames), 31));
+                },
+                {fileListNote("\\PRODOOR\\AREA 2", 2, "\\PRODOOR\\MAIN\\DIR.LST")},
+                1},
         Lacking{"PcbtextInTheFolderOfLine27",
                 [](const TempDrive& d) {
                   d.write("PRODOOR/PCBOARD.DAT", pcboardDatWith(27, "\\PRODOOR\\MAIN\\"));
