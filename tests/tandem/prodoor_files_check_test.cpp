@@ -123,6 +123,12 @@ std::string downloadFolderNote(const std::string& folder, const std::string& lis
          std::to_string(line) +
          ", where ProDoor looks for the files callers download; make it, or take the line out";
 }
+std::string includeNote(const std::string& list, int line) {
+  return list +
+         ": note: not a file on the drive: the list of download folders that the @ line "
+         "of \\PRODOOR\\MAIN\\DLPATH.LST line " +
+         std::to_string(line) + " takes in; make it, or take the line out";
+}
 std::string fileListNote(const std::string& file, int area, const std::string& dirLst) {
   return file + ": note: not a file on the drive: the file list of area " + std::to_string(area) +
          " (\"\\FILES\\AREA" + std::to_string(area) + "\") of " + dirLst +
@@ -280,27 +286,46 @@ INSTANTIATE_TEST_SUITE_P(
                  "\\GONE.LST: note: not a file on the drive: the list of download folders that the "
                  "@ line of \\PRODOOR\\MAIN\\DLPATH.LST line 4 takes in; make it, or take the line "
                  "out"}},
-        // A list of many areas on a drive not all there: ten of them, and where the check
-        // stopped.
+        // A list of many areas on a drive not all there: ten of them, folders and lists of
+        // folders alike, and where the check stopped.
         Lacking{"ManyDownloadFoldersNotThere",
                 [](const TempDrive& d) {
-                  std::string list = "Files\\\r\n";
+                  std::string list = "Files\\\r\n@\r\n";
                   for (int n = 1; n <= 12; ++n) {
-                    list += "\\GONE" + std::to_string(n) + "\\\r\n";
+                    list += (n % 2 == 0 ? "@GONE" + std::to_string(n) + ".LST"
+                                        : "\\GONE" + std::to_string(n) + "\\") +
+                            "\r\n";
                   }
                   d.write("PRODOOR/MAIN/DLPATH.LST", list);
                 },
                 [] {
-                  std::vector<std::string> lines{testing::DlpathNote};
-                  for (int n = 1; n <= 10; ++n) {
-                    lines.push_back(downloadFolderNote("\\GONE" + std::to_string(n),
-                                                       "\\PRODOOR\\MAIN\\DLPATH.LST", n + 1));
+                  std::vector<std::string> lines{testing::DlpathNote, includeNote("\"\"", 2)};
+                  for (int n = 1; n <= 9; ++n) {
+                    const std::string gone = "\\GONE" + std::to_string(n);
+                    lines.push_back(n % 2 == 0 ? includeNote("\\PRODOOR" + gone + ".LST", n + 2)
+                                               : downloadFolderNote(
+                                                     gone, "\\PRODOOR\\MAIN\\DLPATH.LST", n + 2));
                   }
                   lines.push_back(
                       "\\PRODOOR\\MAIN\\DLPATH.LST: note: the check looked no further "
                       "than line 11 after 10 folders that are not on the drive");
                   return lines;
                 }()},
+        Lacking{
+            "ManyFileListsNotThere",
+            [](const TempDrive& d) { d.write("PRODOOR/MAIN/DIR.LST", testing::dirLstFile(14)); },
+            [] {
+              std::vector<std::string> lines{testing::DlpathNote};
+              for (int area = 4; area <= 13; ++area) {
+                lines.push_back(fileListNote("\\PRODOOR\\AREA " + std::to_string(area), area,
+                                             "\\PRODOOR\\MAIN\\DIR.LST"));
+              }
+              lines.push_back(
+                  "\\PRODOOR\\MAIN\\DIR.LST: note: the check looked no further "
+                  "than area 13 after 10 file lists that are not on the drive");
+              return lines;
+            }(),
+            1},
         Lacking{"ConfinfoOlderThanCnames",
                 [](const TempDrive& d) {
                   d.write("PRODOOR/CONFINFO", "ProDoor's cache");
@@ -365,18 +390,17 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {testing::DlpathNote, "\\PRODOOR\\USERS record 1: note: \"SAMPLE USER\"" + IeeeNote}},
         Lacking{"IeeeDayTotalBelowZero",
-                [](const TempDrive& d) {
-                  d.write("PRODOOR/USERS", usersWithTotals(3, {-1, 0, 0}, true));
-                },
+                [](const TempDrive&
+                       d) { d.write("PRODOOR/USERS", usersWithTotals(3, {-1, 0, 0}, true)); },
                 {testing::DlpathNote,
                  "\\PRODOOR\\USERS record 3: note: \"SAM SPADE\"" + IeeeNote +
                      "; the day's total below zero stops ProDoor at the caller's sign-on until "
                      "midnite resets it"}},
-        Lacking{"MbfTotalsAsProDoorWritesThem",
-                [](const TempDrive& d) {
-                  d.write("PRODOOR/USERS", usersWithTotals(2, {-1024, 430080, 5120}, false));
-                },
-                {testing::DlpathNote}}),
+        Lacking{
+            "MbfTotalsAsProDoorWritesThem",
+            [](const TempDrive&
+                   d) { d.write("PRODOOR/USERS", usersWithTotals(2, {-1024, 430080, 5120}, false)); },
+            {testing::DlpathNote}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // Files that several nodes' PCBOARD.DAT name alike are named once, and a file that one node's
