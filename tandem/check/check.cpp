@@ -43,22 +43,20 @@ std::optional<Finding> writableProblem(dos::FileSystem& files, std::string_view 
   return std::nullopt;
 }
 
-// The host path a board file that could not be read stands for, as the programs name it, and a
-// word on TANDEM_DRIVE when the drive's root holds no \PRODOOR: the setting names some other
-// folder than the one the emulator mounts as C:, its own \PRODOOR folder say.
-std::string whereTried(dos::FileSystem& files, std::string_view path) {
+// The host path of USERS where the drive holds none and no \PRODOOR folder either (a USERS that
+// is missing alone is a board before its first caller), as the programs name it, with a word
+// on TANDEM_DRIVE: it names some other folder than the one the emulator mounts as C:, its own
+// \PRODOOR folder say.
+std::string whereTried(dos::FileSystem& files) {
   std::string tried;
   std::string root;
-  if (files.hostPathOf(path, tried).ok() || tried.empty() || !files.hostPathOf("\\", root).ok()) {
+  if (files.hostPathOf(UsersPath, tried).ok() || tried.empty() ||
+      !files.hostPathOf("\\", root).ok()) {
     return {};
   }
-  std::string said = ": it is " + shown(tried);
-  if (!isFolder(files, IndexDirectory.substr(0, IndexDirectory.size() - 1))) {
-    said += ", and TANDEM_DRIVE, " + shown(root) +
-            ", holds no folder PRODOOR: it must name the host folder that stands for the root of "
-            "the DOS drive (the folder the emulator mounts as C:)";
-  }
-  return said;
+  return ": it is " + shown(tried) + ", and TANDEM_DRIVE, " + shown(root) +
+         ", holds no folder PRODOOR: it must name the host folder that stands for the root of the "
+         "DOS drive (the folder the emulator mounts as C:)";
 }
 
 // What mends the index wherever it and USERS disagree: every index file written afresh from USERS.
@@ -99,10 +97,9 @@ CheckOutcome checkBoard(dos::FileSystem& files) {
       checkBoardBeforeItsFirstCaller(files, outcome);
       return outcome;
     }
-    outcome.unreadable =
-        findingAt(UsersPath, "users-unreadable", "",
-                  "cannot be read (" + describe(read) + ")" + whereTried(files, UsersPath))
-            .text;
+    outcome.unreadable = findingAt(UsersPath, "users-unreadable", "",
+                                   "cannot be read (" + describe(read) + ")" + whereTried(files))
+                             .text;
     return outcome;
   }
   const UsersNames users = usersNamesOf(bytes);
