@@ -7,17 +7,6 @@
 
 namespace tandem::tool {
 
-namespace {
-
-std::string trimmed(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') {
-    text.remove_suffix(1);
-  }
-  return std::string(text);
-}
-
-}  // namespace
-
 std::string removeWhileDown(dos::FileSystem& files, const std::string& path) {
   std::string host;
   const std::string rm =
@@ -52,7 +41,8 @@ std::vector<Finding> checkNodeUsers(dos::FileSystem& files,
       continue;
     }
     const auto at = static_cast<std::size_t>(named.number - 1);
-    if (users.isDeleted(at) || trimmed(users.names[at]) == trimmed(named.name)) {
+    // Both hold the 25 characters of the name as HANDOFF writes them, as an index entry does.
+    if (users.isDeleted(at) || users.names[at] == named.name) {
       continue;
     }
     const std::string holder = quotedName(users.names[at]);
