@@ -161,6 +161,21 @@ INSTANTIATE_TEST_SUITE_P(
               "down (tandem nodes), rm '<drive>/NODE3/PCBOARD.SYS': its next door call writes it "
               "afresh"},
              1},
+        // Past the end of a USERS of one record.
+        Case{"NodeNamesPastTheOneRecord",
+             [](const TempDrive& d) {
+               testing::writeConsistentBoard(d);
+               d.write("PRODOOR/USERS", testing::usersFile({"SAMPLE USER"}));
+               d.write("PRODOOR/PCBNDX.S", testing::indexFile({{1, "SAMPLE USER"}}));
+               d.write("PRODOOR/PCBNDX.A", testing::Bytes{});
+               d.makeDirectory("NODE2");
+               d.write("NODE2/PCBOARD.SYS", pcboardSysNaming(2, "ANN ARCHER"));
+             },
+             {"\\NODE2\\PCBOARD.SYS: names record 2 for \"ANN ARCHER\", but USERS holds 1 "
+              "record: a ProDoor session started on it fails at the record it cannot read; with "
+              "the node down (tandem nodes), rm '<drive>/NODE2/PCBOARD.SYS': its next door call "
+              "writes it afresh"},
+             1},
         // After a pack, or a USERS put back: the number of another user, or of none.
         Case{"NodeNamesAnotherUsersRecord",
              [](const TempDrive& d) {

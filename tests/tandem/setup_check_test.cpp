@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "board_fixture.h"
@@ -719,6 +720,46 @@ INSTANTIATE_TEST_SUITE_P(
                "line",
                "\\LOGS\\DOWNLOAD.TXT: note: missing: ProDoor logs downloads only into a file that "
                "is there; make it an empty file to have them logged"}},
+        // Every path of the board's is compared, the first and the last of them too.
+        Fault{"NodesDisagreeOnEachSharedPath",
+              [](const TempDrive& d) {
+                const std::vector<std::pair<std::size_t, std::string>> moved = {
+                    {24, "\\PRODOOR\\MAIN\\"}, {49, "\\PCBML.DAT"}, {50, "\\GROUP"}, {95, "\\VIEW.BAT"}};
+                for (int node = 1; node <= 6; ++node) {
+                  const std::string folder = "NODE" + std::to_string(node);
+                  layOutNode(d, folder,
+                             node <= 4 ? pcboardDatWith(moved[node - 1].first,
+                                                        moved[node - 1].second, node)
+                                       : nodeDat(node));
+                }
+              },
+              [] {
+                const std::vector<std::tuple<int, std::size_t, std::string, std::string>> lines = {
+                    {1, 24, "\\PRODOOR\\MAIN\\", "\\PRODOOR\\"},
+                    {2, 49, "\\PCBML.DAT", "\\PRODOOR\\PCBML.DAT"},
+                    {3, 50, "\\GROUP", "\\PRODOOR\\GROUP"},
+                    {4, 95, "\\VIEW.BAT", "\\PRODOOR\\VIEWZIP.BAT"}};
+                std::vector<std::string> found;
+                for (const auto& [node, line, held, board] : lines) {
+                  std::string others;
+                  for (int other = 1; other <= 6; ++other) {
+                    if (other != node) {
+                      others += (others.empty() ? "" : other == 6 ? " and " : ", ") +
+                                std::string("\\NODE") + std::to_string(other);
+                    }
+                  }
+                  const std::string n = std::to_string(node);
+                  found.push_back("\\NODE" + n + "\\PCBOARD.DAT line " + std::to_string(line) +
+                                  ": the path \"" + held + "\", where " + others + " have \"" +
+                                  board +
+                                  "\": the nodes of one board must agree on it, or each node's "
+                                  "ProDoor goes by its own; run seedconf for this node again "
+                                  "(TANDEM_NODE=" +
+                                  n + " TANDEM_PCBOARD_SYS='\\NODE" + n +
+                                  "\\PCBOARD.SYS'), or mend the line");
+                }
+                return found;
+              }()},
         // One node named of several: its network says nothing wrong, and no word advises
         // turning it off.
         Fault{"OneNodeNamedOfSeveral",
