@@ -725,13 +725,17 @@ INSTANTIATE_TEST_SUITE_P(
               [](const TempDrive& d) {
                 const std::vector<std::pair<std::size_t, std::string>> moved = {
                     {24, "\\PRODOOR\\MAIN\\"}, {49, "\\PCBML.DAT"}, {50, "\\GROUP"}, {95, "\\VIEW.BAT"}};
-                for (int node = 1; node <= 6; ++node) {
-                  const std::string folder = "NODE" + std::to_string(node);
-                  layOutNode(d, folder,
-                             node <= 4 ? pcboardDatWith(moved[node - 1].first,
-                                                        moved[node - 1].second, node)
-                                       : nodeDat(node));
+                for (int node = 1; node <= 4; ++node) {
+                  layOutNode(d, "NODE" + std::to_string(node),
+                             pcboardDatWith(moved[node - 1].first, moved[node - 1].second, node));
                 }
+                // The same paths spelled as DOS takes them too.
+                std::vector<std::string> lines = linesOfFile(testing::setupFiles(5).pcboardDat);
+                lines[49 - 1] = "c:\\prodoor\\pcbml.dat";
+                lines[50 - 1] = "\\prodoor\\group";
+                lines[95 - 1] = "C:\\PRODOOR\\.\\VIEWZIP.BAT";
+                layOutNode(d, "NODE5", joined(lines));
+                layOutNode(d, "NODE6", nodeDat(6));
               },
               [] {
                 const std::vector<std::tuple<int, std::size_t, std::string, std::string>> lines = {
@@ -760,6 +764,16 @@ INSTANTIATE_TEST_SUITE_P(
                 }
                 return found;
               }()},
+        // Of two nodes that disagree, the first holds the board's.
+        Fault{"TwoNodesDisagree",
+              [](const TempDrive& d) {
+                layOutNode(d, "NODE1", nodeDat(1));
+                layOutNode(d, "NODE2", pcboardDatWith(94, "Other BBS", 2));
+              },
+              {"\\NODE2\\PCBOARD.DAT line 94: the board's name \"Other BBS\", where \\NODE1 has "
+               "\"My BBS\": the nodes of one board must agree on it, or each node's ProDoor goes by "
+               "its own; run seedconf for this node again (TANDEM_NODE=2 "
+               "TANDEM_PCBOARD_SYS='\\NODE2\\PCBOARD.SYS') with the board's name"}},
         // One node named of several: its network says nothing wrong, and no word advises
         // turning it off.
         Fault{"OneNodeNamedOfSeveral",
