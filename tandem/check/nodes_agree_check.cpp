@@ -87,9 +87,6 @@ std::vector<Finding> checkNodesAgree(dos::FileSystem& files,
     }
     dats.push_back(std::move(dat));
   }
-  if (dats.size() < 2) {
-    return found;
-  }
   std::vector<std::pair<std::size_t, bool>> compared = {{SysopLine, false}};
   for (std::size_t line = FirstPathLine; line <= LastPathLine; ++line) {
     if (line != UsersLine) {
@@ -110,9 +107,6 @@ std::vector<Finding> checkNodesAgree(dos::FileSystem& files,
         order.push_back(value);
       }
       holders[value].push_back(&dat);
-    }
-    if (holders.size() < 2) {
-      continue;
     }
     std::string board = order.front();
     for (const std::string& value : order) {
