@@ -87,6 +87,10 @@ std::vector<Finding> checkNodesAgree(dos::FileSystem& files,
     }
     dats.push_back(std::move(dat));
   }
+  // Without two nodes there is nothing to hold one against.
+  if (dats.size() < 2) {
+    return found;
+  }
   std::vector<std::pair<std::size_t, bool>> compared = {{SysopLine, false}};
   for (std::size_t line = FirstPathLine; line <= LastPathLine; ++line) {
     if (line != UsersLine) {
