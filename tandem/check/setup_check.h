@@ -18,6 +18,6 @@ namespace tandem::tool {
 // some of the board's alone: a single one says nothing of the network, and \PRODOOR is not taken
 // for the board's node when none of them is a folder.
 std::vector<Finding> checkSetup(dos::FileSystem& files, const std::vector<std::string>& nodes,
-                                bool named = false);
+                                bool named);
 
 }  // namespace tandem::tool
