@@ -201,13 +201,17 @@ TEST(BoardFilesCheckTest, WhatTheBoardsFilesNameElsewhereIsLookedAt) {
   drive.write("NODE1/PCBOARD.DAT", dat);
   std::string cnames = testing::textOf(testing::setupFiles().cnames);
   setLine(cnames, 19, "\\UPLOADS\\");
+  setLine(cnames, 10, "\\MSGS\\MAIN");
+  setLine(cnames, 25, "\\LISTS\\BLT.LST");
+  setLine(cnames, 31, "\\LISTS\\DIR.LST");
   drive.write("PRODOOR/CNAMES", cnames);
-  for (const char* folder : {"LOGS", "NET", "UPLOADS", "PRODOOR/PLAY1"}) {
+  for (const char* folder : {"LOGS", "NET", "UPLOADS", "PRODOOR/PLAY1", "MSGS", "LISTS"}) {
     drive.makeDirectory(folder);
   }
-  for (const char* file : {"LOGS/CALLER1", "LOGS/DOWNLOAD.TXT", "NET/USERNET.XXX",
-                           "PRODOOR/EXTUSER", "PRODOOR/CONFINFO", "PRODOOR/USERS.BAK",
-                           "NODE1/$DOOR.BAT", "PRODOOR/MAIN/DIR50", "PRODOOR/MAIN/DIR99"}) {
+  for (const char* file :
+       {"LOGS/CALLER1", "LOGS/DOWNLOAD.TXT", "NET/USERNET.XXX", "PRODOOR/EXTUSER",
+        "PRODOOR/CONFINFO", "PRODOOR/USERS.BAK", "NODE1/$DOOR.BAT", "PRODOOR/MAIN/DIR50",
+        "PRODOOR/MAIN/DIR99", "MSGS/MAIN", "LISTS/BLT.LST", "LISTS/DIR.LST"}) {
     drive.write(file, "");
   }
   for (const auto& entry : fs::recursive_directory_iterator(drive.root())) {
@@ -235,6 +239,10 @@ TEST(BoardFilesCheckTest, WhatTheBoardsFilesNameElsewhereIsLookedAt) {
       {"PRODOOR/USERS.BAK", false},
       {"NODE1/$DOOR.BAT", false},
       {"PRODOOR/PLAY1", true},
+      {"MSGS/MAIN", false},
+      {"LISTS", true},
+      {"LISTS/BLT.LST", false},
+      {"LISTS/DIR.LST", false},
   };
   for (const auto& [file, folder] : written) {
     SCOPED_TRACE(file);
