@@ -174,6 +174,16 @@ TEST(BoardFilesCheckTest, EachFileTheRunsWriteIsLookedAt) {
                                        drive.path(file) + "'"});
     ASSERT_EQ(::chown(drive.path(file).c_str(), BoardUser, BoardGroup), 0);
   }
+
+  // Where no PCBOARD.DAT names one, the conferences are those of \PRODOOR\CNAMES.
+  fs::remove(drive.path("PRODOOR/PCBOARD.DAT"));
+  fs::remove_all(drive.path("NODE1"));
+  ASSERT_EQ(::chown(drive.path("PRODOOR/MAIN/UP").c_str(), 0, 0), 0);
+  EXPECT_EQ(linesOf(drive, {"owner-cannot-write"}),
+            std::vector<std::string>{"\\PRODOOR\\MAIN\\UP: the board's owner 4242 (who owns "
+                                     "\\PRODOOR\\USERS) cannot make files in it, so the runs as "
+                                     "4242 that write it fail: run chown 4242:4243 '" +
+                                     drive.path("PRODOOR/MAIN/UP") + "'"});
 }
 
 // What ProDoor and the programs write besides, wherever the board's files put it, as a root shell
@@ -198,14 +208,20 @@ TEST(BoardFilesCheckTest, WhatTheBoardsFilesNameElsewhereIsLookedAt) {
   setLine(dat, 30, "\\LOGS\\CALLER");
   setLine(dat, 41, "\\NET\\USERNET.DAT");
   setLine(dat, 46, "C:\\LOGS\\DOWNLOAD.TXT");
+  // The node's conferences of its own, with an upload folder of their own.
+  setLine(dat, 31, "\\PRODOOR\\MAIN\\CNAMES2");
   drive.write("NODE1/PCBOARD.DAT", dat);
+  std::string cnames2 = testing::textOf(testing::setupFiles().cnames);
+  setLine(cnames2, 16, "\\UPNODE1\\");
+  drive.write("PRODOOR/MAIN/CNAMES2", cnames2);
   std::string cnames = testing::textOf(testing::setupFiles().cnames);
   setLine(cnames, 19, "\\UPLOADS\\");
   setLine(cnames, 10, "\\MSGS\\MAIN");
   setLine(cnames, 25, "\\LISTS\\BLT.LST");
   setLine(cnames, 31, "\\LISTS\\DIR.LST");
   drive.write("PRODOOR/CNAMES", cnames);
-  for (const char* folder : {"LOGS", "NET", "UPLOADS", "PRODOOR/PLAY1", "MSGS", "LISTS"}) {
+  for (const char* folder :
+       {"LOGS", "NET", "UPLOADS", "PRODOOR/PLAY1", "MSGS", "LISTS", "UPNODE1"}) {
     drive.makeDirectory(folder);
   }
   for (const char* file :
@@ -243,6 +259,7 @@ TEST(BoardFilesCheckTest, WhatTheBoardsFilesNameElsewhereIsLookedAt) {
       {"LISTS", true},
       {"LISTS/BLT.LST", false},
       {"LISTS/DIR.LST", false},
+      {"UPNODE1", true},
   };
   for (const auto& [file, folder] : written) {
     SCOPED_TRACE(file);
@@ -259,6 +276,16 @@ TEST(BoardFilesCheckTest, WhatTheBoardsFilesNameElsewhereIsLookedAt) {
                                        drive.path(file) + "'"});
     ASSERT_EQ(::chown(drive.path(file).c_str(), BoardUser, BoardGroup), 0);
   }
+
+  // Where no PCBOARD.DAT names one, the conferences are those of \PRODOOR\CNAMES.
+  fs::remove(drive.path("PRODOOR/PCBOARD.DAT"));
+  fs::remove_all(drive.path("NODE1"));
+  ASSERT_EQ(::chown(drive.path("PRODOOR/MAIN/UP").c_str(), 0, 0), 0);
+  EXPECT_EQ(linesOf(drive, {"owner-cannot-write"}),
+            std::vector<std::string>{"\\PRODOOR\\MAIN\\UP: the board's owner 4242 (who owns "
+                                     "\\PRODOOR\\USERS) cannot make files in it, so the runs as "
+                                     "4242 that write it fail: run chown 4242:4243 '" +
+                                     drive.path("PRODOOR/MAIN/UP") + "'"});
 }
 
 }  // namespace
