@@ -15,14 +15,17 @@ A DIRLST.BBS without its END line is damaged: DIR.LST and DLPATH.LST are left
 as they were. A line that holds an LF (saved on Linux) is named on standard
 error with the command that mends the file. Other arguments are ignored.
 
-Settings (environment):
+Settings (from the environment; one it does not hold comes from the install's
+settings file, /etc/tandem/tandem.env, or <prefix>/etc/tandem/tandem.env for
+a program in <prefix>/bin):
   TANDEM_DRIVE  host folder that is the DOS drive's root (required)
 
 Exit codes:
   0    DIR.LST written
   2    DIRLST.BBS is missing; DIR.LST is left alone
   60   DIRLST.BBS is damaged (no END line); DIR.LST is left as it was
-  78   TANDEM_DRIVE is unset or names no folder; nothing was touched
+  78   TANDEM_DRIVE is set neither in the environment nor in the settings
+       file, or names no folder; nothing was touched
   255  Ctrl-C or Ctrl-Break, SIGTERM or SIGHUP
   N    a failed disk operation, after "Runtime error N at SSSS:OOOO"
 
@@ -41,14 +44,17 @@ over 30 characters or without its END line is damaged: BLT.LST is left as it
 was. A line that holds an LF (saved on Linux) is named on standard error with
 the command that mends the file. Other arguments are ignored.
 
-Settings (environment):
+Settings (from the environment; one it does not hold comes from the install's
+settings file, /etc/tandem/tandem.env, or <prefix>/etc/tandem/tandem.env for
+a program in <prefix>/bin):
   TANDEM_DRIVE  host folder that is the DOS drive's root (required)
 
 Exit codes:
   0    BLT.LST written, or BLTLST.BBS is missing (BLT.LST is left alone)
   60   BLTLST.BBS is damaged (a line too long, no END line); BLT.LST is left
        as it was
-  78   TANDEM_DRIVE is unset or names no folder; nothing was touched
+  78   TANDEM_DRIVE is set neither in the environment nor in the settings
+       file, or names no folder; nothing was touched
   255  Ctrl-C or Ctrl-Break, SIGTERM or SIGHUP
   N    a failed disk operation, after "Runtime error N at SSSS:OOOO"
 

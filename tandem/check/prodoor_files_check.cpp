@@ -10,6 +10,7 @@
 #include "common/users_record.h"
 #include "tandem/board/board.h"
 #include "tandem/board/node_folders.h"
+#include "tandem/check/area_folders_check.h"
 
 namespace tandem::tool {
 
@@ -169,6 +170,7 @@ class ProdoorFilesCheck {
           said += taken ? "put a folder in the place of what stands there, as the board's owner"
                         : "run seedconf, which makes it, or make it as the board's owner";
           add(findingAt(shown(*folder), "upload-folder-missing", "", said));
+          missingUploadFolders_.insert(*folder);
         });
       }
     }
@@ -343,6 +345,10 @@ class ProdoorFilesCheck {
   }
 
   [[nodiscard]] const std::vector<std::string>& cnames() const { return cnames_; }
+  // The upload folders named as not on the drive, as drivePath spells them.
+  [[nodiscard]] const std::set<std::string>& missingUploadFolders() const {
+    return missingUploadFolders_;
+  }
   std::vector<Finding> take() { return std::move(findings_); }
 
  private:
@@ -359,6 +365,7 @@ class ProdoorFilesCheck {
   std::vector<Finding> findings_;
   std::vector<std::string> cnames_;
   std::set<std::string> looked_;
+  std::set<std::string> missingUploadFolders_;
   std::vector<std::pair<std::string, std::string>> sysops_;  // a name and where it stands
 };
 
@@ -385,7 +392,9 @@ std::vector<Finding> checkProdoorFiles(dos::FileSystem& files,
     check.checkCnames(path);
   }
   check.checkUsers();
-  return check.take();
+  std::vector<Finding> found = check.take();
+  append(found, checkAreaFolders(files, cnames, check.missingUploadFolders()));
+  return found;
 }
 
 }  // namespace tandem::tool
