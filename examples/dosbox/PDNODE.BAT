@@ -23,8 +23,8 @@ REM DOOR.BAT must start ProDoor again. Where there is none, one is written that 
 REM settings above; a DOOR.BAT of your own is kept as it is, and must do the same. It is written
 REM under a name of the node's own and renamed, as DOS renames only where no file of the name
 REM is, so that nodes starting at once never write one file together. The line that starts
-REM ProDoor comes last: a file cut short by a full disk lacks it, which door-call.sh and
-REM prodoor-handoff tell.
+REM ProDoor comes last: a file cut short by a full disk lacks it, and door-call.sh and
+REM prodoor-handoff remove such a file, so that it is written again.
 IF EXIST DOOR.BAT GOTO HAVEDOOR
 ECHO @ECHO OFF>DOOR%PDNODE%.NEW
 ECHO REM Written by TANDEM's door batch where ProDoor's folder had no DOOR.BAT.>>DOOR%PDNODE%.NEW

@@ -41,7 +41,9 @@
 # the system log too, under the tag tandem and with the node (journalctl -t tandem): this
 # script's own lines and the standard error of HANDOFF and of tandem. A DOOR.BAT in the drive's
 # PRODOOR folder that does not start ProDoor again on the node's system folder (PDSYSTEM) is
-# kept, and told as a warning: after a transfer the call would end there.
+# kept, and told as a warning: after a transfer the call would end there. So is a folder of that
+# name. The DOOR.BAT of PDNODE.BAT's own, cut short by a full disk, is removed and told, and
+# PDNODE.BAT writes it again.
 #
 # Exit codes: 0 when RemoteAccess ended without calling the door; HANDOFF's own code when it
 # failed (ProDoor is then not started, so that it never runs on another caller's PCBOARD.SYS),
@@ -223,17 +225,29 @@ fi
 
 # ProDoor's $DOOR.BAT ends a transfer or a door with "door N" in ProDoor's folder, where
 # PDNODE.BAT writes a DOOR.BAT that starts ProDoor again when there is none. A DOOR.BAT of the
-# sysop's own, or one of ours cut short by a full disk, is kept as it is; one without a line that
-# starts ProDoor on %PDSYSTEM%, the node's system folder that PDNODE.BAT sets, with ProDoor's
-# word %1, cannot start ProDoor again for this node, and is told once a visit.
+# sysop's own is kept as it is; one without a line that starts ProDoor on %PDSYSTEM%, the node's
+# system folder that PDNODE.BAT sets, with ProDoor's word %1, cannot start ProDoor again for this
+# node, and is told once a visit, as is a folder of that name. The batch's own cut short by a
+# full disk (the first bytes of it, or none) holds nothing of the sysop's: it is removed and
+# told, and the batch writes it again.
 door_bat_told=no
-tell_of_own_door_bat() {
+check_door_bat() {
   [ "$door_bat_told" = no ] || return 0
   door_bat_told=yes
   for door_bat in "$drive"/PRODOOR/[Dd][Oo][Oo][Rr].[Bb][Aa][Tt]; do
-    if [ ! -f "$door_bat" ] || [ ! -r "$door_bat" ]; then
+    # Nothing of the name, or a link that leads nowhere, whose name the batch's rename replaces.
+    [ -e "$door_bat" ] || continue
+    if [ ! -f "$door_bat" ]; then
+      say warning "$door_bat is no file: ProDoor's \"door N\" after a transfer cannot run it, and the call would end there (remove it, and the door batch writes a DOOR.BAT that starts ProDoor again)"
       continue
     fi
+    if [ ! -L "$door_bat" ] && door_bat_cut_short "$door_bat"; then
+      if rm -f -- "$door_bat"; then
+        say warning "$door_bat was the door batch's own cut short (was the disk full?): removed, so that the door batch writes it again"
+      fi
+      continue
+    fi
+    [ -r "$door_bat" ] || continue
     while IFS= read -r line || [ -n "$line" ]; do
       case "$line" in
         *[Pp][Rr][Oo][Dd][Oo][Oo][Rr]*%[Pp][Dd][Ss][Yy][Ss][Tt][Ee][Mm]%*%1*) return 0 ;;
@@ -241,6 +255,22 @@ tell_of_own_door_bat() {
     done <"$door_bat"
     say warning "$door_bat is kept as it is, but no line of it starts ProDoor again on the node's system folder, as CALL PRODOOR %PDCONFIG% %PDSYSTEM% %1 does: a transfer may end the call (delete it, and the door batch writes one that does)"
   done
+}
+# The DOOR.BAT that PDNODE.BAT writes, byte for byte.
+door_bat_of_ours() {
+  # shellcheck disable=SC2016
+  printf '%s\r\n' '@ECHO OFF' \
+    "REM Written by TANDEM's door batch where ProDoor's folder had no DOOR.BAT." \
+    'REM $DOOR.BAT ends a transfer or a door with "door N": this starts ProDoor' \
+    "REM again, on the node's system folder that the door batch set." \
+    'IF "%PDSYSTEM%"=="" ECHO DOOR.BAT: PDNODE.BAT or DOORPD.BAT starts ProDoor' \
+    'IF NOT "%PDSYSTEM%"=="" CALL PRODOOR %PDCONFIG% %PDSYSTEM% %1'
+}
+# Whether the file holds the first bytes of ours and not all of them.
+door_bat_cut_short() {
+  cut_size=$(($(wc -c <"$1")))
+  [ "$cut_size" -lt "$(($(door_bat_of_ours | wc -c)))" ] &&
+    door_bat_of_ours | dd bs=1 count="$cut_size" 2>/dev/null | cmp -s - "$1"
 }
 
 # HANDOFF in RemoteAccess's folder, where it finds EXITINFO.BBS and CONFIG.RA.
@@ -299,7 +329,7 @@ while :; do
     exit "$status"
   fi
 
-  tell_of_own_door_bat
+  check_door_bat
   prodoor_status=0
   dos_session "$prodoor" || prodoor_status=$?
   # ProDoor leaves its node showing the caller who just left: the node is free again.

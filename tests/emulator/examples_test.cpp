@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <ostream>
@@ -410,67 +411,114 @@ TEST_F(DoorScriptTest, DoorFilesRunUntilTheCallerIsBackAtRemoteAccess) {
 
 // The whole door call on node 2 of the README's four-node board, as door-call.sh makes it: the
 // caller downloads and uploads and is back at ProDoor's menu after each, then logs off and is
-// back at RemoteAccess, which the caller then leaves.
+// back at RemoteAccess, which the caller then leaves. ProDoor's folder has no DOOR.BAT, or the
+// door batch's own cut short by a full disk, which door-call.sh removes for the batch to write
+// again.
 TEST(DoorCallTransferTest, CallerOnNodeTwoTransfersAndLogsOff) {
   TANDEM_NEED_DOSBOX();
-  TempDrive drive;
-  layOutFourNodes(drive);
-  drive.write("RA2/EXITINFO.BBS", exitInfoBytes(sampleCaller()));
-  drive.write("RA2/RANODE.BAT", readFile(example("dosbox/RANODE.BAT")));
-  drive.write("RA2/EXIT50.COM", ExitWith50);
-  drive.write("RA2/EXIT0.COM", ExitWith0);
-  drive.write("RA2/RA.BAT", dosText(standInRemoteAccess("RA2")));
-  putProDoorOfTransfers(drive, "dosbox/PDNODE.BAT", "NODE2");
-  TempFolder home;
-  auto environment = headlessEnvironment(home.path());
-  environment.emplace_back("TANDEM_DRIVE", drive.root());
-  const char* path = std::getenv("PATH");
-  environment.emplace_back("PATH", fs::path(programPath("handoff")).parent_path().string() + ":" +
-                                       (path != nullptr ? path : "/usr/bin:/bin"));
-  const HostRun result =
-      runWithDeadline({"sh", example("dosbox/door-call.sh"), "2"}, drive.root(), environment, 60);
-  ASSERT_FALSE(result.timedOut) << result.output;
-  EXPECT_EQ(result.exitCode, 0) << result.output;
-  EXPECT_EQ(result.output.find("door-call.sh:"), std::string::npos) << result.output;
-  EXPECT_EQ(drive.readText("NODE2/PD.TXT"), downloadUploadLogOff("C:\\NODE2"));
-  EXPECT_EQ(drive.readText("PRODOOR/MAIN/UP/UPTEST.TXT"), "uploaded\r\n");
-  EXPECT_EQ(drive.readText("PRODOOR/DOOR.BAT"), OurDoorBat);
-  EXPECT_NE(drive.readText("PRODOOR/CALLER2").find("Sample User Entered"), std::string::npos);
-  EXPECT_EQ(drive.readText("RA2/AGAIN.TXT"), "again\r\n");
-  for (const char* left : {"$DOOR.BAT", "$DOORRUN.BAT", "$RABACK.BAT", "$DOOR.LOG"}) {
-    EXPECT_FALSE(drive.exists(std::string("NODE2/") + left)) << left;
+  for (const std::optional<std::string>& before :
+       {std::optional<std::string>(), std::optional(OurDoorBat.substr(0, 100))}) {
+    SCOPED_TRACE(before ? "cut short" : "none");
+    TempDrive drive;
+    layOutFourNodes(drive);
+    drive.write("RA2/EXITINFO.BBS", exitInfoBytes(sampleCaller()));
+    drive.write("RA2/RANODE.BAT", readFile(example("dosbox/RANODE.BAT")));
+    drive.write("RA2/EXIT50.COM", ExitWith50);
+    drive.write("RA2/EXIT0.COM", ExitWith0);
+    drive.write("RA2/RA.BAT", dosText(standInRemoteAccess("RA2")));
+    putProDoorOfTransfers(drive, "dosbox/PDNODE.BAT", "NODE2");
+    if (before) {
+      drive.write("PRODOOR/DOOR.BAT", *before);
+    }
+    TempFolder home;
+    auto environment = headlessEnvironment(home.path());
+    environment.emplace_back("TANDEM_DRIVE", drive.root());
+    const char* path = std::getenv("PATH");
+    environment.emplace_back("PATH", fs::path(programPath("handoff")).parent_path().string() + ":" +
+                                         (path != nullptr ? path : "/usr/bin:/bin"));
+    const HostRun result =
+        runWithDeadline({"sh", example("dosbox/door-call.sh"), "2"}, drive.root(), environment, 60);
+    ASSERT_FALSE(result.timedOut) << result.output;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output.find("door-call.sh:") != std::string::npos, before.has_value())
+        << result.output;
+    EXPECT_EQ(drive.readText("NODE2/PD.TXT"), downloadUploadLogOff("C:\\NODE2"));
+    EXPECT_EQ(drive.readText("PRODOOR/MAIN/UP/UPTEST.TXT"), "uploaded\r\n");
+    EXPECT_EQ(drive.readText("PRODOOR/DOOR.BAT"), OurDoorBat);
+    EXPECT_NE(drive.readText("PRODOOR/CALLER2").find("Sample User Entered"), std::string::npos);
+    EXPECT_EQ(drive.readText("RA2/AGAIN.TXT"), "again\r\n");
+    for (const char* left : {"$DOOR.BAT", "$DOORRUN.BAT", "$RABACK.BAT", "$DOOR.LOG"}) {
+      EXPECT_FALSE(drive.exists(std::string("NODE2/") + left)) << left;
+    }
   }
 }
 
-// A DOOR.BAT in ProDoor's folder is never touched; one without a line that starts ProDoor on
-// %PDSYSTEM% with ProDoor's word %1 cannot start ProDoor again on the node's system folder (a
-// sysop's own of another board, or ours cut short by a full disk), and each host script says so,
-// on standard error and in the system log, before ProDoor starts. Stand-ins for DOSBox
-// (which asks for the door once) and the system log, so this runs where DOSBox is not installed
-// too.
+// A DOOR.BAT of the sysop's in ProDoor's folder is never touched; one without a line that starts
+// ProDoor on %PDSYSTEM% with ProDoor's word %1 cannot start ProDoor again on the node's system
+// folder (one of another board, say), nor can a folder of that name, and each host script says
+// so, on standard error and in the system log, before ProDoor starts. The door batch's own cut
+// short by a full disk (its first bytes, or none) is removed and told, for the batch to write
+// again; through a link it is the sysop's, and kept. Stand-ins for DOSBox (which asks for the
+// door once) and the system log, so this runs where DOSBox is not installed too.
 TEST_F(DoorScriptTest, DoorBatThatStartsNoProDoorOnTheSystemFolderIsTold) {
+  enum class Kind : std::uint8_t { File, Folder, Link };
   struct Case {
     const char* name;
     std::optional<std::string> own;  // DOOR.BAT, as \PRODOOR\door.bat
-    bool told;
+    Kind kind;
+    std::string told;  // the words each script says, or nothing
+    bool kept;
   };
   const std::string legacy = dosText({"prodoor PROD.CNF C:\\PCB %1", "$door BOARD"});
   // Ours, cut short by a full disk in its last line.
   const std::string cut = OurDoorBat.substr(0, OurDoorBat.size() - 4);
-  for (const Case& c :
-       {Case{"none", std::nullopt, false}, Case{"ours", OurDoorBat, false},
-        Case{"starting ProDoor on the folder", dosText({"prodoor PROD.CNF %pdsystem% %1"}), false},
-        Case{"of a board of PCBoard", legacy, true},
-        Case{"naming the folder, starting no ProDoor", dosText({"echo %PDSYSTEM% %1"}), true},
-        Case{"ours cut short", cut, true}}) {
+  const std::string startsNone =
+      "door.bat is kept as it is, but no line of it starts ProDoor again on the node's system "
+      "folder, as CALL PRODOOR %PDCONFIG% %PDSYSTEM% %1 does: a transfer may end the call";
+  const std::string noFile =
+      "door.bat is no file: ProDoor's \"door N\" after a transfer cannot run it, and the call "
+      "would end there";
+  const std::string removed =
+      "door.bat was the door batch's own cut short (was the disk full?): removed, so that the door "
+      "batch writes it again";
+  for (const Case& c : {
+           Case{"none", std::nullopt, Kind::File, "", false},
+           Case{"ours", OurDoorBat, Kind::File, "", true},
+           Case{"starting ProDoor on the folder", dosText({"prodoor PROD.CNF %pdsystem% %1"}),
+                Kind::File, "", true},
+           Case{"of a board of PCBoard", legacy, Kind::File, startsNone, true},
+           Case{"naming the folder, starting no ProDoor", dosText({"echo %PDSYSTEM% %1"}),
+                Kind::File, startsNone, true},
+           Case{"ours cut short", cut, Kind::File, removed, false},
+           Case{"ours cut to nothing", "", Kind::File, removed, false},
+           Case{"ours with a line more", OurDoorBat + "REM mine\r\n", Kind::File, "", true},
+           Case{"ours cut short, through a link", cut, Kind::Link, startsNone, true},
+           Case{"a folder", std::nullopt, Kind::Folder, noFile, true},
+       }) {
     SCOPED_TRACE(c.name);
-    drive.remove("PRODOOR/door.bat");
-    if (c.own) {
-      drive.write("PRODOOR/door.bat", *c.own);
-    }
-    const std::string told =
-        "door.bat is kept as it is, but no line of it starts ProDoor again on the node's system "
-        "folder, as CALL PRODOOR %PDCONFIG% %PDSYSTEM% %1 does: a transfer may end the call";
+    TempFolder elsewhere;
+    const auto layOut = [&] {
+      fs::remove_all(drive.path("PRODOOR/door.bat"));
+      if (c.kind == Kind::Folder) {
+        drive.makeDirectory("PRODOOR/door.bat");
+      } else if (c.own && c.kind == Kind::Link) {
+        writeFile(elsewhere.path() + "/door.bat", *c.own);
+        fs::create_symlink(elsewhere.path() + "/door.bat", drive.path("PRODOOR/door.bat"));
+      } else if (c.own) {
+        drive.write("PRODOOR/door.bat", *c.own);
+      }
+    };
+    const auto expectKept = [&](const std::string& said) {
+      if (c.told.empty()) {
+        EXPECT_EQ(said.find("door.bat"), std::string::npos) << said;
+      } else {
+        EXPECT_NE(said.find(c.told), std::string::npos) << said;
+      }
+      EXPECT_EQ(fs::exists(drive.path("PRODOOR/door.bat")), c.kept);
+      if (c.kept && c.own) {
+        EXPECT_EQ(drive.readText("PRODOOR/door.bat"), *c.own);
+      }
+    };
     TempFolder bin;
     const std::string journal = bin.path() + "/journal";
     writeFile(bin.path() + "/logger", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + journal + "'\n",
@@ -480,18 +528,16 @@ TEST_F(DoorScriptTest, DoorBatThatStartsNoProDoorOnTheSystemFolderIsTold) {
                   bin.path() + "/asked'; : > '" + drive.path("RA/PRODOOR.REQ") + "'; } ;; esac\n",
               true);
     const char* path = std::getenv("PATH");
+    layOut();
     const HostRun result = doorCall(
         drive.root(), bin.path() + ":" + fs::path(programPath("handoff")).parent_path().string() +
                           ":" + (path != nullptr ? path : "/usr/bin:/bin"));
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(result.output.find(told) != std::string::npos, c.told) << result.output;
-    const std::string logged = fs::exists(journal) ? readFile(journal) : "";
-    EXPECT_EQ(logged.find(told) != std::string::npos, c.told) << logged;
-    if (c.own) {
-      EXPECT_EQ(drive.readText("PRODOOR/door.bat"), *c.own);
-    }
+    expectKept(result.output);
+    expectKept(fs::exists(journal) ? readFile(journal) : "");
 
     // The same from dosemu2's host script, before HANDOFF.
+    layOut();
     const HostRun dosemu = runWithDeadline(
         {example("dosemu2/prodoor-handoff")}, bin.path(),
         {{"TANDEM_DRIVE", drive.root()},
@@ -499,7 +545,7 @@ TEST_F(DoorScriptTest, DoorBatThatStartsNoProDoorOnTheSystemFolderIsTold) {
                       (path != nullptr ? path : "/usr/bin:/bin")}},
         60);
     EXPECT_EQ(dosemu.exitCode, 0) << dosemu.output;
-    EXPECT_EQ(dosemu.output.find(told) != std::string::npos, c.told) << dosemu.output;
+    expectKept(dosemu.output);
   }
 }
 
@@ -963,6 +1009,41 @@ TEST_P(DoorBatchTransferTest, SysopsOwnDoorBatIsKept) {
       EXPECT_EQ(drive.readText("NODE2/PD.TXT"), expected) << run;
       EXPECT_FALSE(drive.exists("PRODOOR/DOOR2.NEW"));
     }
+  }
+}
+
+// Nodes 2 and 3 of the four-node board start at once where ProDoor's folder has no DOOR.BAT:
+// each batch writes its own under its node's name and renames it, so one whole DOOR.BAT is
+// left, nothing of the other, and both callers come back to the menu after each transfer, each
+// with its own node's driver log.
+TEST_P(DoorBatchTransferTest, NodesTwoAndThreeAtOnce) {
+  TANDEM_NEED_DOSBOX();
+  const DoorBatch& batch = GetParam();
+  TempDrive drive;
+  layOutFourNodes(drive);
+  putProDoorOfTransfers(drive, batch.example, "NODE2");
+  putProDoorOfTransfers(drive, batch.example, "NODE3");
+  drive.makeDirectory("BIN");
+  drive.write("BIN/UNIX.COM", unixStandIn(0));
+  const auto onNode = [&](int node) {
+    std::string call = batch.call;
+    call.back() = static_cast<char>('0' + node);
+    if (const auto at = call.find("NODE2"); at != std::string::npos) {
+      call[at + 4] = static_cast<char>('0' + node);
+    }
+    return runDosBox(drive.root(), {"SET PATH=Z:\\;C:\\BIN", call});
+  };
+  auto three = std::async(std::launch::async, onNode, 3);
+  const HostRun two = onNode(2);
+  const HostRun threeRun = three.get();
+  ASSERT_FALSE(two.timedOut) << two.output;
+  ASSERT_FALSE(threeRun.timedOut) << threeRun.output;
+  EXPECT_EQ(drive.readText("NODE2/PD.TXT"), downloadUploadLogOff("C:\\NODE2"));
+  EXPECT_EQ(drive.readText("NODE3/PD.TXT"), downloadUploadLogOff("C:\\NODE3"));
+  EXPECT_EQ(drive.readText("PRODOOR/DOOR.BAT"), OurDoorBat);
+  for (const char* left : {"PRODOOR/DOOR2.NEW", "PRODOOR/DOOR3.NEW", "NODE2/$DOOR.BAT",
+                           "NODE3/$DOOR.BAT", "NODE2/$DOOR.LOG", "NODE3/$DOOR.LOG"}) {
+    EXPECT_FALSE(drive.exists(left)) << left;
   }
 }
 
