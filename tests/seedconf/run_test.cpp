@@ -233,7 +233,7 @@ TEST_F(SeedconfRunTest, ConfinfoGoesOnceCnamesIsWrittenAndTheRunSaysSo) {
 // ProDoor moves every upload into the folders CNAMES names and makes neither: without them it
 // says the upload was posted, and the file is gone. The run makes each where no folder of its
 // name is, in whatever case the drive has it; one it cannot make is told, and both files are
-// still written.
+// still written. Nothing is made through a link that leads nowhere.
 TEST_F(SeedconfRunTest, UploadFoldersOfCnamesAreMadeWhereMissing) {
   const std::string lost =
       ": ProDoor loses every upload until it is a folder; make it as the board's owner";
@@ -265,6 +265,17 @@ TEST_F(SeedconfRunTest, UploadFoldersOfCnamesAreMadeWhereMissing) {
         "be made (HOST/PRODOOR/MAIN/UP/PRIVATE: Not a directory)" +
             lost},
        {"UP (a file)"}},
+      {"a link that leads nowhere in the public one's place",
+       [](testing::TempDrive& d, FaultyFileSystem&) {
+         std::filesystem::create_symlink(d.path("GONE"), d.path("PRODOOR/MAIN/UP"));
+       },
+       {"\\PRODOOR\\MAIN\\UP, the upload folder of \\PRODOOR\\CNAMES, could not be made "
+        "(HOST/PRODOOR/MAIN/UP: made as a folder: it is there already)" +
+            lost,
+        "\\PRODOOR\\MAIN\\UP\\PRIVATE, the private upload folder of \\PRODOOR\\CNAMES, could not "
+        "be made (HOST/PRODOOR/MAIN/UP/PRIVATE: Not a directory)" +
+            lost},
+       {"UP (a link)"}},
       {"a write-protected disk",
        [](testing::TempDrive&, FaultyFileSystem& f) {
          f.failOn(FaultyFileSystem::Op::MakeDirectory, "\\PRODOOR\\MAIN\\UP\\PRIVATE",
@@ -299,8 +310,10 @@ TEST_F(SeedconfRunTest, UploadFoldersOfCnamesAreMadeWhereMissing) {
       const std::string name =
           std::filesystem::relative(entry.path(), fresh.path("PRODOOR/MAIN")).string();
       // A file of the sysop's keeps its bytes.
-      listed.push_back(
-          entry.is_directory() ? name : name + " (" + fresh.readText("PRODOOR/MAIN/" + name) + ")");
+      listed.push_back(entry.is_directory() ? name
+                       : entry.is_symlink()
+                           ? name + " (a link)"
+                           : name + " (" + fresh.readText("PRODOOR/MAIN/" + name) + ")");
     }
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, c.listed);
