@@ -48,6 +48,22 @@ Finding noteAt(std::string_view file, std::string_view code, std::string_view wh
   return finding;
 }
 
+// Whether anything stands under the name of path: a file or a folder, or a link, also one that
+// leads nowhere, which no look-up through the link finds.
+bool standsThere(dos::FileSystem& files, const std::string& path) {
+  if (infoOf(files, path)) {
+    return true;
+  }
+  const std::string parent = parentOf(path);
+  std::vector<std::string> names;
+  if (parent.empty() || !files.listNames(folderPath(parent), names).ok()) {
+    return false;
+  }
+  const std::string name = upper(path.substr(parent.size()));
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& entry) { return upper(entry) == name; });
+}
+
 std::string withoutPadding(std::string_view text) {
   while (!text.empty() && text.back() == ' ') {
     text.remove_suffix(1);
@@ -162,7 +178,7 @@ class ProdoorFilesCheck {
         once(*folder, [&] {
           // ProDoor says the upload was posted, counts it and lists it, and the file is gone.
           // SEEDCONF makes the folder where nothing stands, and leaves alone what does.
-          const bool taken = infoOf(files_, *folder).has_value();
+          const bool taken = standsThere(files_, *folder);
           std::string said = "not a folder on the drive: the ";
           said += what;
           said += " of " + file + " line " + std::to_string(number);

@@ -276,6 +276,24 @@ INSTANTIATE_TEST_SUITE_P(
                                      16, true),
                  PrivateMissing, testing::DlpathNote},
                 2},
+        // A link in the upload folder's place that leads nowhere stands there all the same, and
+        // SEEDCONF makes nothing through it; one that leads to a folder is that folder.
+        Lacking{"UploadFolderALinkToNothing",
+                [](const TempDrive& d) {
+                  d.remove("PRODOOR/MAIN/UP/PRIVATE");
+                  d.remove("PRODOOR/MAIN/UP");
+                  std::filesystem::create_symlink(d.path("GONE"), d.path("PRODOOR/MAIN/UP"));
+                },
+                {uploadFolderMissing("\\PRODOOR\\MAIN\\UP", "upload folder", "\\PRODOOR\\CNAMES",
+                                     16, true),
+                 PrivateMissing, testing::DlpathNote},
+                2},
+        Lacking{"UploadFolderALinkToAFolder",
+                [](const TempDrive& d) {
+                  std::filesystem::rename(d.path("PRODOOR/MAIN/UP"), d.path("UPLOADS"));
+                  std::filesystem::create_symlink(d.path("UPLOADS"), d.path("PRODOOR/MAIN/UP"));
+                },
+                {testing::DlpathNote}},
         // New uploads are offered only when the sysop lists their folder: DLPATH.LST itself, or
         // a list it takes in, as DOS names the folder, within the 30 characters ProDoor reads of
         // a line. The private folder is the sysop's alone, and never asked for.
