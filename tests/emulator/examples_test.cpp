@@ -187,9 +187,8 @@ std::vector<std::string> standInProDoorOfTransfers() {
       ":counted",
       "echo log %DSZLOG%>>%2\\PD.TXT",
       "if exist %DSZLOG% type %DSZLOG%>>%2\\PD.TXT",
-      "if exist %2\\PLAYPEN\\UPTEST.TXT copy %2\\PLAYPEN\\UPTEST.TXT "
-      "C:\\PRODOOR\\MAIN\\UP\\UPTEST.TXT "
-      ">NUL",
+      std::string("if exist %2\\PLAYPEN\\UPTEST.TXT copy %2\\PLAYPEN\\UPTEST.TXT ") +
+          "C:\\PRODOOR\\MAIN\\UP\\UPTEST.TXT >NUL",
       "if exist %2\\PLAYPEN\\UPTEST.TXT del %2\\PLAYPEN\\UPTEST.TXT",
       "goto end",
       ":download",
