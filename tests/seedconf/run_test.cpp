@@ -171,6 +171,32 @@ TEST_F(SeedconfRunTest, SysopsOwnFsecAndUpsecAreNeverTouched) {
   EXPECT_FALSE(drive.exists("PRODOOR/FSEC.NEW"));
 }
 
+// A run of SEEDCONF's with the form's answers on a drive of its own that holds CONFIG.RA and the
+// folder given, laid out first: it ends with 0 and says nothing after the form, and gives what it
+// told on standard error, with HOST in the expected notices standing for host.
+struct FreshRun {
+  std::vector<std::string> notices;
+  std::vector<std::string> expected;
+};
+FreshRun runOnAFreshDrive(testing::TempDrive& fresh, const std::string& folder,
+                          const std::function<void(FaultyFileSystem&)>& layOut,
+                          std::vector<std::string> expected, const std::string& host) {
+  fresh.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+  fresh.makeDirectory(folder);
+  testing::TestMachine own(fresh);
+  layOut(own.files);
+  dos::VirtualScreen keys(Answers);
+  Seedconf seedconf(own.files, keys, "GLOWTREAD");
+  EXPECT_EQ(own.run([&] { seedconf.run(); }), 0) << own.text();
+  EXPECT_EQ(own.text(), "");
+  for (std::string& notice : expected) {
+    if (const auto at = notice.find("HOST"); at != std::string::npos) {
+      notice.replace(at, 4, host);
+    }
+  }
+  return FreshRun{seedconf.notices, std::move(expected)};
+}
+
 // ProDoor reads CNAMES only while its copy CONFINFO is missing: the run removes it once the new
 // CNAMES is written, and says so; one it cannot remove is told, and the run still ends with 0.
 TEST_F(SeedconfRunTest, ConfinfoGoesOnceCnamesIsWrittenAndTheRunSaysSo) {
@@ -210,21 +236,10 @@ TEST_F(SeedconfRunTest, ConfinfoGoesOnceCnamesIsWrittenAndTheRunSaysSo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing::TempDrive fresh;
-    fresh.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
-    fresh.makeDirectory("PRODOOR");
-    c.layOut(fresh);
-    testing::TestMachine own(fresh);
-    dos::VirtualScreen keys(Answers);
-    Seedconf seedconf(own.files, keys, "GLOWTREAD");
-    ASSERT_EQ(own.run([&] { seedconf.run(); }), 0) << own.text();
-    EXPECT_EQ(own.text(), "");
-    std::vector<std::string> expected = c.notices;
-    for (std::string& notice : expected) {
-      if (const auto at = notice.find("HOST"); at != std::string::npos) {
-        notice.replace(at, 4, fresh.path("PRODOOR/CONFINFO"));
-      }
-    }
-    EXPECT_EQ(seedconf.notices, expected);
+    const FreshRun run = runOnAFreshDrive(
+        fresh, "PRODOOR", [&](FaultyFileSystem&) { c.layOut(fresh); }, c.notices,
+        fresh.path("PRODOOR/CONFINFO"));
+    EXPECT_EQ(run.notices, run.expected);
     EXPECT_EQ(fresh.exists("PRODOOR/CONFINFO"), c.kept);
     EXPECT_EQ(fresh.read("PRODOOR/CNAMES"), golden("CNAMES"));
   }
@@ -289,21 +304,10 @@ TEST_F(SeedconfRunTest, UploadFoldersOfCnamesAreMadeWhereMissing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing::TempDrive fresh;
-    fresh.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
-    fresh.makeDirectory("PRODOOR/MAIN");
-    testing::TestMachine own(fresh);
-    c.layOut(fresh, own.files);
-    dos::VirtualScreen keys(Answers);
-    Seedconf seedconf(own.files, keys, "GLOWTREAD");
-    ASSERT_EQ(own.run([&] { seedconf.run(); }), 0) << own.text();
-    EXPECT_EQ(own.text(), "");
-    std::vector<std::string> expected = c.notices;
-    for (std::string& notice : expected) {
-      if (const auto at = notice.find("HOST"); at != std::string::npos) {
-        notice.replace(at, 4, fresh.root());
-      }
-    }
-    EXPECT_EQ(seedconf.notices, expected);
+    const FreshRun run = runOnAFreshDrive(
+        fresh, "PRODOOR/MAIN", [&](FaultyFileSystem& files) { c.layOut(fresh, files); }, c.notices,
+        fresh.root());
+    EXPECT_EQ(run.notices, run.expected);
     std::vector<std::string> listed;
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(fresh.path("PRODOOR/MAIN"))) {
