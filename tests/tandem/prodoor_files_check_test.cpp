@@ -316,6 +316,27 @@ INSTANTIATE_TEST_SUITE_P(
                           "\\PRODOOR\\MAIN\\..\\..\\PRODOOR\\MAIN\\UP\\\r\n");
                 },
                 {UpNotOffered, testing::DlpathNote}},
+        // Thirty characters name the folder; the thirty-first is past what ProDoor reads.
+        Lacking{"UploadsNamedInTheLastCharacterProDoorReads",
+                [](const TempDrive& d) {
+                  d.write("PRODOOR/MAIN/DLPATH.LST", "\\PRODOOR\\.\\.\\.\\.\\MAIN\\XY\\..\\UP\r\n");
+                },
+                {testing::DlpathNote}},
+        Lacking{"UploadsNamedOneCharacterPastWhatProDoorReads",
+                [](const TempDrive& d) {
+                  d.write("PRODOOR/MAIN/DLPATH.LST", "\\PRODOOR\\.\\.\\.\\.\\MAIN\\XYZ\\..\\UP\r\n");
+                },
+                {UpNotOffered, testing::DlpathNote}},
+        // The area to add goes into the DIRLST.BBS beside the DIR.LST of CNAMES line 31.
+        Lacking{"UploadsOfferedInTheAreasOfAnotherFolder",
+                [](const TempDrive& d) {
+                  d.write("PRODOOR/CNAMES",
+                          withLine(testing::setupFiles().cnames, 31, "\\LISTS\\DIR.LST"));
+                  d.makeDirectory("LISTS");
+                  d.write("LISTS/DIR.LST", d.read("PRODOOR/MAIN/DIR.LST"));
+                  d.write("PRODOOR/MAIN/DLPATH.LST", "Files\\\r\n");
+                },
+                {testing::notOfferedNote("\\PRODOOR\\MAIN\\UP", "\\LISTS"), testing::DlpathNote}},
         Lacking{"ListsThatTakeInEachOther",
                 [](const TempDrive& d) {
                   d.write("PRODOOR/MAIN/DLPATH.LST", "@MAIN\\A.LST\r\n");
