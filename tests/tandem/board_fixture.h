@@ -136,15 +136,16 @@ inline const std::string DlpathNote =
     "folder (PROD.CNF, with the node's number added): none of these folders may be one";
 
 // The note a board gets whose DLPATH.LST does not list the public upload folder, with the area
-// that offers it, in the DIRLST.BBS of the folder of DIR.LST: new uploads are offered only where
-// the sysop lists them.
+// that offers it (its file list that of CNAMES line 15), in the DIRLST.BBS of the folder of
+// DIR.LST: new uploads are offered only where the sysop lists them.
 inline std::string notOfferedNote(const std::string& folder,
-                                  const std::string& areas = "\\PRODOOR\\MAIN") {
+                                  const std::string& areas = "\\PRODOOR\\MAIN",
+                                  const std::string& listing = "\\PRODOOR\\MAIN\\DIR50") {
   return folder +
          ": note: in no download area: callers cannot download what is uploaded here, as "
          "\\PRODOOR\\MAIN\\DLPATH.LST does not list it; to offer the uploads, add the area of the "
-         "three lines \"\\PRODOOR\\MAIN\\DIR50\", \"" +
-         folder + "\\\" and \"New Uploads\" before the END line of " + areas +
+         "three lines \"" +
+         listing + "\", \"" + folder + "\\\" and \"New Uploads\" before the END line of " + areas +
          "\\DIRLST.BBS and run areagen in " + areas;
 }
 // The consistent board with all that set-up and the list builders give it: PCBOARD.DAT, CNAMES,

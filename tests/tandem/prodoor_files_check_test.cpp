@@ -337,6 +337,15 @@ INSTANTIATE_TEST_SUITE_P(
                   d.write("PRODOOR/MAIN/DLPATH.LST", "Files\\\r\n");
                 },
                 {testing::notOfferedNote("\\PRODOOR\\MAIN\\UP", "\\LISTS"), testing::DlpathNote}},
+        // An upload list that names no path on the drive is shown as CNAMES has it.
+        Lacking{"UploadsNotOfferedListedUnderNoPath",
+                [](const TempDrive& d) {
+                  d.write("PRODOOR/CNAMES",
+                          withLine(testing::setupFiles().cnames, 15, "\\..\\DIR50"));
+                  d.write("PRODOOR/MAIN/DLPATH.LST", "Files\\\r\n");
+                },
+                {testing::notOfferedNote("\\PRODOOR\\MAIN\\UP", "\\PRODOOR\\MAIN", "\\..\\DIR50"),
+                 testing::DlpathNote}},
         Lacking{"ListsThatTakeInEachOther",
                 [](const TempDrive& d) {
                   d.write("PRODOOR/MAIN/DLPATH.LST", "@MAIN\\A.LST\r\n");
