@@ -310,6 +310,13 @@ INSTANTIATE_TEST_SUITE_P(
                           "\\PRODOOR\\FILES\\\r\nc:\\prodoor\\main\\up  \r\n");
                 },
                 {testing::DlpathNote}},
+        Lacking{"UploadsListedAfterATakenInList",
+                [](const TempDrive& d) {
+                  d.write("PRODOOR/MAIN/DLPATH.LST",
+                          "@\\PRODOOR\\MAIN\\MORE.LST\r\n\\PRODOOR\\MAIN\\UP\\\r\n");
+                  d.write("PRODOOR/MAIN/MORE.LST", "\\PRODOOR\\FILES\\\r\n");
+                },
+                {testing::DlpathNote}},
         Lacking{"UploadsNamedPastWhatProDoorReads",
                 [](const TempDrive& d) {
                   d.write("PRODOOR/MAIN/DLPATH.LST",
