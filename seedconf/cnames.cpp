@@ -1,7 +1,10 @@
 // CNAMES, the PCBoard conference names file: one conference, the main board, with its files
-// under \PRODOOR\MAIN. Its content never changes.
+// under \PRODOOR\MAIN. Its content never changes. And the two upload folders it names, which
+// ProDoor moves every upload into and never makes itself.
 #include <array>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/dos/files/host_failure.h"
 #include "common/dos/files/text_file.h"
@@ -52,6 +55,20 @@ constexpr std::array<std::string_view, 33> CnamesLines = {
     "\\PRODOOR\\MAIN\\DLPATH.LST",
 };
 
+// The lines of CNAMES that name the folders uploads go into, public and private.
+constexpr std::size_t UploadFolderLine = 16;
+constexpr std::size_t PrivateUploadFolderLine = 19;
+
+// The host's side of a failure on a DOS path, as the closing line of a run names a file; the DOS
+// error where the file layer noted none for that path.
+std::string whyItFailed(const dos::Status& status, std::string_view dosPath) {
+  if (const auto& failure = dos::host_failure::latest();
+      failure && failure->dosPath == dosPath && !failure->reason.empty()) {
+    return failure->hostPath + ": " + failure->reason;
+  }
+  return "DOS error " + std::to_string(status.code());
+}
+
 }  // namespace
 
 void Seedconf::writeCnames() {
@@ -81,14 +98,37 @@ void Seedconf::forgetConfinfo() {
                       ", so that ProDoor reads the new one when it next starts");
     return;
   }
-  // The host's side of the failure, as the closing line of a run names a file.
-  std::string why = "DOS error " + std::to_string(removed.code());
-  if (const auto& failure = dos::host_failure::latest();
-      failure && failure->dosPath == ConfinfoPath && !failure->reason.empty()) {
-    why = failure->hostPath + ": " + failure->reason;
-  }
-  notices.push_back(what + ", could not be removed (" + why +
+  notices.push_back(what + ", could not be removed (" + whyItFailed(removed, ConfinfoPath) +
                     "); delete it, or ProDoor goes on with the old conferences");
+}
+
+void Seedconf::makeUploadDirs() {
+  for (const auto& [line, what] : {std::pair{UploadFolderLine, "upload folder"},
+                                   std::pair{PrivateUploadFolderLine, "private upload folder"}}) {
+    // CNAMES ends the folder with a backslash, which a folder's own path has not.
+    std::string_view folder = CnamesLines.at(line - 1);
+    folder.remove_suffix(1);
+    dos::FileInfo info;
+    const dos::Status found = files_.fileInfo(folder, info);
+    if (found.ok() && info.folder) {
+      continue;
+    }
+    // A folder is made as every program makes one: it takes the owner of the folder it is made
+    // in, so a set-up run as root leaves it to the board's owner, whom ProDoor runs as.
+    std::string why = "what stands under its name is no folder";
+    if (!found.ok()) {
+      const dos::Status made = files_.makeDirectory(folder);
+      if (made.ok()) {
+        continue;
+      }
+      why = whyItFailed(made, folder);
+    }
+    // Not a failure of the set-up, whose files are written; but every upload would be lost.
+    notices.push_back(std::string(folder) + ", the " + what + " of " + std::string(CnamesPath) +
+                      ", could not be made (" + why +
+                      "): ProDoor loses every upload until it is a folder; make it as the "
+                      "board's owner");
+  }
 }
 
 }  // namespace tandem::seedconf

@@ -62,6 +62,7 @@ void Seedconf::run() {
   writePcboardDat();
   writeSecurityFiles();
   writeCnames();
+  makeUploadDirs();
   forgetConfinfo();
   writeUsernet();
 }

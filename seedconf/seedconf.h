@@ -80,10 +80,10 @@ std::vector<std::string> defaultFsecLines();
 std::vector<std::string> defaultUpsecLines();
 
 // One set-up run: the ProDoor directories, the CONFIG.RA record, the three questions of the form,
-// then PCBOARD.DAT, the FSEC and UPSEC it names where they are missing, and CNAMES, after which
-// ProDoor's copy of the old CNAMES goes. The steps run in a fixed order over the state of the run;
-// each opens, uses and closes its own files. No output file is touched before all three answers
-// are in.
+// then PCBOARD.DAT, the FSEC and UPSEC it names where they are missing, and CNAMES with the upload
+// folders it names, after which ProDoor's copy of the old CNAMES goes. The steps run in a fixed
+// order over the state of the run; each opens, uses and closes its own files. No output file is
+// touched before all three answers are in.
 class Seedconf {
  public:
   // raSetting is TANDEM_RA, RemoteAccess's system folder, as the environment gives it.
@@ -123,6 +123,10 @@ class Seedconf {
   // FSEC and UPSEC, each only where no file of its name is there: a sysop's own is never touched.
   void writeSecurityFiles();
   void writeCnames();
+  // The public and the private upload folder that CNAMES names, each where no folder of its name
+  // is: ProDoor moves every upload there and makes neither. One that cannot be made is told in a
+  // notice, and the run goes on.
+  void makeUploadDirs();
   // Removes CONFINFO, ProDoor's copy of the CNAMES it read first, so that its next start reads
   // the CNAMES just written; says so in a notice.
   void forgetConfinfo();

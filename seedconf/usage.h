@@ -10,9 +10,11 @@ Run once, at set-up, from the RemoteAccess directory: reads CONFIG.RA, makes
 \PRODOOR and \PRODOOR\MAIN, asks the BBS name, the maximum message lines and
 the printer port on an 80 x 25 form (or one answer per line from standard
 input), and writes \PRODOOR\PCBOARD.DAT and \PRODOOR\CNAMES, the security
-files \PRODOOR\FSEC and \PRODOOR\UPSEC where none are there yet, and removes
-ProDoor's \PRODOOR\CONFINFO so that ProDoor reads the new CNAMES (said on
-standard error). With TANDEM_NODE it also makes the who-is-online file
+files \PRODOOR\FSEC and \PRODOOR\UPSEC where none are there yet, makes the
+upload folders CNAMES names, \PRODOOR\MAIN\UP and \PRODOOR\MAIN\UP\PRIVATE,
+where they are missing (one it cannot make is said on standard error), and
+removes ProDoor's \PRODOOR\CONFINFO so that ProDoor reads the new CNAMES (said
+on standard error). With TANDEM_NODE it also makes the who-is-online file
 \PRODOOR\USERNET.XXX when it is missing or holds fewer nodes than this one:
 sized for every node the drive's PCBOARD.DAT files name, rounded up to 10,
 every record it held kept; the form's title then names the node. Once the

@@ -116,10 +116,11 @@ int main(int argc, char** argv) try {
       "version of each folder's, sizes no layout has, CONFIG.RA copies that differ), USERS and "
       "the index, each node's PCBOARD.DAT and PCBOARD.SYS (against USERS too) and what the "
       "nodes must agree on, CNAMES, DIR.LST and BLT.LST, the files and folders ProDoor needs "
-      "beside them (FSEC, UPSEC, DLPATH.LST and its folders, the areas' file lists, PCBTEXT, "
-      "...), the board's files on the host (new index files left behind, a file under two names, "
-      "what the board's owner cannot write, wherever on the drive) and the drive's locks; one "
-      "line per finding, with the command that mends it.");
+      "beside them (FSEC, UPSEC, DLPATH.LST and its folders, the upload folders and whether a "
+      "download area offers them, the areas' file lists, PCBTEXT, ...), the board's files on the "
+      "host (new index files left behind, a file under two names, what the board's owner cannot "
+      "write, wherever on the drive) and the drive's locks; one line per finding, with the "
+      "command that mends it.");
   check
       ->add_option("FOLDER", checkOptions.nodeFolders,
                    "the node folders, as DOS paths (\\BBS\\NODE2) or paths under the drive's root "

@@ -5,8 +5,9 @@
 # the host. So RemoteAccess runs in a DOSBox session of its own, and RANODE.BAT leaves the file
 # PRODOOR.REQ in RemoteAccess's folder when RemoteAccess ended with the errorlevel of its
 # ProDoor menu entry. This script then runs HANDOFF on the host, starts DOSBox again for
-# ProDoor (PDNODE.BAT, which also runs the $DOOR.BAT that ProDoor leaves), marks the node as
-# having no caller in the who-is-online file, and takes the caller back to RemoteAccess, until
+# ProDoor (PDNODE.BAT, which also runs the $DOOR.BAT that ProDoor leaves, and keeps a DOOR.BAT
+# in ProDoor's folder that starts ProDoor again after a transfer), marks the node as having no
+# caller in the who-is-online file, and takes the caller back to RemoteAccess, until
 # RemoteAccess ends for another reason.
 #
 # Usage: door-call.sh [NODE] [DOSBOX-CONFIG] | door-call.sh --help
@@ -15,8 +16,8 @@
 #                  board of several nodes: RemoteAccess in the drive's folder RA<N>, with
 #                  RANODE.BAT there; HANDOFF run there with TANDEM_NODE=N and
 #                  TANDEM_PCBOARD_SYS=\NODE<N>\PCBOARD.SYS; ProDoor started on the system folder
-#                  C:\NODE<N>\; then "tandem nodes --clear N". Without a node: RemoteAccess in
-#                  RA and ProDoor on C:\PRODOOR\, as on a board of one node.
+#                  C:\NODE<N>; then "tandem nodes --clear N". Without a node: RemoteAccess in
+#                  RA and ProDoor on C:\PRODOOR, as on a board of one node.
 #   TANDEM_DRIVE   the host folder that DOSBox mounts as C: (default /bbs); ProDoor lives in its
 #                  folder PRODOOR, with PDNODE.BAT there; folders are named in capitals on the
 #                  host
@@ -38,7 +39,11 @@
 #
 # What goes wrong is told on standard error and, where logger or systemd-cat is installed, in
 # the system log too, under the tag tandem and with the node (journalctl -t tandem): this
-# script's own lines and the standard error of HANDOFF and of tandem.
+# script's own lines and the standard error of HANDOFF and of tandem. A DOOR.BAT in the drive's
+# PRODOOR folder that does not start ProDoor again on the node's system folder (PDSYSTEM) is
+# kept, and told as a warning: after a transfer the call would end there. So is a folder of that
+# name. The DOOR.BAT of PDNODE.BAT's own, cut short by a full disk, is removed and told, and
+# PDNODE.BAT writes it again.
 #
 # Exit codes: 0 when RemoteAccess ended without calling the door; HANDOFF's own code when it
 # failed (ProDoor is then not started, so that it never runs on another caller's PCBOARD.SYS),
@@ -171,7 +176,7 @@ if [ -n "$node" ]; then
   export TANDEM_NODE="$node"
   export TANDEM_PCBOARD_SYS="\\NODE$node\\PCBOARD.SYS"
   remote_access="CALL \\$ra_folder\\RANODE.BAT $ra_folder $node"
-  prodoor="CALL \\PRODOOR\\PDNODE.BAT C:\\NODE$node\\"
+  prodoor="CALL \\PRODOOR\\PDNODE.BAT C:\\NODE$node $node"
 else
   ra_folder="RA"
   unset TANDEM_NODE
@@ -217,6 +222,56 @@ if [ -z "$dosbox_home" ] || [ ! -d "$dosbox_home" ] || on_drive "$dosbox_home"; 
   trap 'exit 130' INT
   trap 'exit 143' TERM
 fi
+
+# ProDoor's $DOOR.BAT ends a transfer or a door with "door N" in ProDoor's folder, where
+# PDNODE.BAT writes a DOOR.BAT that starts ProDoor again when there is none. A DOOR.BAT of the
+# sysop's own is kept as it is; one without a line that starts ProDoor on %PDSYSTEM%, the node's
+# system folder that PDNODE.BAT sets, with ProDoor's word %1, cannot start ProDoor again for this
+# node, and is told once a visit, as is a folder of that name. The batch's own cut short by a
+# full disk (the first bytes of it, or none) holds nothing of the sysop's: it is removed and
+# told, and the batch writes it again.
+door_bat_told=no
+check_door_bat() {
+  [ "$door_bat_told" = no ] || return 0
+  door_bat_told=yes
+  for door_bat in "$drive"/PRODOOR/[Dd][Oo][Oo][Rr].[Bb][Aa][Tt]; do
+    # Nothing of the name, or a link that leads nowhere, whose name the batch's rename replaces.
+    [ -e "$door_bat" ] || continue
+    if [ ! -f "$door_bat" ]; then
+      say warning "$door_bat is no file: ProDoor's \"door N\" after a transfer cannot run it, and the call would end there (remove it, and the door batch writes a DOOR.BAT that starts ProDoor again)"
+      continue
+    fi
+    if [ ! -L "$door_bat" ] && door_bat_cut_short "$door_bat"; then
+      if rm -f -- "$door_bat"; then
+        say warning "$door_bat was the door batch's own cut short (was the disk full?): removed, so that the door batch writes it again"
+      fi
+      continue
+    fi
+    [ -r "$door_bat" ] || continue
+    while IFS= read -r line || [ -n "$line" ]; do
+      case "$line" in
+        *[Pp][Rr][Oo][Dd][Oo][Oo][Rr]*%[Pp][Dd][Ss][Yy][Ss][Tt][Ee][Mm]%*%1*) return 0 ;;
+      esac
+    done <"$door_bat"
+    say warning "$door_bat is kept as it is, but no line of it starts ProDoor again on the node's system folder, as CALL PRODOOR %PDCONFIG% %PDSYSTEM% %1 does: a transfer may end the call (delete it, and the door batch writes one that does)"
+  done
+}
+# The DOOR.BAT that PDNODE.BAT writes, byte for byte.
+door_bat_of_ours() {
+  # shellcheck disable=SC2016
+  printf '%s\r\n' '@ECHO OFF' \
+    "REM Written by TANDEM's door batch where ProDoor's folder had no DOOR.BAT." \
+    'REM $DOOR.BAT ends a transfer or a door with "door N": this starts ProDoor' \
+    "REM again, on the node's system folder that the door batch set." \
+    'IF "%PDSYSTEM%"=="" ECHO DOOR.BAT: PDNODE.BAT or DOORPD.BAT starts ProDoor' \
+    'IF NOT "%PDSYSTEM%"=="" CALL PRODOOR %PDCONFIG% %PDSYSTEM% %1'
+}
+# Whether the file holds the first bytes of ours and not all of them.
+door_bat_cut_short() {
+  cut_size=$(($(wc -c <"$1")))
+  [ "$cut_size" -lt "$(($(door_bat_of_ours | wc -c)))" ] &&
+    door_bat_of_ours | dd bs=1 count="$cut_size" 2>/dev/null | cmp -s - "$1"
+}
 
 # HANDOFF in RemoteAccess's folder, where it finds EXITINFO.BBS and CONFIG.RA.
 run_handoff() (
@@ -274,6 +329,7 @@ while :; do
     exit "$status"
   fi
 
+  check_door_bat
   prodoor_status=0
   dos_session "$prodoor" || prodoor_status=$?
   # ProDoor leaves its node showing the caller who just left: the node is free again.

@@ -146,9 +146,9 @@ std::optional<std::string> drivePath(std::string_view path, std::string_view bas
   return result;
 }
 
-dos::Status readProdoorText(dos::FileSystem& files, std::string_view path, std::size_t keep,
-                            ProdoorText& text) {
-  text = ProdoorText{};
+dos::Status forEachProdoorLine(dos::FileSystem& files, std::string_view path,
+                               const std::function<bool(const std::string&)>& visit,
+                               bool* lineFeedsAlone) {
   // A pipe or a device would hold the read up for as long as nothing writes to it.
   if (dos::FileInfo info; files.fileInfo(path, info).ok() && info.device) {
     return dos::DosError::AccessDenied;
@@ -178,16 +178,29 @@ dos::Status readProdoorText(dos::FileSystem& files, std::string_view path, std::
         break;
       }
     }
-    if (text.lines.size() < keep) {
-      text.lines.push_back(line);
-    }
-    ++text.count;
-    if (stop != std::string::npos) {
+    if (!visit(line) || stop != std::string::npos) {
       break;
     }
   }
-  text.lineFeedsAlone = file.sawLineFeed() && !file.sawCarriageReturn();
+  if (lineFeedsAlone != nullptr) {
+    *lineFeedsAlone = file.sawLineFeed() && !file.sawCarriageReturn();
+  }
   return file.close();
+}
+
+dos::Status readProdoorText(dos::FileSystem& files, std::string_view path, std::size_t keep,
+                            ProdoorText& text) {
+  text = ProdoorText{};
+  return forEachProdoorLine(
+      files, path,
+      [&](const std::string& line) {
+        if (text.lines.size() < keep) {
+          text.lines.push_back(line);
+        }
+        ++text.count;
+        return true;
+      },
+      &text.lineFeedsAlone);
 }
 
 std::string shownFolder(std::string_view folder) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ struct ProdoorText {
 };
 dos::Status readProdoorText(dos::FileSystem& files, std::string_view path, std::size_t keep,
                             ProdoorText& text);
+// The same lines, each given to visit in turn until it returns false, none of them kept; a file
+// of any length costs a line's memory. lineFeedsAlone, when given, is set as ProdoorText's is.
+dos::Status forEachProdoorLine(dos::FileSystem& files, std::string_view path,
+                               const std::function<bool(const std::string&)>& visit,
+                               bool* lineFeedsAlone = nullptr);
 
 // The folders the board's nodes run ProDoor in, each a DOS path ending in a backslash
 // ("\NODE2\"), \PRODOOR first and the others in name order, with a finding for each folder named

@@ -91,7 +91,8 @@ Finding noteAt(std::string_view file, std::string_view code, std::string_view wh
 
 class AreaFoldersCheck {
  public:
-  explicit AreaFoldersCheck(dos::FileSystem& files) : files_(files), listings_(files) {}
+  AreaFoldersCheck(dos::FileSystem& files, const std::set<std::string>& toldMissing)
+      : files_(files), listings_(files), toldMissing_(toldMissing) {}
 
   void checkCnames(const std::string& path) {
     ProdoorText text;
@@ -150,6 +151,9 @@ class AreaFoldersCheck {
         continue;
       }
       const auto folder = drivePath(line, base);
+      if (folder && toldMissing_.contains(*folder)) {
+        continue;  // an upload folder too, and named as one
+      }
       if (!folder || listings_.at(*folder) != Listings::Entry::Folder) {
         ++told;
         add(noteAt(folder ? shown(*folder) : quoted(line), "download-folder-missing",
@@ -203,6 +207,7 @@ class AreaFoldersCheck {
 
   dos::FileSystem& files_;
   Listings listings_;
+  const std::set<std::string>& toldMissing_;
   std::vector<Finding> findings_;
   std::set<std::string> looked_;  // each list once, also when several CNAMES or @ lines name it
 };
@@ -210,8 +215,9 @@ class AreaFoldersCheck {
 }  // namespace
 
 std::vector<Finding> checkAreaFolders(dos::FileSystem& files,
-                                      const std::vector<std::string>& cnames) {
-  AreaFoldersCheck check(files);
+                                      const std::vector<std::string>& cnames,
+                                      const std::set<std::string>& toldMissing) {
+  AreaFoldersCheck check(files, toldMissing);
   for (const std::string& path : cnames) {
     check.checkCnames(path);
   }

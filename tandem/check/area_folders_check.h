@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,10 @@ namespace tandem::tool {
 // DLPATH.LST (CNAMES line 33), where ProDoor looks for the files callers download, and every
 // area's file list in its DIR.LST (line 31), which ProDoor shows the area's callers. One that is
 // not on the drive is a note, as a missing upload folder is; relative paths are ProDoor's, from
-// the folder it runs in, the folder of CNAMES.
+// the folder it runs in, the folder of CNAMES. A download folder that is also an upload folder
+// already named as missing (toldMissing, as drivePath spells it) is not named again.
 std::vector<Finding> checkAreaFolders(dos::FileSystem& files,
-                                      const std::vector<std::string>& cnames);
+                                      const std::vector<std::string>& cnames,
+                                      const std::set<std::string>& toldMissing = {});
 
 }  // namespace tandem::tool

@@ -31,16 +31,37 @@ constexpr std::size_t TextOffLine = 75;               // "-1": the W command nee
 constexpr std::size_t PcbDatLinesRead = TextOffLine;  // the last of these
 
 // Lines of CNAMES.
+constexpr std::size_t UploadListLine = 15;  // the DIR file ProDoor lists uploads in
 constexpr std::size_t UploadFolderLine = 16;
 constexpr std::size_t PrivateUploadFolderLine = 19;
+constexpr std::size_t AreaListLine = 31;  // DIR.LST, built from DIRLST.BBS beside it
 constexpr std::size_t DlpathLine = 33;
 constexpr std::size_t CnamesLinesRead = DlpathLine;
+
+// ProDoor reads this much of a line of DLPATH.LST; the rest of a longer one is lost to it.
+constexpr std::size_t DlpathLineWidth = 30;
 
 Finding noteAt(std::string_view file, std::string_view code, std::string_view where,
                std::string_view what) {
   Finding finding = findingAt(file, code, where, "note: " + std::string(what));
   finding.note = true;
   return finding;
+}
+
+// Whether anything stands under the name of path: a file or a folder, or a link, also one that
+// leads nowhere, which no look-up through the link finds.
+bool standsThere(dos::FileSystem& files, const std::string& path) {
+  if (infoOf(files, path)) {
+    return true;
+  }
+  const std::string parent = parentOf(path);
+  std::vector<std::string> names;
+  if (parent.empty() || !files.listNames(folderPath(parent), names).ok()) {
+    return false;
+  }
+  const std::string name = upper(path.substr(parent.size()));
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& entry) { return upper(entry) == name; });
 }
 
 std::string withoutPadding(std::string_view text) {
@@ -155,15 +176,22 @@ class ProdoorFilesCheck {
       const auto folder = drivePath(named, base);
       if (folder && !isFolder(files_, *folder)) {
         once(*folder, [&] {
+          // ProDoor says the upload was posted, counts it and lists it, and the file is gone.
+          // SEEDCONF makes the folder where nothing stands, and leaves alone what does.
+          const bool taken = standsThere(files_, *folder);
           std::string said = "not a folder on the drive: the ";
           said += what;
           said += " of " + file + " line " + std::to_string(number);
-          said += ", where ProDoor puts uploads; make it";
-          add(noteAt(shown(*folder), "upload-folder-missing", "", said));
+          said += ", where ProDoor puts uploads: every upload is lost; ";
+          said += taken ? "put a folder in the place of what stands there, as the board's owner"
+                        : "run seedconf, which makes it, or make it as the board's owner";
+          add(findingAt(shown(*folder), "upload-folder-missing", "", said));
+          missingUploadFolders_.insert(*folder);
         });
       }
     }
     if (DlpathLine <= text.lines.size()) {
+      checkUploadsOffered(text.lines, base);
       checkDlpath(text.lines[DlpathLine - 1], base);
     }
     const auto cache = infoOf(files_, ConfinfoPath);
@@ -175,6 +203,69 @@ class ProdoorFilesCheck {
                      "the conferences of the CNAMES before; delete CONFINFO (seedconf does when "
                      "it writes CNAMES), and the one a CONFINFO setting of ProDoor's names"));
     }
+  }
+
+  // A file uploaded can be downloaded only from a folder of DLPATH.LST, which AREAGEN writes from
+  // the areas of DIRLST.BBS. Whether callers are offered new uploads at once is the sysop's
+  // choice: a public upload folder that no area offers is a note, with the area that would. The
+  // private one is the sysop's alone, and never offered.
+  void checkUploadsOffered(const std::vector<std::string>& lines, const std::string& base) {
+    const auto folder = drivePath(lines[UploadFolderLine - 1], base);
+    const auto dlpath = drivePath(lines[DlpathLine - 1], base);
+    if (!folder || !dlpath) {
+      return;
+    }
+    std::set<std::string> lists;
+    // A DLPATH.LST that cannot be read is the DLPATH.LST check's to tell.
+    if (listsFolder(*dlpath, *folder, base, lists).value_or(true)) {
+      return;
+    }
+    once("offered " + *folder, [&] {
+      const auto listing = drivePath(lines[UploadListLine - 1], base);
+      const auto areas = drivePath(lines[AreaListLine - 1], base);
+      const std::string sources = areas ? parentOf(*areas) : parentOf(*dlpath);
+      add(noteAt(shown(*folder), "upload-folder-not-offered", "",
+                 "in no download area: callers cannot download what is uploaded here, as " +
+                     shown(*dlpath) +
+                     " does not list it; to offer the uploads, add the area of the three lines " +
+                     quoted(listing ? *listing : lines[UploadListLine - 1]) + ", " +
+                     quoted(asFolder(*folder)) + " and \"New Uploads\" before the END line of " +
+                     shown(sources + "DIRLST.BBS") + " and run areagen in " +
+                     shown(shownFolder(sources))));
+    });
+  }
+
+  // Whether the list of download folders at path names folder, itself or through a list it takes
+  // in with an "@file" line; nothing when path cannot be read. lists holds the lists read, so
+  // that lists taking in each other end.
+  std::optional<bool> listsFolder(const std::string& path, const std::string& folder,
+                                  const std::string& base, std::set<std::string>& lists) {
+    if (!lists.insert(path).second) {
+      return false;
+    }
+    bool found = false;
+    std::vector<std::string> takenIn;
+    const dos::Status read = forEachProdoorLine(files_, path, [&](const std::string& line) {
+      const std::string_view seen = std::string_view(line).substr(0, DlpathLineWidth);
+      if (seen.starts_with('@')) {
+        if (auto list = drivePath(seen.substr(1), base)) {
+          takenIn.push_back(std::move(*list));
+        }
+        return true;
+      }
+      found = drivePath(seen, base) == folder;
+      return !found;
+    });
+    if (!read.ok()) {
+      return std::nullopt;
+    }
+    for (const std::string& list : takenIn) {
+      if (found) {
+        break;
+      }
+      found = listsFolder(list, folder, base, lists).value_or(false);
+    }
+    return found;
   }
 
   // DLPATH.LST, ProDoor's only list of the folders files are downloaded from.
@@ -270,6 +361,10 @@ class ProdoorFilesCheck {
   }
 
   [[nodiscard]] const std::vector<std::string>& cnames() const { return cnames_; }
+  // The upload folders named as not on the drive, as drivePath spells them.
+  [[nodiscard]] const std::set<std::string>& missingUploadFolders() const {
+    return missingUploadFolders_;
+  }
   std::vector<Finding> take() { return std::move(findings_); }
 
  private:
@@ -286,6 +381,7 @@ class ProdoorFilesCheck {
   std::vector<Finding> findings_;
   std::vector<std::string> cnames_;
   std::set<std::string> looked_;
+  std::set<std::string> missingUploadFolders_;
   std::vector<std::pair<std::string, std::string>> sysops_;  // a name and where it stands
 };
 
@@ -313,7 +409,7 @@ std::vector<Finding> checkProdoorFiles(dos::FileSystem& files,
   }
   check.checkUsers();
   std::vector<Finding> found = check.take();
-  append(found, checkAreaFolders(files, cnames));
+  append(found, checkAreaFolders(files, cnames, check.missingUploadFolders()));
   return found;
 }
 

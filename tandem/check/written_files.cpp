@@ -129,9 +129,14 @@ std::vector<std::string> writtenElsewhere(dos::FileSystem& files,
       return n <= text.lines.size() ? drivePath(text.lines[n - 1], base) : std::nullopt;
     };
     add(line(MessagesLine));
-    for (const std::size_t n :
-         {UploadListLine, UploadFolderLine, PrivateUploadListLine, PrivateUploadFolderLine}) {
+    for (const std::size_t n : {UploadListLine, PrivateUploadListLine}) {
       add(line(n));
+    }
+    // An upload folder that is no folder is named as that, which no chown mends.
+    for (const std::size_t n : {UploadFolderLine, PrivateUploadFolderLine}) {
+      if (const auto folder = line(n); folder && isFolder(files, *folder)) {
+        add(folder);
+      }
     }
     for (const std::size_t n : {BltLstLine, DirLstLine, DlpathLine}) {
       addWithFolder(line(n));

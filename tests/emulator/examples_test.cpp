@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <ostream>
@@ -114,28 +115,30 @@ std::string unixStandIn(int errorlevel) {
 // "cd C:\PRODOOR", "if exist event.bat event", "%1".
 std::vector<std::string> standInProDoor(bool chained) {
   std::vector<std::string> lines = {"@echo off",
-                                    "echo start %1 %2>>%2PD.TXT",
-                                    "copy %2PCBOARD.SYS %2SEEN.SYS >NUL",
-                                    "if exist %2XFERDONE.TXT goto logoff",
-                                    "echo done>%2XFERDONE.TXT",
-                                    "echo C:>%2$DOOR.BAT",
-                                    "echo cd C:\\PRODOOR>>%2$DOOR.BAT",
-                                    "echo CALL C:\\PRODOOR\\XFER.BAT %2>>%2$DOOR.BAT",
-                                    "echo CALL PRODOOR %1 %2>>%2$DOOR.BAT"};
+                                    "echo start %1 %2>>%2\\PD.TXT",
+                                    "copy %2\\PCBOARD.SYS %2\\SEEN.SYS >NUL",
+                                    "if exist %2\\XFERDONE.TXT goto logoff",
+                                    "echo done>%2\\XFERDONE.TXT",
+                                    "echo C:>%2\\$DOOR.BAT",
+                                    "echo cd C:\\PRODOOR>>%2\\$DOOR.BAT",
+                                    "echo CALL C:\\PRODOOR\\XFER.BAT %2>>%2\\$DOOR.BAT",
+                                    "echo CALL PRODOOR %1 %2>>%2\\$DOOR.BAT"};
   if (chained) {
-    lines.emplace_back("echo %2$DOOR %%1>>%2$DOOR.BAT");
+    lines.emplace_back("echo %2\\$DOOR %%1>>%2\\$DOOR.BAT");
   }
   for (const char* line :
-       {"goto end", ":logoff", "echo C:>%2$DOOR.BAT", "echo cd C:\\PRODOOR>>%2$DOOR.BAT",
-        "echo if exist event.bat event>>%2$DOOR.BAT", "echo %%1>>%2$DOOR.BAT", ":end"}) {
+       {"goto end", ":logoff", "echo C:>%2\\$DOOR.BAT", "echo cd C:\\PRODOOR>>%2\\$DOOR.BAT",
+        "echo if exist event.bat event>>%2\\$DOOR.BAT", "echo %%1>>%2\\$DOOR.BAT", ":end"}) {
     lines.emplace_back(line);
   }
   return lines;
 }
 // The transfer a transfer's $DOOR.BAT runs, noted in the system folder's PD.TXT.
-const std::vector<std::string> StandInTransfer = {"@echo off", "echo transfer>>%1PD.TXT"};
+const std::vector<std::string> StandInTransfer = {"@echo off", "echo transfer>>%1\\PD.TXT"};
 
 // What the stand-in notes in PD.TXT for a call with one transfer: two starts and the transfer.
+// ProDoor puts a file's name after the system folder with a backslash of its own, so the folder
+// is given without its closing one.
 std::string transferThenLogOff(const std::string& systemFolder) {
   const std::string start = "start PROD.CNF " + systemFolder + "\r\n";
   return start + "transfer\r\n" + start;
@@ -154,6 +157,130 @@ std::vector<std::string> standInRemoteAccess(const std::string& folder) {
           "echo again>>C:\\" + folder + "\\AGAIN.TXT",
           "C:\\" + folder + "\\EXIT0.COM",
           ":end"};
+}
+
+// A stand-in for ProDoor 3.44 around its transfers, started as PRODOOR <config file> <system
+// folder> [option]. At its menu (a start without an option, or with N, as DOOR.BAT starts it
+// again) the caller downloads, then uploads, then logs off. A transfer leaves the $DOOR.BAT that
+// 3.44 leaves: the protocol driver, ProDoor again with K to count the transfer (E when the driver
+// failed), then "door N" in ProDoor's folder; the log-off leaves "C:", "cd C:\PRODOOR", "if exist
+// event.bat event", "%1". The K run notes the driver's log, where DSZLOG says, and moves an upload
+// from the playpen into the upload folder that CNAMES names; its menu is the next start's.
+// Everything it does is noted in PD.TXT in the system folder. Being a batch file, it and the
+// driver are CALLed where 3.44 names two programs.
+std::vector<std::string> standInProDoorOfTransfers() {
+  const std::string doorBat = ">>%2\\$DOOR.BAT";
+  std::vector<std::string> lines = {
+      "@echo off",
+      "echo start %1 %2 %3>>%2\\PD.TXT",
+      "if \"%3\"==\"K\" goto counted",
+      "if \"%3\"==\"E\" goto counted",
+      "echo menu>>%2\\PD.TXT",
+      "if not exist %2\\DOWN.DON goto download",
+      "if not exist %2\\UP.DON goto upload",
+      "echo logoff>>%2\\PD.TXT",
+      "echo C:>%2\\$DOOR.BAT",
+      "echo cd C:\\PRODOOR" + doorBat,
+      "echo if exist event.bat event" + doorBat,
+      "echo %%1" + doorBat,
+      "goto end",
+      ":counted",
+      "echo log %DSZLOG%>>%2\\PD.TXT",
+      "if exist %DSZLOG% type %DSZLOG%>>%2\\PD.TXT",
+      std::string("if exist %2\\PLAYPEN\\UPTEST.TXT copy %2\\PLAYPEN\\UPTEST.TXT ") +
+          "C:\\PRODOOR\\MAIN\\UP\\UPTEST.TXT >NUL",
+      "if exist %2\\PLAYPEN\\UPTEST.TXT del %2\\PLAYPEN\\UPTEST.TXT",
+      "goto end",
+      ":download",
+      "echo done>%2\\DOWN.DON",
+      "echo C:\\FILES\\HELLO.TXT>%2\\$DOOR.NAM",
+      "echo CALL C:\\PRODOOR\\DSZ.BAT port 1 sz @%2\\$DOOR.NAM>%2\\$DOOR.XFR",
+      "goto transfer",
+      ":upload",
+      "echo done>%2\\UP.DON",
+      "echo CALL C:\\PRODOOR\\DSZ.BAT port 1 rz -p %2\\PLAYPEN\\>%2\\$DOOR.XFR",
+      ":transfer",
+      "echo C:>%2\\$DOOR.BAT",
+      "echo cd C:\\PRODOOR" + doorBat,
+      "type %2\\$DOOR.XFR" + doorBat,
+      "del %2\\$DOOR.XFR",
+      "echo if errorlevel 1 goto door$error" + doorBat,
+      "echo CALL PRODOOR %1 %2 K Z" + doorBat,
+      "echo goto recycle$door" + doorBat,
+      "echo :door$error" + doorBat,
+      "echo CALL PRODOOR %1 %2 E Z" + doorBat,
+      "echo :recycle$door" + doorBat,
+      "echo C:" + doorBat,
+      "echo cd C:\\PRODOOR" + doorBat,
+      "echo door N" + doorBat,
+      ":end"};
+  return lines;
+}
+
+// A stand-in protocol driver, run as "DSZ port 1 sz @<file list>" or "DSZ port 1 rz -p
+// <playpen>\": it notes its words in C:\OUT\DRIVER.TXT, sends HELLO.TXT or receives UPTEST.TXT
+// into the playpen, adds a line to the log that DSZLOG names, as DSZ does, and ends with
+// errorlevel 0.
+const std::vector<std::string> StandInDriver = {
+    "@echo off",
+    "echo %3 %4 %5>>C:\\OUT\\DRIVER.TXT",
+    "if \"%3\"==\"rz\" goto receive",
+    "echo Z 12 19200 bps 12 cps 0 errors 0 1024 C:\\FILES\\HELLO.TXT -1>>%DSZLOG%",
+    "goto end",
+    ":receive",
+    "echo uploaded>%5UPTEST.TXT",
+    "echo R 10 19200 bps 10 cps 0 errors 0 1024 %5UPTEST.TXT -1>>%DSZLOG%",
+    ":end",
+    "C:\\PRODOOR\\EXIT0.COM"};
+
+// What the two stand-ins note for a caller on the node of this system folder who downloads,
+// uploads and logs off: back at the menu after each transfer, which the K run counted from the
+// driver's own log in the system folder, that transfer's alone.
+std::string downloadUploadLogOff(const std::string& systemFolder) {
+  const std::string start = "start PROD.CNF " + systemFolder;
+  const std::string log = "log " + systemFolder + "\\$DOOR.LOG\r\n";
+  return start + "\r\nmenu\r\n" + start + " K\r\n" + log +
+         "Z 12 19200 bps 12 cps 0 errors 0 1024 C:\\FILES\\HELLO.TXT -1\r\n" + start +
+         " N\r\nmenu\r\n" + start + " K\r\n" + log + "R 10 19200 bps 10 cps 0 errors 0 1024 " +
+         systemFolder + "\\PLAYPEN\\UPTEST.TXT -1\r\n" + start + " N\r\nmenu\r\nlogoff\r\n";
+}
+
+// The DOOR.BAT that the door batches write in ProDoor's folder where it has none: ProDoor's
+// "door N" after a transfer starts ProDoor again on the node's system folder.
+const std::string OurDoorBat = dosText(
+    {"@ECHO OFF", "REM Written by TANDEM's door batch where ProDoor's folder had no DOOR.BAT.",
+     "REM $DOOR.BAT ends a transfer or a door with \"door N\": this starts ProDoor",
+     "REM again, on the node's system folder that the door batch set.",
+     "IF \"%PDSYSTEM%\"==\"\" ECHO DOOR.BAT: PDNODE.BAT or DOORPD.BAT starts ProDoor",
+     "IF NOT \"%PDSYSTEM%\"==\"\" CALL PRODOOR %PDCONFIG% %PDSYSTEM% %1"});
+
+// The README's board of four nodes, set up by SEEDCONF for each node from its RemoteAccess
+// folder: \NODE1 to \NODE4 with their PCBOARD.DAT, CNAMES and the upload folders it names.
+void layOutFourNodes(const TempDrive& drive) {
+  for (int node = 1; node <= 4; ++node) {
+    const std::string n = std::to_string(node);
+    drive.makeDirectory("RA" + n);
+    drive.write("RA" + n + "/CONFIG.RA", configRaBytes(sampleConfig()));
+    ProgramOptions options;
+    options.workingDirectory = drive.path("RA" + n);
+    options.environment = {{"TANDEM_DRIVE", drive.root()},
+                           {"TANDEM_NODE", n},
+                           {"TANDEM_PCBOARD_SYS", "\\NODE" + n + "\\PCBOARD.SYS"}};
+    options.input = "My BBS\n25\n1\n";
+    const ProgramResult result = runProgramBinary(programPath("seedconf"), options);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+  }
+}
+
+// ProDoor, its stand-in driver and the door batch in \PRODOOR, and the node's playpen.
+void putProDoorOfTransfers(const TempDrive& drive, const std::string& batch,
+                           const std::string& systemFolder) {
+  drive.write("PRODOOR/" + fs::path(batch).filename().string(), readFile(example(batch)));
+  drive.write("PRODOOR/PRODOOR.BAT", dosText(standInProDoorOfTransfers()));
+  drive.write("PRODOOR/DSZ.BAT", dosText(StandInDriver));
+  drive.write("PRODOOR/EXIT0.COM", ExitWith0);
+  drive.makeDirectory(systemFolder + "/PLAYPEN");
+  drive.makeDirectory("OUT");
 }
 
 // A board with the door script's DOS batches in place, and stand-ins for RemoteAccess and ProDoor:
@@ -272,12 +399,152 @@ TEST_F(DoorScriptTest, DoorFilesRunUntilTheCallerIsBackAtRemoteAccess) {
     const HostRun result = doorCall();
     ASSERT_FALSE(result.timedOut) << result.output;
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(drive.readText("PRODOOR/PD.TXT"), transferThenLogOff("C:\\PRODOOR\\"));
+    EXPECT_EQ(drive.readText("PRODOOR/PD.TXT"), transferThenLogOff("C:\\PRODOOR"));
     EXPECT_EQ(drive.read("PRODOOR/SEEN.SYS"), drive.read("PRODOOR/PCBOARD.SYS"));
     EXPECT_EQ(drive.readText("OUT/RA.TXT"), "again\r\n");
     for (const char* left : {"$DOOR.BAT", "$DOORRUN.BAT", "$RABACK.BAT"}) {
       EXPECT_FALSE(drive.exists(std::string("PRODOOR/") + left)) << left;
     }
+  }
+}
+
+// The whole door call on node 2 of the README's four-node board, as door-call.sh makes it: the
+// caller downloads and uploads and is back at ProDoor's menu after each, then logs off and is
+// back at RemoteAccess, which the caller then leaves. ProDoor's folder has no DOOR.BAT, or the
+// door batch's own cut short by a full disk, which door-call.sh removes for the batch to write
+// again.
+TEST(DoorCallTransferTest, CallerOnNodeTwoTransfersAndLogsOff) {
+  TANDEM_NEED_DOSBOX();
+  for (const std::optional<std::string>& before :
+       {std::optional<std::string>(), std::optional(OurDoorBat.substr(0, 100))}) {
+    SCOPED_TRACE(before ? "cut short" : "none");
+    TempDrive drive;
+    layOutFourNodes(drive);
+    drive.write("RA2/EXITINFO.BBS", exitInfoBytes(sampleCaller()));
+    drive.write("RA2/RANODE.BAT", readFile(example("dosbox/RANODE.BAT")));
+    drive.write("RA2/EXIT50.COM", ExitWith50);
+    drive.write("RA2/EXIT0.COM", ExitWith0);
+    drive.write("RA2/RA.BAT", dosText(standInRemoteAccess("RA2")));
+    putProDoorOfTransfers(drive, "dosbox/PDNODE.BAT", "NODE2");
+    if (before) {
+      drive.write("PRODOOR/DOOR.BAT", *before);
+    }
+    TempFolder home;
+    auto environment = headlessEnvironment(home.path());
+    environment.emplace_back("TANDEM_DRIVE", drive.root());
+    const char* path = std::getenv("PATH");
+    environment.emplace_back("PATH", fs::path(programPath("handoff")).parent_path().string() + ":" +
+                                         (path != nullptr ? path : "/usr/bin:/bin"));
+    const HostRun result =
+        runWithDeadline({"sh", example("dosbox/door-call.sh"), "2"}, drive.root(), environment, 60);
+    ASSERT_FALSE(result.timedOut) << result.output;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output.find("door-call.sh:") != std::string::npos, before.has_value())
+        << result.output;
+    EXPECT_EQ(drive.readText("NODE2/PD.TXT"), downloadUploadLogOff("C:\\NODE2"));
+    EXPECT_EQ(drive.readText("PRODOOR/MAIN/UP/UPTEST.TXT"), "uploaded\r\n");
+    EXPECT_EQ(drive.readText("PRODOOR/DOOR.BAT"), OurDoorBat);
+    EXPECT_NE(drive.readText("PRODOOR/CALLER2").find("Sample User Entered"), std::string::npos);
+    EXPECT_EQ(drive.readText("RA2/AGAIN.TXT"), "again\r\n");
+    for (const char* left : {"$DOOR.BAT", "$DOORRUN.BAT", "$RABACK.BAT", "$DOOR.LOG"}) {
+      EXPECT_FALSE(drive.exists(std::string("NODE2/") + left)) << left;
+    }
+  }
+}
+
+// A DOOR.BAT of the sysop's in ProDoor's folder is never touched; one without a line that starts
+// ProDoor on %PDSYSTEM% with ProDoor's word %1 cannot start ProDoor again on the node's system
+// folder (one of another board, say), nor can a folder of that name, and each host script says
+// so, on standard error and in the system log, before ProDoor starts. The door batch's own cut
+// short by a full disk (its first bytes, or none) is removed and told, for the batch to write
+// again; through a link it is the sysop's, and kept. Stand-ins for DOSBox (which asks for the
+// door once) and the system log, so this runs where DOSBox is not installed too.
+TEST_F(DoorScriptTest, DoorBatThatStartsNoProDoorOnTheSystemFolderIsTold) {
+  enum class Kind : std::uint8_t { File, Folder, Link };
+  struct Case {
+    const char* name;
+    std::optional<std::string> own;  // DOOR.BAT, as \PRODOOR\door.bat
+    Kind kind;
+    std::string told;  // the words each script says, or nothing
+    bool kept;
+  };
+  const std::string legacy = dosText({"prodoor PROD.CNF C:\\PCB %1", "$door BOARD"});
+  // Ours, cut short by a full disk in its last line.
+  const std::string cut = OurDoorBat.substr(0, OurDoorBat.size() - 4);
+  const std::string startsNone =
+      "door.bat is kept as it is, but no line of it starts ProDoor again on the node's system "
+      "folder, as CALL PRODOOR %PDCONFIG% %PDSYSTEM% %1 does: a transfer may end the call";
+  const std::string noFile =
+      "door.bat is no file: ProDoor's \"door N\" after a transfer cannot run it, and the call "
+      "would end there";
+  const std::string removed =
+      "door.bat was the door batch's own cut short (was the disk full?): removed, so that the door "
+      "batch writes it again";
+  for (const Case& c : {
+           Case{"none", std::nullopt, Kind::File, "", false},
+           Case{"ours", OurDoorBat, Kind::File, "", true},
+           Case{"starting ProDoor on the folder", dosText({"prodoor PROD.CNF %pdsystem% %1"}),
+                Kind::File, "", true},
+           Case{"of a board of PCBoard", legacy, Kind::File, startsNone, true},
+           Case{"naming the folder, starting no ProDoor", dosText({"echo %PDSYSTEM% %1"}),
+                Kind::File, startsNone, true},
+           Case{"ours cut short", cut, Kind::File, removed, false},
+           Case{"ours cut to nothing", "", Kind::File, removed, false},
+           Case{"ours with a line more", OurDoorBat + "REM mine\r\n", Kind::File, "", true},
+           Case{"ours cut short, through a link", cut, Kind::Link, startsNone, true},
+           Case{"a folder", std::nullopt, Kind::Folder, noFile, true},
+       }) {
+    SCOPED_TRACE(c.name);
+    TempFolder elsewhere;
+    const auto layOut = [&] {
+      fs::remove_all(drive.path("PRODOOR/door.bat"));
+      if (c.kind == Kind::Folder) {
+        drive.makeDirectory("PRODOOR/door.bat");
+      } else if (c.own && c.kind == Kind::Link) {
+        writeFile(elsewhere.path() + "/door.bat", *c.own);
+        fs::create_symlink(elsewhere.path() + "/door.bat", drive.path("PRODOOR/door.bat"));
+      } else if (c.own) {
+        drive.write("PRODOOR/door.bat", *c.own);
+      }
+    };
+    const auto expectKept = [&](const std::string& said) {
+      if (c.told.empty()) {
+        EXPECT_EQ(said.find("door.bat"), std::string::npos) << said;
+      } else {
+        EXPECT_NE(said.find(c.told), std::string::npos) << said;
+      }
+      EXPECT_EQ(fs::exists(drive.path("PRODOOR/door.bat")), c.kept);
+      if (c.kept && c.own) {
+        EXPECT_EQ(drive.readText("PRODOOR/door.bat"), *c.own);
+      }
+    };
+    TempFolder bin;
+    const std::string journal = bin.path() + "/journal";
+    writeFile(bin.path() + "/logger", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + journal + "'\n",
+              true);
+    writeFile(bin.path() + "/dosbox",
+              "#!/bin/sh\ncase \"$*\" in *RANODE*) [ -e '" + bin.path() + "/asked' ] || { : > '" +
+                  bin.path() + "/asked'; : > '" + drive.path("RA/PRODOOR.REQ") + "'; } ;; esac\n",
+              true);
+    const char* path = std::getenv("PATH");
+    layOut();
+    const HostRun result = doorCall(
+        drive.root(), bin.path() + ":" + fs::path(programPath("handoff")).parent_path().string() +
+                          ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    expectKept(result.output);
+    expectKept(fs::exists(journal) ? readFile(journal) : "");
+
+    // The same from dosemu2's host script, before HANDOFF.
+    layOut();
+    const HostRun dosemu = runWithDeadline(
+        {example("dosemu2/prodoor-handoff")}, bin.path(),
+        {{"TANDEM_DRIVE", drive.root()},
+         {"PATH", bin.path() + ":" + fs::path(programPath("handoff")).parent_path().string() + ":" +
+                      (path != nullptr ? path : "/usr/bin:/bin")}},
+        60);
+    EXPECT_EQ(dosemu.exitCode, 0) << dosemu.output;
+    expectKept(dosemu.output);
   }
 }
 
@@ -640,7 +907,7 @@ TEST_P(DoorBatchTest, RunsProDoorsDoorFilesUntilTheCallerLogsOff) {
   const HostRun result =
       runDosBox(drive.root(), {"SET PATH=Z:\\;C:\\BIN", batch.call, "cd > C:\\OUT\\CD.TXT"});
   ASSERT_FALSE(result.timedOut) << result.output;
-  EXPECT_EQ(drive.readText("NODE2/PD.TXT"), transferThenLogOff("C:\\NODE2\\"));
+  EXPECT_EQ(drive.readText("NODE2/PD.TXT"), transferThenLogOff("C:\\NODE2"));
   EXPECT_EQ(drive.readText("NODE2/SEEN.SYS"), std::string(128, 'p'));
   EXPECT_EQ(drive.readText("OUT/CD.TXT"), batch.endsIn + "\r\n");
   for (const char* left : {"$DOOR.BAT", "$DOORRUN.BAT", "$RABACK.BAT"}) {
@@ -652,16 +919,151 @@ TEST_P(DoorBatchTest, RunsProDoorsDoorFilesUntilTheCallerLogsOff) {
   }
 }
 
+// The door batch of each emulator on node 2 around ProDoor's transfers.
+class DoorBatchTransferTest : public ::testing::TestWithParam<DoorBatch> {};
+
+// A caller on node 2 of the four-node board downloads, uploads and logs off: after each
+// transfer ProDoor's "door N" finds the DOOR.BAT the batch wrote, which starts ProDoor again on
+// the node's system folder, given without its closing backslash; the driver logs where DSZLOG
+// says, in that folder, and ProDoor reads that transfer's log alone. The upload stands in the
+// upload folder SEEDCONF made, the caller is led back, and nothing of the transfers stays.
+TEST_P(DoorBatchTransferTest, TransfersComeBackToProDoorsMenu) {
+  TANDEM_NEED_DOSBOX();
+  const DoorBatch& batch = GetParam();
+  TempDrive drive;
+  layOutFourNodes(drive);
+  drive.write("NODE2/PCBOARD.SYS", std::string(128, 'p'));
+  putProDoorOfTransfers(drive, batch.example, "NODE2");
+  drive.makeDirectory("BIN");
+  drive.write("BIN/UNIX.COM", unixStandIn(0));
+  const HostRun result =
+      runDosBox(drive.root(), {"SET PATH=Z:\\;C:\\BIN", "SET DSZLOG=C:\\RA\\RA.LOG", batch.call,
+                               "cd > C:\\OUT\\CD.TXT", "echo %DSZLOG%>C:\\OUT\\DSZLOG.TXT"});
+  ASSERT_FALSE(result.timedOut) << result.output;
+  EXPECT_EQ(drive.readText("NODE2/PD.TXT"), downloadUploadLogOff("C:\\NODE2"));
+  EXPECT_EQ(drive.readText("OUT/DRIVER.TXT"),
+            "sz @C:\\NODE2\\$DOOR.NAM\r\nrz -p C:\\NODE2\\PLAYPEN\\\r\n");
+  EXPECT_EQ(drive.readText("PRODOOR/MAIN/UP/UPTEST.TXT"), "uploaded\r\n");
+  EXPECT_EQ(drive.readText("PRODOOR/DOOR.BAT"), OurDoorBat);
+  EXPECT_EQ(drive.readText("OUT/CD.TXT"), batch.endsIn + "\r\n");
+  // The setting the batch found is the one it leaves.
+  EXPECT_EQ(drive.readText("OUT/DSZLOG.TXT"), "C:\\RA\\RA.LOG\r\n");
+  for (const char* left : {"NODE2/$DOOR.BAT", "NODE2/$DOORRUN.BAT", "NODE2/$RABACK.BAT",
+                           "NODE2/$DOOR.LOG", "PRODOOR/DOOR2.NEW"}) {
+    EXPECT_FALSE(drive.exists(left)) << left;
+  }
+}
+
+// The DOOR.BAT in ProDoor's folder: the batch writes its own where there is none, the same bytes
+// at every run, and a sysop's own is kept as it is, run after run, and is what starts ProDoor
+// again after a transfer.
+TEST_P(DoorBatchTransferTest, SysopsOwnDoorBatIsKept) {
+  TANDEM_NEED_DOSBOX();
+  const DoorBatch& batch = GetParam();
+  const std::string own = dosText({"@echo off", "echo own door %1>>%PDSYSTEM%\\PD.TXT",
+                                   "CALL PRODOOR %PDCONFIG% %PDSYSTEM% %1"});
+  enum class Door { None, Own, OwnThroughALink, LinkToNothing };
+  struct Case {
+    const char* name;
+    Door door;
+  };
+  for (const Case& c : {Case{"none", Door::None}, Case{"the sysop's own", Door::Own},
+                        Case{"a link to the sysop's own", Door::OwnThroughALink},
+                        Case{"a link to nothing", Door::LinkToNothing}}) {
+    SCOPED_TRACE(c.name);
+    TempDrive drive;
+    layOutFourNodes(drive);
+    putProDoorOfTransfers(drive, batch.example, "NODE2");
+    drive.makeDirectory("BIN");
+    drive.write("BIN/UNIX.COM", unixStandIn(0));
+    TempFolder elsewhere;
+    const std::string target = elsewhere.path() + "/door.bat";
+    if (c.door == Door::Own) {
+      drive.write("PRODOOR/DOOR.BAT", own);
+    } else if (c.door == Door::OwnThroughALink) {
+      writeFile(target, own);
+      fs::create_symlink(target, drive.path("PRODOOR/DOOR.BAT"));
+    } else if (c.door == Door::LinkToNothing) {
+      fs::create_symlink(target, drive.path("PRODOOR/DOOR.BAT"));
+    }
+    const bool kept = c.door == Door::Own || c.door == Door::OwnThroughALink;
+    for (int run = 1; run <= 2; ++run) {
+      drive.remove("NODE2/DOWN.DON");
+      drive.remove("NODE2/UP.DON");
+      drive.remove("NODE2/PD.TXT");
+      const HostRun result = runDosBox(drive.root(), {"SET PATH=Z:\\;C:\\BIN", batch.call});
+      ASSERT_FALSE(result.timedOut) << result.output;
+      EXPECT_EQ(drive.readText("PRODOOR/DOOR.BAT"), kept ? own : OurDoorBat) << run;
+      // A link stays a link; one that led nowhere is a name replaced, and never written through.
+      EXPECT_EQ(fs::is_symlink(drive.path("PRODOOR/DOOR.BAT")), c.door == Door::OwnThroughALink);
+      EXPECT_EQ(fs::exists(target), c.door == Door::OwnThroughALink);
+      std::string expected = downloadUploadLogOff("C:\\NODE2");
+      if (kept) {
+        const std::string again = "start PROD.CNF C:\\NODE2 N\r\n";
+        for (auto at = expected.find(again); at != std::string::npos;
+             at = expected.find(again, at + again.size() + 13)) {
+          expected.insert(at, "own door N\r\n");
+        }
+      }
+      EXPECT_EQ(drive.readText("NODE2/PD.TXT"), expected) << run;
+      EXPECT_FALSE(drive.exists("PRODOOR/DOOR2.NEW"));
+    }
+  }
+}
+
+// Nodes 2 and 3 of the four-node board start at once where ProDoor's folder has no DOOR.BAT:
+// each batch writes its own under its node's name and renames it, so one whole DOOR.BAT is
+// left, nothing of the other, and both callers come back to the menu after each transfer, each
+// with its own node's driver log.
+TEST_P(DoorBatchTransferTest, NodesTwoAndThreeAtOnce) {
+  TANDEM_NEED_DOSBOX();
+  const DoorBatch& batch = GetParam();
+  TempDrive drive;
+  layOutFourNodes(drive);
+  putProDoorOfTransfers(drive, batch.example, "NODE2");
+  putProDoorOfTransfers(drive, batch.example, "NODE3");
+  drive.makeDirectory("BIN");
+  drive.write("BIN/UNIX.COM", unixStandIn(0));
+  const auto onNode = [&](int node) {
+    std::string call = batch.call;
+    call.back() = static_cast<char>('0' + node);
+    if (const auto at = call.find("NODE2"); at != std::string::npos) {
+      call[at + 4] = static_cast<char>('0' + node);
+    }
+    return runDosBox(drive.root(), {"SET PATH=Z:\\;C:\\BIN", call});
+  };
+  auto three = std::async(std::launch::async, onNode, 3);
+  const HostRun two = onNode(2);
+  const HostRun threeRun = three.get();
+  ASSERT_FALSE(two.timedOut) << two.output;
+  ASSERT_FALSE(threeRun.timedOut) << threeRun.output;
+  EXPECT_EQ(drive.readText("NODE2/PD.TXT"), downloadUploadLogOff("C:\\NODE2"));
+  EXPECT_EQ(drive.readText("NODE3/PD.TXT"), downloadUploadLogOff("C:\\NODE3"));
+  EXPECT_EQ(drive.readText("PRODOOR/DOOR.BAT"), OurDoorBat);
+  for (const char* left : {"PRODOOR/DOOR2.NEW", "PRODOOR/DOOR3.NEW", "NODE2/$DOOR.BAT",
+                           "NODE3/$DOOR.BAT", "NODE2/$DOOR.LOG", "NODE3/$DOOR.LOG"}) {
+    EXPECT_FALSE(drive.exists(left)) << left;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Emulators, DoorBatchTest,
     ::testing::Values(DoorBatch{"DosBoxTransferReturns", "dosbox/PDNODE.BAT",
-                                "CALL C:\\PRODOOR\\PDNODE.BAT C:\\NODE2\\", "C:\\PRODOOR", false},
+                                "CALL C:\\PRODOOR\\PDNODE.BAT C:\\NODE2 2", "C:\\PRODOOR", false},
                       DoorBatch{"DosBoxTransferGoesOn", "dosbox/PDNODE.BAT",
-                                "CALL C:\\PRODOOR\\PDNODE.BAT C:\\NODE2\\", "C:\\PRODOOR", true},
+                                "CALL C:\\PRODOOR\\PDNODE.BAT C:\\NODE2 2", "C:\\PRODOOR", true},
                       DoorBatch{"DosemuTransferReturns", "dosemu2/DOORPD.BAT",
                                 "CALL C:\\PRODOOR\\DOORPD.BAT 2", "C:\\RA2", false},
                       DoorBatch{"DosemuTransferGoesOn", "dosemu2/DOORPD.BAT",
                                 "CALL C:\\PRODOOR\\DOORPD.BAT 2", "C:\\RA2", true}),
+    [](const ::testing::TestParamInfo<DoorBatch>& param) { return std::string(param.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Emulators, DoorBatchTransferTest,
+    ::testing::Values(DoorBatch{"DosBox", "dosbox/PDNODE.BAT",
+                                "CALL C:\\PRODOOR\\PDNODE.BAT C:\\NODE2 2", "C:\\PRODOOR", false},
+                      DoorBatch{"Dosemu", "dosemu2/DOORPD.BAT", "CALL C:\\PRODOOR\\DOORPD.BAT 2",
+                                "C:\\RA2", false}),
     [](const ::testing::TestParamInfo<DoorBatch>& param) { return std::string(param.param.name); });
 
 std::string systemdAnalyze() {
@@ -929,16 +1331,22 @@ class ReadmeAsTheOwnerTest : public InstalledExamplesTest {
   }
 };
 
-// Before the board's first call: the upload folders and the download log.
+// Before the board's first call: the download log; and the upload folders, on a board set up
+// by an earlier release, as the text after the block gives the command.
 TEST_F(ReadmeAsTheOwnerTest, FirstCallStepsLeaveTheOwnersFiles) {
   const std::string section =
       readmeSection(readFile(doc() + "/README.md"), "### The board's first door call");
   const std::vector<std::string> blocks = fencedBlocks(section);
   ASSERT_EQ(blocks.size(), 1U) << section;
+  const std::regex inText("`(runuser -u bbs -- mkdir -p\\s+/bbs/PRODOOR/MAIN/UP/PRIVATE)`");
+  std::smatch earlier;
+  ASSERT_TRUE(std::regex_search(section, earlier, inText)) << section;
+  std::string folders = earlier[1].str();
+  std::replace(folders.begin(), folders.end(), '\n', ' ');
   TempDrive drive;
   drive.makeDirectory("PRODOOR/MAIN");
   giveToNobody(drive);
-  const testing::ProgramResult result = runAsPasted(blocks[0], drive);
+  const testing::ProgramResult result = runAsPasted(blocks[0] + folders + "\n", drive);
   EXPECT_EQ(result.exitCode, 0) << blocks[0] << "\n" << result.output;
   for (const char* made : {"PRODOOR/MAIN/UP", "PRODOOR/MAIN/UP/PRIVATE", "PRODOOR/DOWNLOAD.TXT"}) {
     EXPECT_TRUE(drive.exists(made)) << made;
@@ -1076,7 +1484,7 @@ TEST_F(InstalledExamplesTest, DoorScriptServesTwoNodesAtOnce) {
     SCOPED_TRACE("node " + n);
     EXPECT_EQ(readFile(home.path() + "/rc" + n), "0\n") << readFile(home.path() + "/out" + n);
     const std::string folder = "NODE" + n;
-    EXPECT_EQ(drive.readText(folder + "/PD.TXT"), transferThenLogOff("C:\\" + folder + "\\"));
+    EXPECT_EQ(drive.readText(folder + "/PD.TXT"), transferThenLogOff("C:\\" + folder));
     const Bytes seen = drive.read(folder + "/SEEN.SYS");
     ASSERT_EQ(seen.size(), PcbSysRecordSize);
     const PcbSys sys =
@@ -1094,6 +1502,12 @@ TEST_F(InstalledExamplesTest, DoorScriptServesTwoNodesAtOnce) {
   }
   EXPECT_FALSE(drive.exists("PRODOOR/CALLER"));
   EXPECT_EQ(drive.read("PRODOOR/USERS").size(), 800U);
+  // Both nodes found ProDoor's folder without a DOOR.BAT: one whole one stands there now, and no
+  // node's own copy of it.
+  EXPECT_EQ(drive.readText("PRODOOR/DOOR.BAT"), OurDoorBat);
+  for (const std::string& name : drive.list("PRODOOR")) {
+    EXPECT_EQ(name.find(".NEW"), std::string::npos) << name;
+  }
   // Nodes 1 and 2 show no caller now; node 3 and every other byte are as they were.
   Bytes expected = online;
   for (const std::size_t record : {10, 114}) {

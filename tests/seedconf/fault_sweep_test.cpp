@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <tuple>
 
 #include "old_files.h"
@@ -44,6 +46,8 @@ const Board Boards[] = {{"NewBoard", false, false, false},
                         {"UsedBoard", true, true, false},
                         {"SecondLayoutBoard", true, false, true}};
 
+// The upload folders of CNAMES, the public one and the private one within it.
+constexpr std::string_view UploadFolder = "\\PRODOOR\\MAIN\\UP";
 const std::string OwnFsec = "\\FILES\\ADULT\\,*.*,50,\r\n";
 const std::string OwnUpsec = ",*.EXE,255,SECRET\r\n";
 
@@ -102,10 +106,12 @@ TEST_P(SeedconfFaultSweepTest, EveryCallFailingOrKilledKeepsTheInputAndTheEarlie
                      (run.call.op == Op::FileInfo &&
                       (fault.error == dos::DosError::FileNotFound ||
                        fault.error == dos::DosError::PathNotFound)) ||
-                     (run.call.op == Op::Remove && run.call.path == "\\PRODOOR\\CONFINFO")) {
+                     (run.call.op == Op::Remove && run.call.path == "\\PRODOOR\\CONFINFO") ||
+                     (run.call.op == Op::FileInfo && run.call.path.starts_with(UploadFolder))) {
             // A MODEM.RA that cannot be found or opened: no port, which a notice says. Nothing of
             // that name: FSEC or UPSEC is written, CONFINFO has nothing to remove. A CONFINFO
-            // that cannot be removed is told in a notice, and both files are written.
+            // that cannot be removed, and an upload folder that cannot be made, are told in a
+            // notice, and both files are written.
             expected = 0;
           }
           EXPECT_EQ(*run.exitCode, expected) << run.console;
@@ -171,6 +177,7 @@ TEST_P(SeedconfFaultSweepTest, EveryCallFailingOrKilledKeepsTheInputAndTheEarlie
         }
         EXPECT_FALSE(drive.exists("PRODOOR/CONFINFO"));
         EXPECT_TRUE(drive.exists("PRODOOR/MAIN"));
+        EXPECT_TRUE(std::filesystem::is_directory(drive.path("PRODOOR/MAIN/UP/PRIVATE")));
         EXPECT_EQ(drive.read("RA/CONFIG.RA"), configRa);
       });
 }

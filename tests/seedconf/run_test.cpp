@@ -171,6 +171,32 @@ TEST_F(SeedconfRunTest, SysopsOwnFsecAndUpsecAreNeverTouched) {
   EXPECT_FALSE(drive.exists("PRODOOR/FSEC.NEW"));
 }
 
+// A run of SEEDCONF's with the form's answers on a drive of its own that holds CONFIG.RA and the
+// folder given, laid out first: it ends with 0 and says nothing after the form, and gives what it
+// told on standard error, with HOST in the expected notices standing for host.
+struct FreshRun {
+  std::vector<std::string> notices;
+  std::vector<std::string> expected;
+};
+FreshRun runOnAFreshDrive(testing::TempDrive& fresh, const std::string& folder,
+                          const std::function<void(FaultyFileSystem&)>& layOut,
+                          std::vector<std::string> expected, const std::string& host) {
+  fresh.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+  fresh.makeDirectory(folder);
+  testing::TestMachine own(fresh);
+  layOut(own.files);
+  dos::VirtualScreen keys(Answers);
+  Seedconf seedconf(own.files, keys, "GLOWTREAD");
+  EXPECT_EQ(own.run([&] { seedconf.run(); }), 0) << own.text();
+  EXPECT_EQ(own.text(), "");
+  for (std::string& notice : expected) {
+    if (const auto at = notice.find("HOST"); at != std::string::npos) {
+      notice.replace(at, 4, host);
+    }
+  }
+  return FreshRun{seedconf.notices, std::move(expected)};
+}
+
 // ProDoor reads CNAMES only while its copy CONFINFO is missing: the run removes it once the new
 // CNAMES is written, and says so; one it cannot remove is told, and the run still ends with 0.
 TEST_F(SeedconfRunTest, ConfinfoGoesOnceCnamesIsWrittenAndTheRunSaysSo) {
@@ -210,22 +236,91 @@ TEST_F(SeedconfRunTest, ConfinfoGoesOnceCnamesIsWrittenAndTheRunSaysSo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing::TempDrive fresh;
-    fresh.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
-    fresh.makeDirectory("PRODOOR");
-    c.layOut(fresh);
-    testing::TestMachine own(fresh);
-    dos::VirtualScreen keys(Answers);
-    Seedconf seedconf(own.files, keys, "GLOWTREAD");
-    ASSERT_EQ(own.run([&] { seedconf.run(); }), 0) << own.text();
-    EXPECT_EQ(own.text(), "");
-    std::vector<std::string> expected = c.notices;
-    for (std::string& notice : expected) {
-      if (const auto at = notice.find("HOST"); at != std::string::npos) {
-        notice.replace(at, 4, fresh.path("PRODOOR/CONFINFO"));
-      }
-    }
-    EXPECT_EQ(seedconf.notices, expected);
+    const FreshRun run = runOnAFreshDrive(
+        fresh, "PRODOOR", [&](FaultyFileSystem&) { c.layOut(fresh); }, c.notices,
+        fresh.path("PRODOOR/CONFINFO"));
+    EXPECT_EQ(run.notices, run.expected);
     EXPECT_EQ(fresh.exists("PRODOOR/CONFINFO"), c.kept);
+    EXPECT_EQ(fresh.read("PRODOOR/CNAMES"), golden("CNAMES"));
+  }
+}
+
+// ProDoor moves every upload into the folders CNAMES names and makes neither: without them it
+// says the upload was posted, and the file is gone. The run makes each where no folder of its
+// name is, in whatever case the drive has it; one it cannot make is told, and both files are
+// still written. Nothing is made through a link that leads nowhere.
+TEST_F(SeedconfRunTest, UploadFoldersOfCnamesAreMadeWhereMissing) {
+  const std::string lost =
+      ": ProDoor loses every upload until it is a folder; make it as the board's owner";
+  struct Case {
+    const char* what;
+    std::function<void(testing::TempDrive&, FaultyFileSystem&)> layOut;
+    std::vector<std::string> notices;  // HOST stands for the drive's root
+    std::vector<std::string> listed;   // \PRODOOR\MAIN after the run, and its UP
+  };
+  const std::vector<Case> cases = {
+      {"none", [](testing::TempDrive&, FaultyFileSystem&) {}, {}, {"UP", "UP/PRIVATE"}},
+      {"both there, in lower case",
+       [](testing::TempDrive& d, FaultyFileSystem&) {
+         d.makeDirectory("PRODOOR/MAIN/up/private");
+         d.write("PRODOOR/MAIN/up/private/SECRET.ZIP", "the sysop's");
+       },
+       {},
+       {"up", "up/private", "up/private/SECRET.ZIP (the sysop's)"}},
+      {"the public one there",
+       [](testing::TempDrive& d, FaultyFileSystem&) { d.makeDirectory("PRODOOR/MAIN/UP"); },
+       {},
+       {"UP", "UP/PRIVATE"}},
+      {"a file in the public one's place",
+       [](testing::TempDrive& d, FaultyFileSystem&) { d.write("PRODOOR/MAIN/UP", "a file"); },
+       {"\\PRODOOR\\MAIN\\UP, the upload folder of \\PRODOOR\\CNAMES, could not be made (what "
+        "stands under its name is no folder)" +
+            lost,
+        "\\PRODOOR\\MAIN\\UP\\PRIVATE, the private upload folder of \\PRODOOR\\CNAMES, could not "
+        "be made (HOST/PRODOOR/MAIN/UP/PRIVATE: Not a directory)" +
+            lost},
+       {"UP (a file)"}},
+      {"a link that leads nowhere in the public one's place",
+       [](testing::TempDrive& d, FaultyFileSystem&) {
+         std::filesystem::create_symlink(d.path("GONE"), d.path("PRODOOR/MAIN/UP"));
+       },
+       {"\\PRODOOR\\MAIN\\UP, the upload folder of \\PRODOOR\\CNAMES, could not be made "
+        "(HOST/PRODOOR/MAIN/UP: made as a folder: it is there already)" +
+            lost,
+        "\\PRODOOR\\MAIN\\UP\\PRIVATE, the private upload folder of \\PRODOOR\\CNAMES, could not "
+        "be made (HOST/PRODOOR/MAIN/UP/PRIVATE: Not a directory)" +
+            lost},
+       {"UP (a link)"}},
+      {"a write-protected disk",
+       [](testing::TempDrive&, FaultyFileSystem& f) {
+         f.failOn(FaultyFileSystem::Op::MakeDirectory, "\\PRODOOR\\MAIN\\UP\\PRIVATE",
+                  dos::DosError::WriteProtected);
+       },
+       {"\\PRODOOR\\MAIN\\UP\\PRIVATE, the private upload folder of \\PRODOOR\\CNAMES, could not "
+        "be made (DOS error 150)" +
+        lost},
+       {"UP"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDrive fresh;
+    const FreshRun run = runOnAFreshDrive(
+        fresh, "PRODOOR/MAIN", [&](FaultyFileSystem& files) { c.layOut(fresh, files); }, c.notices,
+        fresh.root());
+    EXPECT_EQ(run.notices, run.expected);
+    std::vector<std::string> listed;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(fresh.path("PRODOOR/MAIN"))) {
+      const std::string name =
+          std::filesystem::relative(entry.path(), fresh.path("PRODOOR/MAIN")).string();
+      // A file of the sysop's keeps its bytes.
+      listed.push_back(entry.is_directory() ? name
+                       : entry.is_symlink()
+                           ? name + " (a link)"
+                           : name + " (" + fresh.readText("PRODOOR/MAIN/" + name) + ")");
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, c.listed);
     EXPECT_EQ(fresh.read("PRODOOR/CNAMES"), golden("CNAMES"));
   }
 }
@@ -253,6 +348,10 @@ TEST_F(SeedconfRunTest, StepsTouchTheFilesInOrder) {
                        {Op::Create, "\\PRODOOR\\UPSEC.NEW"},
                        {Op::Rename, "\\PRODOOR\\UPSEC.NEW"},
                        {Op::Create, "\\PRODOOR\\CNAMES"},
+                       {Op::FileInfo, "\\PRODOOR\\MAIN\\UP"},
+                       {Op::MakeDirectory, "\\PRODOOR\\MAIN\\UP"},
+                       {Op::FileInfo, "\\PRODOOR\\MAIN\\UP\\PRIVATE"},
+                       {Op::MakeDirectory, "\\PRODOOR\\MAIN\\UP\\PRIVATE"},
                        {Op::FileInfo, "\\PRODOOR\\CONFINFO"},
                    }));
 }
@@ -429,6 +528,7 @@ TEST_F(SeedconfRunTest, CtrlBreakAtAPromptLeavesBothFilesAsTheyWere) {
   expectOldFiles(drive);
   EXPECT_FALSE(drive.exists("PRODOOR/FSEC"));
   EXPECT_FALSE(drive.exists("PRODOOR/UPSEC"));
+  EXPECT_FALSE(drive.exists("PRODOOR/MAIN/UP"));
   EXPECT_EQ(drive.readText("PRODOOR/CONFINFO"), "cache");
   EXPECT_EQ(machine.text(), "");
 }

@@ -277,6 +277,14 @@ TEST(BoardFilesCheckTest, WhatTheBoardsFilesNameElsewhereIsLookedAt) {
     ASSERT_EQ(::chown(drive.path(file).c_str(), BoardUser, BoardGroup), 0);
   }
 
+  // A file of another user's where an upload folder belongs is no folder, and named as that:
+  // no chown makes it one.
+  ASSERT_EQ(::rmdir(drive.path("UPNODE1").c_str()), 0);
+  drive.write("UPNODE1", "");
+  ASSERT_EQ(::chown(drive.path("UPNODE1").c_str(), 0, 0), 0);
+  EXPECT_EQ(linesOf(drive, {"owner-cannot-write"}, node), std::vector<std::string>{});
+  EXPECT_EQ(linesOf(drive, {"upload-folder-missing"}, node).size(), 1U);
+
   // Where no PCBOARD.DAT names one, the conferences are those of \PRODOOR\CNAMES.
   fs::remove(drive.path("PRODOOR/PCBOARD.DAT"));
   fs::remove_all(drive.path("NODE1"));

@@ -135,6 +135,19 @@ inline const std::string DlpathNote =
     "\\PRODOOR\\MAIN\\DLPATH.LST: note: ProDoor ends a download from its own scratch or playpen "
     "folder (PROD.CNF, with the node's number added): none of these folders may be one";
 
+// The note a board gets whose DLPATH.LST does not list the public upload folder, with the area
+// that offers it (its file list that of CNAMES line 15), in the DIRLST.BBS of the folder of
+// DIR.LST: new uploads are offered only where the sysop lists them.
+inline std::string notOfferedNote(const std::string& folder,
+                                  const std::string& areas = "\\PRODOOR\\MAIN",
+                                  const std::string& listing = "\\PRODOOR\\MAIN\\DIR50") {
+  return folder +
+         ": note: in no download area: callers cannot download what is uploaded here, as "
+         "\\PRODOOR\\MAIN\\DLPATH.LST does not list it; to offer the uploads, add the area of the "
+         "three lines \"" +
+         listing + "\", \"" + folder + "\\\" and \"New Uploads\" before the END line of " + areas +
+         "\\DIRLST.BBS and run areagen in " + areas;
+}
 // The consistent board with all that set-up and the list builders give it: PCBOARD.DAT, CNAMES,
 // FSEC and UPSEC in \PRODOOR, and in \PRODOOR\MAIN the sysop's DIRLST.BBS and BLTLST.BBS with
 // the DIR.LST, DLPATH.LST and BLT.LST built from them since; and ProDoor's own files.
@@ -147,7 +160,8 @@ inline void writeWholeBoard(const TempDrive& drive) {
   drive.write("PRODOOR/UPSEC", setup.upsec);
   drive.makeDirectory("PRODOOR/MAIN");
   writeProdoorsOwnFiles(drive);
-  drive.write("PRODOOR/MAIN/DLPATH.LST", "Files\\\r\n");
+  // The sysop offers the uploads too, by a line of the sysop's own.
+  drive.write("PRODOOR/MAIN/DLPATH.LST", "Files\\\r\n\\PRODOOR\\MAIN\\UP\\\r\n");
   drive.write("PRODOOR/MAIN/DIRLST.BBS",
               "Area 1\r\nFiles\r\n\\FILES\\AREA1\r\n"
               "Area 2\r\nFiles\r\n\\FILES\\AREA2\r\nEND\r\n");

@@ -84,9 +84,13 @@ class BoardOwnerTest : public ::testing::Test {
 };
 
 TEST_F(BoardOwnerTest, BoardStaysItsUsersAfterRunsAsRoot) {
-  // The node's folder, its PCBOARD.DAT and the board's CNAMES made or replaced by a set-up run.
+  // The node's folder, its PCBOARD.DAT and the board's CNAMES made or replaced by a set-up run,
+  // and the upload folders CNAMES names made.
+  drive.remove("PRODOOR/MAIN/UP/PRIVATE");
+  drive.remove("PRODOOR/MAIN/UP");
   ProgramResult result = run("seedconf", false, "", {}, "RA", "My BBS\n25\n1\n");
   ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_TRUE(fs::is_directory(drive.path("PRODOOR/MAIN/UP/PRIVATE")));
   // Every index file replaced.
   result = run("tandem", false, "", {"reindex"});
   ASSERT_EQ(result.exitCode, 0) << result.output;

@@ -117,6 +117,22 @@ TEST_P(ProdoorFilesCheckTest, WhatTheBoardLacksIsNamed) {
   EXPECT_EQ(report.problems(), GetParam().problems);
 }
 
+// An upload folder of CNAMES that is not there, or that a file stands in the place of: every
+// upload is lost.
+std::string uploadFolderMissing(const std::string& folder, const std::string& what,
+                                const std::string& cnames, int line, bool taken = false) {
+  return folder + ": not a folder on the drive: the " + what + " of " + cnames + " line " +
+         std::to_string(line) + ", where ProDoor puts uploads: every upload is lost; " +
+         (taken ? "put a folder in the place of what stands there, as the board's owner"
+                : "run seedconf, which makes it, or make it as the board's owner");
+}
+const std::string UpMissing =
+    uploadFolderMissing("\\PRODOOR\\MAIN\\UP", "upload folder", "\\PRODOOR\\CNAMES", 16);
+const std::string PrivateMissing = uploadFolderMissing(
+    "\\PRODOOR\\MAIN\\UP\\PRIVATE", "private upload folder", "\\PRODOOR\\CNAMES", 19);
+
+const std::string UpNotOffered = testing::notOfferedNote("\\PRODOOR\\MAIN\\UP");
+
 // The notes of a download folder and of an area's file list that are not on the drive.
 std::string downloadFolderNote(const std::string& folder, const std::string& list, int line) {
   return folder + ": note: not a folder on the drive: the download folder of " + list + " line " +
@@ -203,32 +219,30 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 {testing::DlpathNote},
                 1},
-        Lacking{
-            "AnotherCnames",
-            [](const TempDrive& d) {
-              d.write("PRODOOR/PCBOARD.DAT", pcboardDatWith(31, "\\PRODOOR\\MAIN\\CNAMES2"));
-              d.write("PRODOOR/MAIN/CNAMES2",
-                      withLine(testing::setupFiles().cnames, 16, "UPLOADS\\"));
-              d.remove("PRODOOR/CNAMES");
-            },
-            // Paths of its lines are ProDoor's from the folder of the CNAMES: the area's
-            // download folder and file lists are sought there too.
-            {std::string("\\PRODOOR\\MAIN\\UPLOADS: note: not a folder on the drive: the upload "
-                         "folder of \\PRODOOR\\MAIN\\CNAMES2 line 16, where ProDoor puts "
-                         "uploads; make it"),
-             testing::DlpathNote,
-             downloadFolderNote("\\PRODOOR\\MAIN\\FILES", "\\PRODOOR\\MAIN\\DLPATH.LST", 1),
-             fileListNote("\\PRODOOR\\MAIN\\AREA 1", 1, "\\PRODOOR\\MAIN\\DIR.LST"),
-             fileListNote("\\PRODOOR\\MAIN\\AREA 2", 2, "\\PRODOOR\\MAIN\\DIR.LST")}},
+        Lacking{"AnotherCnames",
+                [](const TempDrive& d) {
+                  d.write("PRODOOR/PCBOARD.DAT", pcboardDatWith(31, "\\PRODOOR\\MAIN\\CNAMES2"));
+                  d.write("PRODOOR/MAIN/CNAMES2",
+                          withLine(testing::setupFiles().cnames, 16, "UPLOADS\\"));
+                  d.remove("PRODOOR/CNAMES");
+                },
+                // Paths of its lines are ProDoor's from the folder of the CNAMES: the area's
+                // download folder and file lists are sought there too.
+                {uploadFolderMissing("\\PRODOOR\\MAIN\\UPLOADS", "upload folder",
+                                     "\\PRODOOR\\MAIN\\CNAMES2", 16),
+                 testing::notOfferedNote("\\PRODOOR\\MAIN\\UPLOADS"), testing::DlpathNote,
+                 downloadFolderNote("\\PRODOOR\\MAIN\\FILES", "\\PRODOOR\\MAIN\\DLPATH.LST", 1),
+                 fileListNote("\\PRODOOR\\MAIN\\AREA 1", 1, "\\PRODOOR\\MAIN\\DIR.LST"),
+                 fileListNote("\\PRODOOR\\MAIN\\AREA 2", 2, "\\PRODOOR\\MAIN\\DIR.LST")},
+                1},
         Lacking{"CnamesCutAfterLine19",
                 [](const TempDrive& d) {
                   d.remove("PRODOOR/MAIN/UP/PRIVATE");
                   d.write("PRODOOR/CNAMES",
                           firstLines(testing::textOf(testing::setupFiles().cnames), 19));
                 },
-                {"\\PRODOOR\\MAIN\\UP\\PRIVATE: note: not a folder on the drive: the private "
-                 "upload folder of \\PRODOOR\\CNAMES line 19, where ProDoor puts uploads; make it"},
-                1},
+                {PrivateMissing},
+                2},
         // Cut after DIR.LST's line, CNAMES still names the areas' file lists.
         Lacking{"CnamesCutAfterLine31",
                 [](const TempDrive& d) {
@@ -245,17 +259,110 @@ INSTANTIATE_TEST_SUITE_P(
                 {"\\PRODOOR\\MAIN\\PCBTEXT: note: missing: ProDoor's W command needs it, unless "
                  "PCBOARD.DAT line 75 is \"-1\"; copy PCBoard 14's PCBTEXT here",
                  testing::DlpathNote}},
+        Lacking{"UploadFoldersNotThere",
+                [](const TempDrive& d) {
+                  d.remove("PRODOOR/MAIN/UP/PRIVATE");
+                  d.remove("PRODOOR/MAIN/UP");
+                },
+                {UpMissing, PrivateMissing, testing::DlpathNote},
+                2},
         Lacking{"UploadFoldersMissing",
                 [](const TempDrive& d) {
                   d.remove("PRODOOR/MAIN/UP/PRIVATE");
                   d.remove("PRODOOR/MAIN/UP");
                   d.write("PRODOOR/MAIN/UP", "a file");
                 },
-                {"\\PRODOOR\\MAIN\\UP: note: not a folder on the drive: the upload folder of "
-                 "\\PRODOOR\\CNAMES line 16, where ProDoor puts uploads; make it",
-                 "\\PRODOOR\\MAIN\\UP\\PRIVATE: note: not a folder on the drive: the private "
-                 "upload folder of \\PRODOOR\\CNAMES line 19, where ProDoor puts uploads; make it",
+                {uploadFolderMissing("\\PRODOOR\\MAIN\\UP", "upload folder", "\\PRODOOR\\CNAMES",
+                                     16, true),
+                 PrivateMissing, testing::DlpathNote},
+                2},
+        // A link in the upload folder's place that leads nowhere stands there all the same, and
+        // SEEDCONF makes nothing through it; one that leads to a folder is that folder.
+        Lacking{"UploadFolderALinkToNothing",
+                [](const TempDrive& d) {
+                  d.remove("PRODOOR/MAIN/UP/PRIVATE");
+                  d.remove("PRODOOR/MAIN/UP");
+                  std::filesystem::create_symlink(d.path("GONE"), d.path("PRODOOR/MAIN/UP"));
+                },
+                {uploadFolderMissing("\\PRODOOR\\MAIN\\UP", "upload folder", "\\PRODOOR\\CNAMES",
+                                     16, true),
+                 PrivateMissing, testing::DlpathNote},
+                2},
+        Lacking{"UploadFolderALinkToAFolder",
+                [](const TempDrive& d) {
+                  std::filesystem::rename(d.path("PRODOOR/MAIN/UP"), d.path("UPLOADS"));
+                  std::filesystem::create_symlink(d.path("UPLOADS"), d.path("PRODOOR/MAIN/UP"));
+                },
+                {testing::DlpathNote}},
+        // New uploads are offered only when the sysop lists their folder: DLPATH.LST itself, or
+        // a list it takes in, as DOS names the folder, within the 30 characters ProDoor reads of
+        // a line. The private folder is the sysop's alone, and never asked for.
+        Lacking{"UploadsNotOffered",
+                [](const TempDrive& d) {
+                  d.write("PRODOOR/MAIN/DLPATH.LST",
+                          "Files\\\r\n\\PRODOOR\\MAIN\\UP\\PRIVATE\\\r\n");
+                },
+                {UpNotOffered, testing::DlpathNote}},
+        Lacking{"UploadsOfferedThroughATakenInList",
+                [](const TempDrive& d) {
+                  d.write("PRODOOR/MAIN/DLPATH.LST", "Files\\\r\n@\\PRODOOR\\MAIN\\MORE.LST\r\n");
+                  d.write("PRODOOR/MAIN/MORE.LST",
+                          "\\PRODOOR\\FILES\\\r\nc:\\prodoor\\main\\up  \r\n");
+                },
+                {testing::DlpathNote}},
+        Lacking{"UploadsListedAfterATakenInList",
+                [](const TempDrive& d) {
+                  d.write("PRODOOR/MAIN/DLPATH.LST",
+                          "@\\PRODOOR\\MAIN\\MORE.LST\r\n\\PRODOOR\\MAIN\\UP\\\r\n");
+                  d.write("PRODOOR/MAIN/MORE.LST", "\\PRODOOR\\FILES\\\r\n");
+                },
+                {testing::DlpathNote}},
+        Lacking{"UploadsNamedPastWhatProDoorReads",
+                [](const TempDrive& d) {
+                  d.write("PRODOOR/MAIN/DLPATH.LST",
+                          "\\PRODOOR\\MAIN\\..\\..\\PRODOOR\\MAIN\\UP\\\r\n");
+                },
+                {UpNotOffered, testing::DlpathNote}},
+        // Thirty characters name the folder; the thirty-first is past what ProDoor reads.
+        Lacking{"UploadsNamedInTheLastCharacterProDoorReads",
+                [](const TempDrive& d) {
+                  d.write("PRODOOR/MAIN/DLPATH.LST", "\\PRODOOR\\.\\.\\.\\.\\MAIN\\XY\\..\\UP\r\n");
+                },
+                {testing::DlpathNote}},
+        Lacking{"UploadsNamedOneCharacterPastWhatProDoorReads",
+                [](const TempDrive& d) {
+                  d.write("PRODOOR/MAIN/DLPATH.LST", "\\PRODOOR\\.\\.\\.\\.\\MAIN\\XYZ\\..\\UP\r\n");
+                },
+                {UpNotOffered, testing::DlpathNote}},
+        // The area to add goes into the DIRLST.BBS beside the DIR.LST of CNAMES line 31.
+        Lacking{"UploadsOfferedInTheAreasOfAnotherFolder",
+                [](const TempDrive& d) {
+                  d.write("PRODOOR/CNAMES",
+                          withLine(testing::setupFiles().cnames, 31, "\\LISTS\\DIR.LST"));
+                  d.makeDirectory("LISTS");
+                  d.write("LISTS/DIR.LST", d.read("PRODOOR/MAIN/DIR.LST"));
+                  d.write("PRODOOR/MAIN/DLPATH.LST", "Files\\\r\n");
+                },
+                {testing::notOfferedNote("\\PRODOOR\\MAIN\\UP", "\\LISTS"), testing::DlpathNote}},
+        // An upload list that names no path on the drive is shown as CNAMES has it.
+        Lacking{"UploadsNotOfferedListedUnderNoPath",
+                [](const TempDrive& d) {
+                  d.write("PRODOOR/CNAMES",
+                          withLine(testing::setupFiles().cnames, 15, "\\..\\DIR50"));
+                  d.write("PRODOOR/MAIN/DLPATH.LST", "Files\\\r\n");
+                },
+                {testing::notOfferedNote("\\PRODOOR\\MAIN\\UP", "\\PRODOOR\\MAIN", "\\..\\DIR50"),
                  testing::DlpathNote}},
+        Lacking{"ListsThatTakeInEachOther",
+                [](const TempDrive& d) {
+                  d.write("PRODOOR/MAIN/DLPATH.LST", "@MAIN\\A.LST\r\n");
+                  d.write("PRODOOR/MAIN/A.LST", "@\\PRODOOR\\MAIN\\B.LST\r\n@\\NOWHERE.LST\r\n");
+                  d.write("PRODOOR/MAIN/B.LST", "@\\PRODOOR\\MAIN\\A.LST\r\nFiles\\\r\n");
+                },
+                {UpNotOffered, testing::DlpathNote,
+                 "\\NOWHERE.LST: note: not a file on the drive: the list of download folders that "
+                 "the @ line of \\PRODOOR\\MAIN\\A.LST line 2 takes in; make it, or take the line "
+                 "out"}},
         Lacking{"DlpathLstMissing",
                 [](const TempDrive& d) { d.remove("PRODOOR/MAIN/DLPATH.LST"); },
                 {"\\PRODOOR\\MAIN\\DLPATH.LST: missing: ProDoor finds no file to download; run "
@@ -263,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
                 1},
         Lacking{"DlpathLstEmpty",
                 [](const TempDrive& d) { d.write("PRODOOR/MAIN/DLPATH.LST", ""); },
-                {}},
+                {UpNotOffered}},
         // What the areas point ProDoor at, as for the upload folders: notes, each with its line.
         Lacking{"DownloadFolderAndFileListNotThere",
                 [](const TempDrive& d) {
@@ -282,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "Files\\\r\n\r\n@MORE.LST\r\n@C:\\GONE.LST\r\n@MORE.LST\r\n");
                   d.write("PRODOOR/MORE.LST", "C:\\CDROM\\  \r\nc:\\prodoor\\files\r\n");
                 },
-                {testing::DlpathNote, downloadFolderNote("\\CDROM", "\\PRODOOR\\MORE.LST", 1),
+                {UpNotOffered, testing::DlpathNote, downloadFolderNote("\\CDROM", "\\PRODOOR\\MORE.LST", 1),
                  "\\GONE.LST: note: not a file on the drive: the list of download folders that the "
                  "@ line of \\PRODOOR\\MAIN\\DLPATH.LST line 4 takes in; make it, or take the line "
                  "out"}},
@@ -299,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
                   d.write("PRODOOR/MAIN/DLPATH.LST", list);
                 },
                 [] {
-                  std::vector<std::string> lines{testing::DlpathNote, includeNote("\"\"", 2)};
+                  std::vector<std::string> lines{UpNotOffered, testing::DlpathNote, includeNote("\"\"", 2)};
                   for (int n = 1; n <= 9; ++n) {
                     const std::string gone = "\\GONE" + std::to_string(n);
                     lines.push_back(n % 2 == 0 ? includeNote("\\PRODOOR" + gone + ".LST", n + 2)
@@ -473,7 +580,13 @@ TEST(ProdoorFilesCheckTest, EachFindingHasItsCode) {
                        "upload-folder-missing", "upload-folder-missing", "dlpath-missing",
                        "confinfo-stale", "users-not-sysop", "users-ieee-totals"}));
   EXPECT_EQ(notes,
-            (std::vector<bool>{false, false, true, true, true, true, false, true, true, true}));
+            (std::vector<bool>{false, false, true, true, false, false, false, true, true, true}));
+  // A board whose DLPATH.LST is there but offers no uploads.
+  drive.write("PRODOOR/MAIN/DLPATH.LST", "");
+  const std::vector<Finding> offered = checkProdoorFiles(files, {"\\PRODOOR\\"});
+  ASSERT_GE(offered.size(), 7U);
+  EXPECT_EQ(offered[6].code, "upload-folder-not-offered");
+  EXPECT_TRUE(offered[6].note);
 }
 
 // A security file the drive cannot tell of is named with why: ProDoor could not open it either.

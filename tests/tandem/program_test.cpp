@@ -21,6 +21,9 @@ namespace {
 
 using testing::Bytes;
 using testing::ProgramResult;
+
+// A board set up by SEEDCONF and AREAGEN offers no uploads until the sysop lists their folder.
+const std::string UploadsNote = testing::notOfferedNote("\\PRODOOR\\MAIN\\UP") + "\n";
 using testing::TempDrive;
 
 ProgramResult tandem(const TempDrive& drive, std::vector<std::string> arguments,
@@ -445,12 +448,8 @@ TEST(TandemProgramTest, TwoNodesSetUpBySeedconfAndHandoffCheckClean) {
           "\\PRODOOR\\PCBTEXT: note: missing: ProDoor's W command needs it, unless PCBOARD.DAT "
           "line 75 is \"-1\"; copy PCBoard 14's PCBTEXT here\n"
           "\\PRODOOR\\DOWNLOAD.TXT: note: missing: ProDoor logs downloads only into a file that "
-          "is there; make it an empty file to have them logged\n"
-          "\\PRODOOR\\MAIN\\UP: note: not a folder on the drive: the upload folder of "
-          "\\PRODOOR\\CNAMES line 16, where ProDoor puts uploads; make it\n"
-          "\\PRODOOR\\MAIN\\UP\\PRIVATE: note: not a folder on the drive: the private upload "
-          "folder of \\PRODOOR\\CNAMES line 19, where ProDoor puts uploads; make it\n" +
-          testing::DlpathNote +
+          "is there; make it an empty file to have them logged\n" +
+          UploadsNote + testing::DlpathNote +
           "\n\\PRODOOR\\NEW FILES: note: not a folder on the drive: the download folder of "
           "\\PRODOOR\\MAIN\\DLPATH.LST line 1, where ProDoor looks for the files callers "
           "download; make it, or take the line out\n"
@@ -464,7 +463,7 @@ TEST(TandemProgramTest, TwoNodesSetUpBySeedconfAndHandoffCheckClean) {
   drive.write("PRODOOR/UPLOADS", "");
   const ProgramResult clean = tandem(drive, {"check"});
   EXPECT_EQ(clean.exitCode, 0) << clean.output;
-  EXPECT_EQ(clean.output, raNotes + testing::DlpathNote +
+  EXPECT_EQ(clean.output, raNotes + UploadsNote + testing::DlpathNote +
                               "\n2 USERS records, 2 index entries, 2 nodes: no problems found\n");
 
   // Node 2 set up again as node 1, and the file areas edited since AREAGEN ran.
@@ -483,7 +482,8 @@ TEST(TandemProgramTest, TwoNodesSetUpBySeedconfAndHandoffCheckClean) {
           "beside it is node 1: the node's handoff and its set-up disagree, and its ProDoor "
           "serves the caller as node 1's; give its handoff TANDEM_NODE=1, or run seedconf "
           "there again with the node it is\n" +
-          testing::DlpathNote + "\n2 USERS records, 2 index entries, 2 nodes: 3 problems found\n");
+          UploadsNote + testing::DlpathNote +
+          "\n2 USERS records, 2 index entries, 2 nodes: 3 problems found\n");
   const ProgramResult json = tandem(drive, {"check", "--json", "NODE1", "\\node2"});
   EXPECT_EQ(json.exitCode, 1);
   const nlohmann::json report = nlohmann::json::parse(json.output);
@@ -637,7 +637,7 @@ TEST(TandemProgramTest, SecondSetUpKeepsTheSysopsEditsAndProDoorsCopyOfCnamesGoe
   const ProgramResult first = tandem(drive, {"check"}, "2");
   EXPECT_EQ(first.exitCode, 0) << first.output;
   EXPECT_EQ(first.output, "\\RA: note: RemoteAccess 1.x's files: EXITINFO.BBS and CONFIG.RA\n" +
-                              testing::DlpathNote +
+                              UploadsNote + testing::DlpathNote +
                               "\n1 USERS records, 1 index entries, 1 node: no problems found\n");
 
   // ProDoor's first start makes its copy of CNAMES; the sysop edits the security files and adds a
