@@ -10,7 +10,8 @@
 namespace tandem {
 
 // The PCBoard USERS file: 400-byte records, one per user, no header; record n (from 1) starts at
-// byte (n - 1) x 400. HANDOFF appends records; MIDNITE rewrites each one in place.
+// byte (n - 1) x 400. HANDOFF appends records and writes fields of a returning caller's in place;
+// MIDNITE rewrites each one's day's total in place.
 inline constexpr std::size_t UsersRecordSize = 400;
 
 // The transfer totals: DownloadK, the day's downloads, which MIDNITE zeroes; TotalDownloadK, all
