@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -118,6 +119,108 @@ TEST(NodesTest, DoorCallsStartedTogetherTakeTurnsOnOneBoard) {
   }
 
   testing::expectBoardAfterRounds(drive, existing, newCallers, nodes, rounds);
+}
+
+// Twelve nodes call at once, three of them for each of four returning callers, each node's
+// EXITINFO.BBS with a level, city and password of its own, while ProDoor on other nodes saves
+// other users' whole records as fast as it can. The runs take turns: each caller's record ends
+// with the fields of one node's call whole, never a mix, and no record ProDoor wrote loses a byte.
+TEST(NodesTest, ReturningCallersOnManyNodesGetOneCallsFieldsWhole) {
+  TempDrive drive;
+  constexpr int existing = 100;
+  const std::vector<std::string> names = testing::layOutBoard(drive, existing);
+  constexpr int callers = 4;
+  constexpr int nodes = 12;
+  constexpr int rounds = 3;
+  // ProDoor's records: the last fifty users, each written whole again and again.
+  constexpr int firstProDoors = 50;
+  const Bytes laidOut = drive.read("PRODOOR/USERS");
+  std::vector<Bytes> lastWritten;
+  for (int r = 0; r < existing; ++r) {
+    lastWritten.emplace_back(laidOut.begin() + r * 400, laidOut.begin() + (r + 1) * 400);
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<int> writes{0};
+  std::thread proDoor([&] {
+    const int fd = ::open(drive.path("PRODOOR/USERS").c_str(), O_WRONLY);
+    for (std::uint32_t generation = 1; !stop.load(); ++generation) {
+      const int r = firstProDoors + static_cast<int>(generation % (existing - firstProDoors));
+      Bytes record = lastWritten[static_cast<std::size_t>(r)];
+      std::fill_n(record.begin() + 25, 375, static_cast<std::uint8_t>('a' + generation % 26));
+      if (::pwrite(fd, record.data(), record.size(), static_cast<off_t>(r) * 400) == 400) {
+        lastWritten[static_cast<std::size_t>(r)] = record;
+        writes.fetch_add(1);
+      }
+    }
+    ::close(fd);
+  });
+  const auto fieldsOf = [](int round, int node) {
+    ExitInfo e = testing::sampleCaller();
+    e.SecurityLevel = static_cast<std::uint16_t>(10 + round * 16 + node);
+    e.UserCity = "City " + std::to_string(round) + "-" + std::to_string(node);
+    e.UserPassword = "Word" + std::to_string(round) + "-" + std::to_string(node);
+    return e;
+  };
+  for (int round = 0; round < rounds; ++round) {
+    for (int node = 0; node < nodes; ++node) {
+      const std::string dir = "NODE" + std::to_string(node + 1);
+      drive.makeDirectory(dir);
+      ExitInfo e = fieldsOf(round, node);
+      e.UserName = names[static_cast<std::size_t>(node % callers)];
+      drive.write(dir + "/EXITINFO.BBS", testing::exitInfoBytes(e));
+      drive.write(dir + "/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+    }
+    std::vector<ProgramResult> results(nodes);
+    std::vector<std::thread> runs;
+    for (int node = 0; node < nodes; ++node) {
+      runs.emplace_back([&, node] {
+        const std::string dir = "NODE" + std::to_string(node + 1);
+        results[static_cast<std::size_t>(node)] =
+            runOnNode(drive, "handoff", dir,
+                      withSettings({{"TANDEM_PCBOARD_SYS", "\\" + dir + "\\PCBOARD.SYS"},
+                                    {"TANDEM_LOCK_TIMEOUT", "120"}}));
+      });
+    }
+    for (std::thread& run : runs) {
+      run.join();
+    }
+    const Bytes users = drive.read("PRODOOR/USERS");
+    ASSERT_EQ(users.size(), laidOut.size());
+    for (int caller = 0; caller < callers; ++caller) {
+      SCOPED_TRACE(names[static_cast<std::size_t>(caller)]);
+      const auto at = users.begin() + caller * 400;
+      const std::string city(at + 25, at + 49);
+      int whose = -1;
+      for (int node = caller; node < nodes; node += callers) {
+        EXPECT_EQ(results[static_cast<std::size_t>(node)].exitCode, 0);
+        if (city.starts_with("CITY " + std::to_string(round) + "-" + std::to_string(node) + " ")) {
+          whose = node;
+        }
+      }
+      ASSERT_GE(whose, 0) << city;
+      const ExitInfo e = fieldsOf(round, whose);
+      std::string password = e.UserPassword.str();
+      password.resize(12, ' ');
+      EXPECT_EQ(std::string(at + 49, at + 61), password);
+      EXPECT_EQ(at[107], e.SecurityLevel);
+      EXPECT_EQ(at[191], e.SecurityLevel);
+    }
+  }
+  stop = true;
+  proDoor.join();
+  EXPECT_GT(writes.load(), 100) << "ProDoor must have written during the calls";
+  const Bytes users = drive.read("PRODOOR/USERS");
+  for (int r = firstProDoors; r < existing; ++r) {
+    EXPECT_TRUE(std::equal(users.begin() + r * 400, users.begin() + (r + 1) * 400,
+                           lastWritten[static_cast<std::size_t>(r)].begin()))
+        << "record " << r + 1;
+  }
+  for (int r = callers; r < firstProDoors; ++r) {
+    EXPECT_TRUE(std::equal(users.begin() + r * 400, users.begin() + (r + 1) * 400,
+                           laidOut.begin() + r * 400))
+        << "record " << r + 1;
+  }
+  EXPECT_EQ(testing::boardProblems(drive), std::vector<std::string>{});
 }
 
 class HeldLockTest : public ::testing::Test {

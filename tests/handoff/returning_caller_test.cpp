@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <regex>
 #include <set>
 
 #include "door_call_fixture.h"
@@ -359,6 +360,32 @@ TEST_F(ReturningCallerTest, RecordProDoorWritesMeanwhileKeepsEveryByteButTheFiel
             with(with(with(proDoors, 25, testing::bytesOf("CAPITAL CITY            ")), 107, {90}),
                  191, {90}));
   expectTheRestAsItWas();
+}
+
+// A disk that fills in the middle of the city: the fields before it are written, of the city the
+// bytes that fitted, and the run ends with the report after the line that announced the writes;
+// the next call writes what is left.
+TEST_F(ReturningCallerTest, DiskThatFillsInAFieldLeavesTheRestToTheNextCall) {
+  layOutUsers(testing::sampleUsersRecord());
+  ExitInfo caller = testing::sampleCaller();
+  caller.UserCity = "Capital City";
+  caller.SecurityLevel = 90;
+  setCaller(caller);
+  fresh().files.failAtByte(testing::FaultyFileSystem::Op::Write, "\\PRODOOR\\USERS",
+                           CallerAt + 25 + 4, dos::DosError::DiskWriteError);
+  EXPECT_EQ(run(), 101);
+  EXPECT_TRUE(std::regex_search(console(), std::regex("   Updating USERS File...\r\n"
+                                                      "Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}"
+                                                      "\r\n$")))
+      << console();
+  EXPECT_EQ(callerRecord(), with(testing::sampleUsersRecord(), 25, testing::bytesOf("CAPI")));
+  expectTheRestAsItWas();
+  expectWrites(call(),
+               {{25, testing::bytesOf("CAPITAL CITY            ")}, {107, {90}}, {191, {90}}});
+  EXPECT_EQ(callerRecord(), with(with(with(testing::sampleUsersRecord(), 25,
+                                           testing::bytesOf("CAPITAL CITY            ")),
+                                      107, {90}),
+                                 191, {90}));
 }
 
 // A caller's record that a new call does not find (a name of a deleted record) is never written:
