@@ -133,7 +133,6 @@ class ReturningCallerTest : public DoorCallTest {
     }
     EXPECT_EQ(writes, expected);
     const bool said = console().find(
-                          "  User Located in Index...\r\n\r\n"
                           "Creating PCBOARD.SYS File...\r\n\r\n"
                           "Processing USERS File...\r\n"
                           "   Updating USERS File...\r\n\r\n"
@@ -262,6 +261,51 @@ TEST_F(ReturningCallerTest, FieldsRemoteAccessKeepsAreWrittenAndProDoorsStay) {
     // Up to date now: the call after writes nothing.
     expectWrites(call(), {});
     EXPECT_EQ(callerRecord(), expected);
+  }
+}
+
+// However the index step finds the caller (in the index, in a letter file written afresh from
+// USERS, or by the USERS names alone for an initial without an index file), the record it found
+// is the one compared and written.
+TEST_F(ReturningCallerTest, RecordFoundEachWayIsTheOneWritten) {
+  struct Case {
+    const char* name;
+    const char* caller;
+    std::function<void()> index;
+  };
+  const Case cases[] = {
+      {"in the index", "Sample User", [] {}},
+      {"index file missing", "Sample User", [&] { drive.remove("PRODOOR/PCBNDX.S"); }},
+      {"index entry stale", "Sample User",
+       [&] {
+         drive.write("PRODOOR/PCBNDX.S", indexFile({{3, "SAMPLE USER"}}));
+       }},
+      {"caller not in the index", "Sample User",
+       [&] {
+         drive.write("PRODOOR/PCBNDX.S", indexFile({{3, "SOMEONE"}}));
+       }},
+      {"initial without an index file", "1st Sample", [] {}},
+  };
+  for (const Case& c : cases) {
+    for (const bool raised : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (raised ? ", level raised" : ""));
+      drive.write("PRODOOR/PCBNDX.S", Index_S);
+      c.index();
+      std::string key = c.caller;
+      for (char& ch : key) {
+        ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+      }
+      layOutUsers(testing::sampleUsersRecord(key));
+      ExitInfo caller = testing::sampleCaller();
+      caller.UserName = c.caller;
+      caller.SecurityLevel = raised ? 60 : 20;
+      setCaller(caller);
+      const auto writes = call();
+      expectWrites(writes,
+                   raised ? std::vector<Field>{{107, {60}}, {191, {60}}} : std::vector<Field>{});
+      const Bytes expected = testing::sampleUsersRecord(key);
+      EXPECT_EQ(callerRecord(), raised ? with(with(expected, 107, {60}), 191, {60}) : expected);
+    }
   }
 }
 
