@@ -125,6 +125,11 @@ StoredTotal storedTotal(std::span<const std::uint8_t, UsersTotalSize> bytes) {
   return {TotalEncoding::Unknown, 0};
 }
 
+namespace {
+// HANDOFF counted in kilobytes, ProDoor counts in bytes.
+constexpr double BytesPerKb = 1024;
+}  // namespace
+
 std::vector<UsersFieldChange> changedFields(std::span<const std::uint8_t, UsersRecordSize> stored,
                                             std::span<const std::uint8_t, UsersRecordSize> fresh,
                                             std::span<const UsersField> fields) {
@@ -141,8 +146,6 @@ std::vector<UsersFieldChange> changedFields(std::span<const std::uint8_t, UsersR
 
 std::vector<UsersFieldChange> ieeeTotalChanges(
     std::span<const std::uint8_t, UsersRecordSize> stored) {
-  // HANDOFF counted in kilobytes, ProDoor counts in bytes.
-  constexpr double BytesPerKb = 1024;
   std::vector<UsersFieldChange> changes;
   for (const UsersField& field : UsersTotalFields) {
     const StoredTotal total = storedTotal(stored.subspan(field.offset).first<UsersTotalSize>());

@@ -135,9 +135,13 @@ TEST(NodesTest, ReturningCallersOnManyNodesGetOneCallsFieldsWhole) {
   // ProDoor's records: the last fifty users, each written whole again and again.
   constexpr int firstProDoors = 50;
   const Bytes laidOut = drive.read("PRODOOR/USERS");
+  // Where record r (from 0) of a USERS file starts.
+  const auto recordOf = [](const Bytes& users, int r) {
+    return users.begin() + static_cast<std::ptrdiff_t>(r) * 400;
+  };
   std::vector<Bytes> lastWritten;
   for (int r = 0; r < existing; ++r) {
-    lastWritten.emplace_back(laidOut.begin() + r * 400, laidOut.begin() + (r + 1) * 400);
+    lastWritten.emplace_back(recordOf(laidOut, r), recordOf(laidOut, r + 1));
   }
   std::atomic<bool> stop{false};
   std::atomic<int> writes{0};
@@ -188,7 +192,7 @@ TEST(NodesTest, ReturningCallersOnManyNodesGetOneCallsFieldsWhole) {
     ASSERT_EQ(users.size(), laidOut.size());
     for (int caller = 0; caller < callers; ++caller) {
       SCOPED_TRACE(names[static_cast<std::size_t>(caller)]);
-      const auto at = users.begin() + caller * 400;
+      const auto at = recordOf(users, caller);
       const std::string city(at + 25, at + 49);
       int whose = -1;
       for (int node = caller; node < nodes; node += callers) {
@@ -211,13 +215,12 @@ TEST(NodesTest, ReturningCallersOnManyNodesGetOneCallsFieldsWhole) {
   EXPECT_GT(writes.load(), 100) << "ProDoor must have written during the calls";
   const Bytes users = drive.read("PRODOOR/USERS");
   for (int r = firstProDoors; r < existing; ++r) {
-    EXPECT_TRUE(std::equal(users.begin() + r * 400, users.begin() + (r + 1) * 400,
+    EXPECT_TRUE(std::equal(recordOf(users, r), recordOf(users, r + 1),
                            lastWritten[static_cast<std::size_t>(r)].begin()))
         << "record " << r + 1;
   }
   for (int r = callers; r < firstProDoors; ++r) {
-    EXPECT_TRUE(std::equal(users.begin() + r * 400, users.begin() + (r + 1) * 400,
-                           laidOut.begin() + r * 400))
+    EXPECT_TRUE(std::equal(recordOf(users, r), recordOf(users, r + 1), recordOf(laidOut, r)))
         << "record " << r + 1;
   }
   EXPECT_EQ(testing::boardProblems(drive), std::vector<std::string>{});
