@@ -31,6 +31,9 @@ class UsersWrites final : public testing::ForwardingFileSystem {
     bool operator==(const Write&) const = default;
   };
   std::vector<Write> writes;
+  // How often USERS was made afresh or cut short: a door call of a returning caller does neither.
+  int creates = 0;
+  int truncates = 0;
   std::function<void()> beforeFirst;
 
   dos::Status open(std::string_view path, dos::OpenMode mode, dos::Handle& handle) override {
@@ -39,6 +42,14 @@ class UsersWrites final : public testing::ForwardingFileSystem {
       users_.insert(handle);
     }
     return status;
+  }
+  dos::Status create(std::string_view path, dos::Handle& handle) override {
+    creates += path == "\\PRODOOR\\USERS" ? 1 : 0;
+    return ForwardingFileSystem::create(path, handle);
+  }
+  dos::Status truncate(dos::Handle handle) override {
+    truncates += users_.contains(handle) ? 1 : 0;
+    return ForwardingFileSystem::truncate(handle);
   }
   dos::Status close(dos::Handle handle) override {
     users_.erase(handle);
@@ -97,8 +108,15 @@ class ReturningCallerTest : public DoorCallTest {
     drive.write("PRODOOR/USERS", users);
   }
 
+  // What a door call did to USERS.
+  struct Calls {
+    std::vector<UsersWrites::Write> writes;
+    int creates;
+    int truncates;
+  };
+
   // The door call, with the USERS writes it made.
-  std::vector<UsersWrites::Write> call(const std::function<void()>& meanwhile = {}) {
+  Calls call(const std::function<void()>& meanwhile = {}) {
     testing::TestMachine& m = fresh();
     UsersWrites files(m.files);
     files.beforeFirst = meanwhile;
@@ -106,7 +124,7 @@ class ReturningCallerTest : public DoorCallTest {
     EXPECT_EQ(m.run([&] { handoff->run(); }), 0) << console();
     EXPECT_TRUE(handoff->callerLocated);
     EXPECT_EQ(handoff->callerRecordNumber, 2);
-    return files.writes;
+    return {files.writes, files.creates, files.truncates};
   }
 
   [[nodiscard]] Bytes callerRecord() const {
@@ -125,13 +143,14 @@ class ReturningCallerTest : public DoorCallTest {
     EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), Index_S);
   }
 
-  void expectWrites(const std::vector<UsersWrites::Write>& writes,
-                    const std::vector<Field>& fields) const {
+  void expectWrites(const Calls& calls, const std::vector<Field>& fields) const {
     std::vector<UsersWrites::Write> expected;
     for (const Field& field : fields) {
       expected.push_back({static_cast<std::int64_t>(CallerAt + field.offset), field.bytes.size()});
     }
-    EXPECT_EQ(writes, expected);
+    EXPECT_EQ(calls.writes, expected);
+    EXPECT_EQ(calls.creates, 0);
+    EXPECT_EQ(calls.truncates, 0);
     const bool said = console().find(
                           "Creating PCBOARD.SYS File...\r\n\r\n"
                           "Processing USERS File...\r\n"
