@@ -92,24 +92,41 @@ void Handoff::checkNodeOfPcboardDat() {
   if (!node) {
     return;
   }
-  // A PCBOARD.DAT that is not there, or cannot be read, says nothing of the node; tandem check
-  // names it. It is looked up first, so that one that is not there leaves no failure behind to be
-  // taken at the end of the run for the cause of another.
+  // The PCBOARD.DAT is looked up first, so that one that is not there leaves no failure behind
+  // to be taken at the end of the run for the cause of another.
   const std::string datPath = besideFile(pcboardSysPath, "PCBOARD.DAT");
+  const bool pcboardSysSet = !dos::setting("TANDEM_PCBOARD_SYS").value_or("").empty();
+  const std::string beside = datPath + " beside " + pcboardSysPath +
+                             (pcboardSysSet ? std::string(" (TANDEM_PCBOARD_SYS)") : std::string());
+  const std::string nodeShown = nodeText(*node);
+  dos::FileInfo info;
+  const dos::Status found = machine_.files.fileInfo(datPath, info);
+  if (found.notFound() || (found.ok() && info.folder)) {
+    // No node's ProDoor reads a PCBOARD.SYS there: a door batch that sets the node and forgets
+    // where the node's PCBOARD.SYS goes would hand the node's ProDoor the last caller's.
+    machine_.console.writeLine(NodeMixedUpLine);
+    dos::sayWhyAtEnd(
+        std::string(NodeSettingName) + " is " + nodeShown + ", but there is no " + beside +
+        (pcboardSysSet
+             ? ": run seedconf with the same TANDEM_NODE and TANDEM_PCBOARD_SYS to write the "
+               "node's PCBOARD.DAT"
+             : ": set TANDEM_PCBOARD_SYS to the node's own PCBOARD.SYS as well, as "
+               "TANDEM_PCBOARD_SYS='\\NODE" +
+                   nodeShown +
+                   "\\PCBOARD.SYS' names it in the folder where seedconf wrote its "
+                   "PCBOARD.DAT") +
+        "; nothing was written");
+    dos::endProgram(NodeMixedUp);
+  }
+  // A PCBOARD.DAT that cannot be read says nothing of the node; tandem check names it.
   PcboardDatNode dat;
-  if (dos::FileInfo info; !machine_.files.fileInfo(datPath, info).ok() || info.folder ||
-                          !readPcboardDatNode(machine_.files, datPath, dat).ok()) {
+  if (!found.ok() || !readPcboardDatNode(machine_.files, datPath, dat).ok()) {
     return;
   }
   const bool otherNode = dat.network == true && dat.number && *dat.number != *node;
   if (!otherNode && dat.network != false) {
     return;
   }
-  const std::string beside = datPath + " beside " + pcboardSysPath +
-                             (dos::setting("TANDEM_PCBOARD_SYS").value_or("").empty()
-                                  ? std::string()
-                                  : std::string(" (TANDEM_PCBOARD_SYS)"));
-  const std::string nodeShown = nodeText(*node);
   machine_.console.writeLine(NodeMixedUpLine);
   dos::sayWhyAtEnd(std::string(NodeSettingName) + " is " + nodeShown + ", but " + beside +
                    (otherNode ? " is node " + std::to_string(*dat.number) +

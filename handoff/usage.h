@@ -25,7 +25,9 @@ refused. CONFIG.RA and MODEM.RA are read from the current directory, else from
 TANDEM_RA's folder; without a MODEM.RA a 2.x board gets no port (port 0, speed
 0), which standard error says.
 
-Settings (environment):
+Settings (from the environment; one it does not hold comes from the install's
+settings file, /etc/tandem/tandem.env, or <prefix>/etc/tandem/tandem.env for
+a program in <prefix>/bin):
   TANDEM_DRIVE         host folder that is the DOS drive's root (required)
   TANDEM_PCBOARD_SYS   DOS path of PCBOARD.SYS (default \PRODOOR\PCBOARD.SYS)
   TANDEM_NODE          the node, 1 to 255, of a board with a network: the
@@ -45,9 +47,10 @@ Exit codes:
   40   USERS is full and a new caller cannot be added
   41   TANDEM_PCBOARD_SYS names no PCBOARD.SYS on the drive, TANDEM_NODE is
        not a node number, TANDEM_RA no folder from the drive's root, or the
-       PCBOARD.DAT beside PCBOARD.SYS is another node's or runs no network;
-       nothing was written
-  78   TANDEM_DRIVE is unset or names no folder; nothing was touched
+       PCBOARD.DAT beside PCBOARD.SYS is missing, another node's or runs no
+       network; nothing was written
+  78   TANDEM_DRIVE is set neither in the environment nor in the settings
+       file, or names no folder; nothing was touched
   255  Ctrl-C or Ctrl-Break, SIGTERM or SIGHUP
   N    a failed disk operation, after "Runtime error N at SSSS:OOOO"
 

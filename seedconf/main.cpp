@@ -24,10 +24,11 @@ int main(int argc, char* argv[]) {
   return tandem::dos::runProgram(
       tandem::seedconf::Info.name, errors, host.console(), [&] { seedconf.run(); },
       [&] {
+        seedconf.leaveForm();
         screen->finish();
         // After the screen, so that no line lands on the form.
-        for (const std::string& notice : seedconf.notices) {
-          (void)errors.write(std::string(tandem::seedconf::Info.name) + ": " + notice + "\n");
+        for (const std::string& line : seedconf.closingLines()) {
+          (void)errors.write(std::string(tandem::seedconf::Info.name) + ": " + line + "\n");
         }
       });
 }

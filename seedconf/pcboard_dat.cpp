@@ -105,6 +105,7 @@ void Seedconf::writePcboardDat() {
     must(file.writeLine(pcbDatLines[entry].view()));
   }
   must(file.close());
+  written.push_back(pcboardDatPath);
 }
 
 }  // namespace tandem::seedconf

@@ -145,6 +145,19 @@ class Seedconf {
   // What the run has to tell the sysop besides its screen, a line each, for standard error once
   // the screen is finished.
   std::vector<std::string> notices;
+  // The files the run wrote, as DOS paths, in the order it wrote them.
+  std::vector<std::string> written;
+  // The form is on the screen, its answers not all in: a run that ends now writes no file.
+  bool inForm = false;
+
+  // The end of the run's screen, before the screen is finished: a form left before its last
+  // answer (Ctrl-C, or the end of the answers a script gave) stays as it was, with the cursor
+  // below it, where the lines for standard error and the shell's prompt then go.
+  void leaveForm();
+  // The lines for standard error once the screen is finished, without the program's name: a
+  // line per file written, with the host file it is; the notices; and, when the form was left
+  // before its last answer, that no file was written.
+  [[nodiscard]] std::vector<std::string> closingLines();
 
  private:
   void beep();

@@ -99,6 +99,7 @@ void Seedconf::writeUsernet() {
   must(file.write(bytes));
   must(file.close());
   must(replacement.putInPlace());
+  written.push_back(path);
 }
 
 }  // namespace tandem::seedconf

@@ -25,7 +25,9 @@ namespace {
 using namespace tandem;
 
 constexpr const char* Settings =
-    "Settings:\n"
+    "Settings (from the environment; one it does not hold comes from the install's settings\n"
+    "file, /etc/tandem/tandem.env, or <prefix>/etc/tandem/tandem.env for a program in\n"
+    "<prefix>/bin):\n"
     "  TANDEM_DRIVE         the host folder that stands for the root of the DOS drive\n"
     "                       (check, reindex, users and nodes work on its \\PRODOOR); required\n"
     "                       by them, and by show for a FILE given as a DOS path\n"
@@ -45,6 +47,15 @@ constexpr const char* Settings =
     "time; 78 check, reindex, users, nodes or show of a DOS path without TANDEM_DRIVE, or\n"
     "with one that is no folder; 255 Ctrl-C;\n"
     "after a failed write, the run-time error report and its number.";
+
+// What each command is for, one line each: what tandem alone, or a word that is no command, shows.
+constexpr const char* Commands =
+    "  tandem show FILE...        decode a board file and print its fields, or its lines\n"
+    "  tandem check [FOLDER...]   examine the board as ProDoor will find it\n"
+    "  tandem reindex             rebuild PCBNDX.A to PCBNDX.Z from USERS\n"
+    "  tandem users               list the users (delete, pack, convert-totals)\n"
+    "  tandem nodes               show who is on which node (nodes --clear N)\n"
+    "Run tandem --help, or tandem COMMAND --help, for more.\n";
 
 }  // namespace
 
@@ -104,11 +115,12 @@ int main(int argc, char** argv) try {
       "check",
       "Examine the board at TANDEM_DRIVE as ProDoor will find it: RemoteAccess's files (the "
       "version of each folder's, sizes no layout has, CONFIG.RA copies that differ), USERS and "
-      "the index, each node's PCBOARD.DAT, CNAMES, DIR.LST and BLT.LST, the files ProDoor needs "
-      "beside them "
-      "(FSEC, UPSEC, DLPATH.LST, PCBTEXT, ...), the board's files on the host (new index files "
-      "left behind, a file under two names, what the board's owner cannot write) and the drive's "
-      "locks; one line per finding.");
+      "the index, each node's PCBOARD.DAT and PCBOARD.SYS (against USERS too) and what the "
+      "nodes must agree on, CNAMES, DIR.LST and BLT.LST, the files and folders ProDoor needs "
+      "beside them (FSEC, UPSEC, DLPATH.LST and its folders, the areas' file lists, PCBTEXT, "
+      "...), the board's files on the host (new index files left behind, a file under two names, "
+      "what the board's owner cannot write, wherever on the drive) and the drive's locks; one "
+      "line per finding, with the command that mends it.");
   check
       ->add_option("FOLDER", checkOptions.nodeFolders,
                    "the node folders, as DOS paths (\\BBS\\NODE2) or paths under the drive's root "
@@ -161,6 +173,12 @@ int main(int argc, char** argv) try {
   users->add_flag("--json", listOptions.json, "print JSON, an object per user, for scripts");
   users->require_subcommand(0, 1);
   users->footer(Settings);
+  // The list is what users does without a word more; "users list" is what a sysop types too.
+  CLI::App* list = users->add_subcommand("list", "The same as tandem users: list the users.");
+  list->add_option("--find", listOptions.find, "only the users whose names hold TEXT, in any case")
+      ->type_name("TEXT");
+  list->add_flag("--json", listOptions.json, "print JSON, an object per user, for scripts");
+  list->footer(Settings);
 
   tool::DeleteOptions deleteOptions;
   std::vector<std::string> deleteName;
@@ -202,8 +220,13 @@ int main(int argc, char** argv) try {
       "the users who have not called since.");
   convert->footer(Settings);
 
-  // CLI11 would say only that a command is required: a word that is no command is named.
-  const std::string first = argc > 1 ? argv[1] : "";
+  // CLI11 would say only that a command is required: the commands are shown, and a word that is
+  // no command is named.
+  if (argc < 2) {
+    std::fprintf(stderr, "tandem: name a command:\n%s", Commands);
+    return tool::CouldNotRead;
+  }
+  const std::string first = argv[1];
   if (!first.empty() && first[0] != '-' && first != "show" && first != "check" &&
       first != "reindex" && first != "users" && first != "nodes") {
     std::fprintf(stderr,

@@ -375,7 +375,7 @@ const std::array<RecordKind, 10>& kinds() {
        true,
        usersFields,
        nullptr,
-       {"Name", "City", "SecurityLevel", "TimesOn", "LastDateOn", "LastTimeOn", "DownloadK"},
+       {"Name", "City", "SecurityLevel", "LastDateOn", "DownloadK", "DeleteFlag"},
        nullptr,
        {},
        nullptr,
@@ -467,6 +467,10 @@ const RecordKind* kindForName(std::string_view name) {
     if (sameIgnoringCase(name, kind.name)) {
       return &kind;
     }
+  }
+  // The copies of USERS the programs make: the old file a pack keeps, the new one it writes.
+  if (sameIgnoringCase(name, "USERS.BAK") || sameIgnoringCase(name, "USERS.NEW")) {
+    return kindForName("USERS");
   }
   // An index file is named by its letter: PCBNDX.A to PCBNDX.Z.
   const std::string_view stem = "PCBNDX.";

@@ -10,6 +10,7 @@
 #include "common/users_record.h"
 #include "tandem/board/board.h"
 #include "tandem/board/node_folders.h"
+#include "tandem/check/area_folders_check.h"
 
 namespace tandem::tool {
 
@@ -313,7 +314,9 @@ std::vector<Finding> checkProdoorFiles(dos::FileSystem& files,
     check.checkCnames(path);
   }
   check.checkUsers();
-  return check.take();
+  std::vector<Finding> found = check.take();
+  append(found, checkAreaFolders(files, cnames));
+  return found;
 }
 
 }  // namespace tandem::tool

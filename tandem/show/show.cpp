@@ -180,11 +180,19 @@ struct Outline {
   std::vector<std::size_t> widths;  // of the table's columns, when it has rows
 };
 
+// A row is the file at a glance: its texts without the spaces that pad them to their fields'
+// widths, which --record shows.
 std::vector<std::string> rowOf(const RecordKind& kind, const StoredRecord& record) {
-  const Fields fields = fieldsOf(kind, record);
+  Fields fields = fieldsOf(kind, record);
   std::vector<std::string> row{std::to_string(record.number)};
   for (const std::string_view column : kind.rowColumns) {
-    row.push_back(cell(fields[std::string(column)]));
+    nlohmann::ordered_json& value = fields[std::string(column)];
+    if (value.is_string()) {
+      std::string text = value.get<std::string>();
+      text.erase(text.find_last_not_of(' ') + 1);
+      value = text;
+    }
+    row.push_back(cell(value));
   }
   return row;
 }

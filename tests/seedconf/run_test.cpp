@@ -46,13 +46,18 @@ class SeedconfRunTest : public ::testing::Test {
       }
     };
     Seedconf seedconf(machine.files, *screen, password);
-    return machine.run([&] { seedconf.run(); });
+    const int code = machine.run([&] { seedconf.run(); });
+    // As the program ends its run, before and after it finishes the screen.
+    seedconf.leaveForm();
+    closing = seedconf.closingLines();
+    return code;
   }
 
   testing::TempDrive drive;
   testing::TestMachine machine{drive};
   std::unique_ptr<dos::VirtualScreen> screen;
-  std::string shown;  // every screen the program waited on
+  std::string shown;                 // every screen the program waited on
+  std::vector<std::string> closing;  // the lines for standard error once the screen is finished
 };
 
 TEST_F(SeedconfRunTest, WritesBothFilesByteForByteAndAgainTheSame) {
@@ -62,14 +67,22 @@ TEST_F(SeedconfRunTest, WritesBothFilesByteForByteAndAgainTheSame) {
   EXPECT_EQ(drive.read("PRODOOR/CNAMES"), golden("CNAMES"));
   EXPECT_TRUE(drive.exists("PRODOOR/MAIN"));
   EXPECT_EQ(machine.text(), "");
-  // Nothing is shown after the form.
+  // Nothing is shown after the form; standard error gets a line per file written, in order.
   for (int r = 1; r <= dos::Screen::Rows; ++r) {
     EXPECT_EQ(screen->text(r), "");
   }
-  // A second run finds the directories there and writes the same bytes.
+  EXPECT_EQ(closing,
+            (std::vector<std::string>{"wrote \\PRODOOR\\PCBOARD.DAT for a board without a network",
+                                      "wrote \\PRODOOR\\FSEC", "wrote \\PRODOOR\\UPSEC",
+                                      "wrote \\PRODOOR\\CNAMES"}));
+  // A second run finds the directories there and writes the same bytes, FSEC and UPSEC left as
+  // they are.
   ASSERT_EQ(run(Answers), 0) << machine.text();
   EXPECT_EQ(drive.read("PRODOOR/PCBOARD.DAT"), golden("PCBOARD.DAT"));
   EXPECT_EQ(drive.read("PRODOOR/CNAMES"), golden("CNAMES"));
+  EXPECT_EQ(closing,
+            (std::vector<std::string>{"wrote \\PRODOOR\\PCBOARD.DAT for a board without a network",
+                                      "wrote \\PRODOOR\\CNAMES"}));
 }
 
 // FSEC and UPSEC where PCBOARD.DAT names them, in the form ProDoor reads: FSEC lets every caller
@@ -408,6 +421,11 @@ TEST_F(SeedconfRunTest, CtrlBreakAtAPromptLeavesBothFilesAsTheyWere) {
   drive.write("PRODOOR/CONFINFO", "cache");
   EXPECT_EQ(run("My BBS\r25\r"), dos::BreakExitCode);
   EXPECT_EQ(screen->text(6), "    Max Message Lines: 25         Printer Port Num (0,1,2,3): ^C");
+  // The form stays, the cursor below it for the line that says nothing was written.
+  EXPECT_EQ(screen->text(1), std::string(29, ' ') + "ProDoor Information");
+  EXPECT_EQ(std::pair(screen->column(), screen->row()), std::pair(1, 24));
+  EXPECT_EQ(closing, std::vector<std::string>{
+                         "the form was left before its last answer: no file was written"});
   expectOldFiles(drive);
   EXPECT_FALSE(drive.exists("PRODOOR/FSEC"));
   EXPECT_FALSE(drive.exists("PRODOOR/UPSEC"));

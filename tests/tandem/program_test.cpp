@@ -215,8 +215,9 @@ TEST(TandemProgramTest, CheckExitCodes) {
   const ProgramResult problem = tandem(drive, {"check"});
   EXPECT_EQ(problem.exitCode, 1);
   EXPECT_EQ(problem.output,
-            "\\PRODOOR\\PCBNDX.A: missing\n"
-            "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A\n" +
+            "\\PRODOOR\\PCBNDX.A: missing: run tandem reindex\n"
+            "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A: run tandem "
+            "reindex\n" +
                 testing::DlpathNote +
                 "\n3 USERS records, 2 index entries, 1 node: 2 problems found\n");
 
@@ -302,6 +303,14 @@ TEST(TandemProgramTest, WrongCommandLineSaysWhatIsWrong) {
     std::string said;
   };
   const std::vector<Case> cases = {
+      {{},
+       "tandem: name a command:\n"
+       "  tandem show FILE...        decode a board file and print its fields, or its lines\n"
+       "  tandem check [FOLDER...]   examine the board as ProDoor will find it\n"
+       "  tandem reindex             rebuild PCBNDX.A to PCBNDX.Z from USERS\n"
+       "  tandem users               list the users (delete, pack, convert-totals)\n"
+       "  tandem nodes               show who is on which node (nodes --clear N)\n"
+       "Run tandem --help, or tandem COMMAND --help, for more.\n"},
       {{"frob"},
        "tandem: frob is no command; the commands are show, check, reindex, users and nodes\n"
        "Run with --help for more information.\n"},
@@ -320,7 +329,7 @@ TEST(TandemProgramTest, WrongCommandLineSaysWhatIsWrong) {
   };
   for (const Case& c : cases) {
     const ProgramResult result = tandem(drive, c.arguments);
-    EXPECT_EQ(result.exitCode, 2) << c.arguments[0];
+    EXPECT_EQ(result.exitCode, 2) << (c.arguments.empty() ? "" : c.arguments[0]);
     EXPECT_EQ(result.output, c.said);
   }
 }
@@ -330,7 +339,12 @@ TEST(TandemProgramTest, WrongCommandLineSaysWhatIsWrong) {
 TEST(TandemProgramTest, ShowAndCheckNameAMissingFileAlike) {
   TempDrive drive;
   const ProgramResult check = tandem(drive, {"check"});
-  EXPECT_EQ(check.output, "\\PRODOOR\\USERS: cannot be read (path not found)\n");
+  // The host path the check tried, as every program names it, and what is wrong with the drive.
+  EXPECT_EQ(check.output, "\\PRODOOR\\USERS: cannot be read (path not found): it is " +
+                              drive.path("PRODOOR/USERS") + ", and TANDEM_DRIVE, " + drive.root() +
+                              ", holds no folder PRODOOR: it must name the host folder that "
+                              "stands for the root of the DOS drive (the folder the emulator "
+                              "mounts as C:)\n");
   const ProgramResult show = tandem(drive, {"show", drive.path("PRODOOR/USERS")});
   EXPECT_EQ(show.output,
             "tandem show: " + drive.path("PRODOOR/USERS") + ": cannot be read (path not found)\n");
@@ -436,8 +450,18 @@ TEST(TandemProgramTest, TwoNodesSetUpBySeedconfAndHandoffCheckClean) {
           "\\PRODOOR\\CNAMES line 16, where ProDoor puts uploads; make it\n"
           "\\PRODOOR\\MAIN\\UP\\PRIVATE: note: not a folder on the drive: the private upload "
           "folder of \\PRODOOR\\CNAMES line 19, where ProDoor puts uploads; make it\n" +
-          testing::DlpathNote + "\n2 USERS records, 2 index entries, 2 nodes: no problems found\n");
+          testing::DlpathNote +
+          "\n\\PRODOOR\\NEW FILES: note: not a folder on the drive: the download folder of "
+          "\\PRODOOR\\MAIN\\DLPATH.LST line 1, where ProDoor looks for the files callers "
+          "download; make it, or take the line out\n"
+          "\\PRODOOR\\UPLOADS: note: not a file on the drive: the file list of area 1 "
+          "(\"\\FILES\\UP\") of \\PRODOOR\\MAIN\\DIR.LST, which ProDoor shows the area's "
+          "callers; make it (an empty file lists no file), or take the area out of the "
+          "DIRLST.BBS beside it and run areagen\n"
+          "2 USERS records, 2 index entries, 2 nodes: no problems found\n");
   testing::writeProdoorsOwnFiles(drive);
+  drive.makeDirectory("PRODOOR/NEW FILES");
+  drive.write("PRODOOR/UPLOADS", "");
   const ProgramResult clean = tandem(drive, {"check"});
   EXPECT_EQ(clean.exitCode, 0) << clean.output;
   EXPECT_EQ(clean.output, raNotes + testing::DlpathNote +
@@ -501,7 +525,13 @@ TEST(TandemProgramTest, SecondLayoutBoardOfTwoNodesChecksClean) {
           {"TANDEM_RA", "C:\\RA"}};
       const ProgramResult run = testing::runProgramBinary(testing::programPath(program), options);
       ASSERT_EQ(run.exitCode, 0) << program << run.output << run.errors;
-      EXPECT_EQ(run.errors, "") << program;
+      // SEEDCONF's lines of the files it wrote alone.
+      std::string errors = run.errors;
+      for (auto at = errors.find("seedconf: wrote "); at != std::string::npos;
+           at = errors.find("seedconf: wrote ")) {
+        errors.erase(at, errors.find('\n', at) + 1 - at);
+      }
+      EXPECT_EQ(errors, "") << program;
     }
     const Bytes sys = drive.read("NODE" + std::to_string(node) + "/PCBOARD.SYS");
     EXPECT_EQ(sys[125], '0' + node);
@@ -584,9 +614,25 @@ TEST(TandemProgramTest, SecondSetUpKeepsTheSysopsEditsAndProDoorsCopyOfCnamesGoe
     }
     return seedconf.errors;
   };
-  EXPECT_EQ(setUp(), "");
+  // What SEEDCONF wrote, a line each: the sysop's own FSEC and UPSEC are never written over.
+  const auto wrote = [&](const std::vector<std::string>& files) {
+    std::string lines;
+    for (const std::string& file : files) {
+      lines += "seedconf: wrote \\PRODOOR\\" + file +
+               (file == "PCBOARD.DAT" ? " for a board without a network" : "") + " (" +
+               drive.path("PRODOOR/" + file) + ")\n";
+    }
+    return lines;
+  };
+  EXPECT_EQ(setUp(), wrote({"PCBOARD.DAT", "FSEC", "UPSEC", "CNAMES"}));
   ASSERT_EQ(testing::runOnDrive(drive, "handoff").exitCode, 0);
   testing::writeProdoorsOwnFiles(drive);
+  for (const char* folder : {"FILES/UP", "FILES/UTILS", "FILES/GAMES", "CDROM"}) {
+    drive.makeDirectory(folder);
+  }
+  for (const char* list : {"PRODOOR/DIR1", "PRODOOR/DIR2", "PRODOOR/DIR3"}) {
+    drive.write(list, "");
+  }
   EXPECT_EQ(drive.readText("PRODOOR/MAIN/DLPATH.LST"), "\\FILES\\UP\\\r\n\\FILES\\UTILS\\\r\n");
   const ProgramResult first = tandem(drive, {"check"}, "2");
   EXPECT_EQ(first.exitCode, 0) << first.output;
@@ -605,9 +651,9 @@ TEST(TandemProgramTest, SecondSetUpKeepsTheSysopsEditsAndProDoorsCopyOfCnamesGoe
               "E:\\CDROM\\\r\n" + drive.readText("PRODOOR/MAIN/DLPATH.LST"));
   drive.write("PRODOOR/MAIN/DIRLST.BBS",
               "DIR1\r\n\\FILES\\UP\r\nUploads\r\nDIR3\r\n\\FILES\\GAMES\\\r\nGames\r\nEND\r\n");
-  EXPECT_EQ(setUp(),
-            "seedconf: removed \\PRODOOR\\CONFINFO, ProDoor's copy of the old CNAMES, so that "
-            "ProDoor reads the new one when it next starts\n");
+  EXPECT_EQ(setUp(), wrote({"PCBOARD.DAT", "CNAMES"}) +
+                         "seedconf: removed \\PRODOOR\\CONFINFO, ProDoor's copy of the old CNAMES, "
+                         "so that ProDoor reads the new one when it next starts\n");
   EXPECT_FALSE(drive.exists("PRODOOR/CONFINFO"));
   EXPECT_EQ(drive.readText("PRODOOR/FSEC"), fsec);
   EXPECT_EQ(drive.readText("PRODOOR/UPSEC"), upsec);

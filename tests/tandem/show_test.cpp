@@ -89,13 +89,16 @@ TEST(KindTest, TheNameSaysTheKindWithoutRegardToCase) {
       {"PCBNDX", "PCBNDX"},
       {"dir.lst", "DIR.LST"},
       {"BLT.LST", "BLT.LST"},
+      // The copies of USERS that a pack keeps and writes.
+      {"\\PRODOOR\\USERS.BAK", "USERS"},
+      {"users.new", "USERS"},
   };
   for (const auto& [name, expected] : cases) {
     const RecordKind* found = kindForName(name);
     ASSERT_NE(found, nullptr) << name;
     EXPECT_EQ(found->name, expected) << name;
   }
-  for (const std::string name : {"PCBNDX.1", "PCBNDX.AB", "USERS.BAK", "users/", "README"}) {
+  for (const std::string name : {"PCBNDX.1", "PCBNDX.AB", "USERS.TXT", "users/", "README"}) {
     EXPECT_EQ(kindForName(name), nullptr) << name;
   }
 }
@@ -638,8 +641,7 @@ TEST(ShowTest, RowsAlignOverTheWholeFile) {
   Bytes users;
   for (std::uint16_t r = 1; r <= 300; ++r) {
     UsersRecord user;
-    user.Name = "USER " + std::to_string(r);
-    user.TimesOn = r == 300 ? 65535 : r % 7;
+    user.Name = r == 300 ? "USER 300, WIDEST OF ALL" : "USER " + std::to_string(r);
     user.DownloadK = r == 299 ? 1234.5 : 0;
     RecordBytes<UsersRecordSize> bytes{};
     encodeUsersRecord(user, bytes);
@@ -659,7 +661,7 @@ TEST(ShowTest, RowsAlignOverTheWholeFile) {
   const std::string& header = lines[1];
   std::vector<std::size_t> columns;
   for (const char* name :
-       {"Name", "City", "SecurityLevel", "TimesOn", "LastDateOn", "LastTimeOn", "DownloadK"}) {
+       {"Name", "City", "SecurityLevel", "LastDateOn", "DownloadK", "DeleteFlag"}) {
     columns.push_back(header.find(std::string("  ") + name) + 2);
   }
   EXPECT_EQ(columns.front(), 5u);  // "#" and the three digits of record 300
@@ -674,7 +676,38 @@ TEST(ShowTest, RowsAlignOverTheWholeFile) {
     }
   }
   EXPECT_EQ(tight, std::vector<bool>(columns.size(), true));
-  EXPECT_EQ(lines[301].substr(columns[3], 5), "65535");
+  EXPECT_EQ(lines[301].substr(columns[0], 25), "\"USER 300, WIDEST OF ALL\"");
+}
+
+// USERS at a glance: each user's texts without their padding, and whether the record is marked
+// deleted, in a table narrower than the record's fields side by side, also with every text of
+// its whole width.
+TEST(ShowTest, UsersTableShowsDeletedRecordsWithinItsWidth) {
+  testing::TempDrive drive;
+  Bytes users;
+  for (const bool deleted : {false, true}) {
+    UsersRecord user;
+    user.Name = deleted ? "ALEXANDER MAXIMILIAN SMIT" : "ANN ARCHER";
+    user.City = deleted ? "SOUTH SPRINGFIELD HEIGHT" : "SPRINGFIELD";
+    user.LastDateOn = "900306";
+    user.SecurityLevel = deleted ? 0 : 20;
+    user.DeleteFlag = deleted ? 'Y' : 'N';
+    RecordBytes<UsersRecordSize> bytes{};
+    encodeUsersRecord(user, bytes);
+    users.insert(users.end(), bytes.begin(), bytes.end());
+  }
+  drive.write("USERS.BAK", users);
+  const Shown shown = show({drive.path("USERS.BAK")});
+  ASSERT_EQ(shown.code, 0) << shown.err;
+  EXPECT_EQ(shown.out,
+            drive.path("USERS.BAK") +
+                ": USERS, 2 records of 400 bytes\n"
+                "#  Name                         City                        SecurityLevel  "
+                "LastDateOn  DownloadK  DeleteFlag\n"
+                "1  \"ANN ARCHER\"                 \"SPRINGFIELD\"               20             "
+                "\"900306\"    0          \"N\"\n"
+                "2  \"ALEXANDER MAXIMILIAN SMIT\"  \"SOUTH SPRINGFIELD HEIGHT\"  0              "
+                "\"900306\"    0          \"Y\"\n");
 }
 
 // Printed a record at a time, the JSON is laid out exactly as the whole document would be: with

@@ -53,7 +53,8 @@ TEST(TandemUsersProgramTest, HelpNamesEveryOption) {
   EXPECT_NE(help.output.find("users"), std::string::npos);
   const std::vector<std::pair<std::vector<std::string>, std::vector<const char*>>> pages = {
       {{"users", "--help"},
-       {"--find", "--json", "delete", "pack", "convert-totals", "TANDEM_DRIVE"}},
+       {"--find", "--json", "delete", "pack", "list", "convert-totals", "TANDEM_DRIVE"}},
+      {{"users", "list", "--help"}, {"--find", "--json", "TANDEM_DRIVE", "tandem.env"}},
       {{"users", "convert-totals", "--help"}, {"IEEE", "MBF", "TANDEM_LOCK_TIMEOUT"}},
       {{"users", "delete", "--help"}, {"NAME", "--record", "--force", "TANDEM_PCBOARD_SYS"}},
       {{"users", "pack", "--help"}, {"--all-nodes-offline", "--force", "USERS.BAK"}},
@@ -151,6 +152,9 @@ TEST(TandemUsersProgramTest, DeleteThenPackWithEveryNodeDown) {
   ASSERT_EQ(json["users"].size(), 3u);
   EXPECT_EQ(json["users"][1]["name"], "BOB BROWN");
   EXPECT_EQ(json["users"][1]["deleted"], true);
+  // The list by its name too.
+  EXPECT_EQ(tandem(drive, {"users", "list", "--json", "--find", "o"}).output, listed.output);
+  EXPECT_EQ(tandem(drive, {"users", "list"}).output, tandem(drive, {"users"}).output);
 
   EXPECT_EQ(tandem(drive, {"users", "pack"}).exitCode, 2);
   Usernet online;
