@@ -226,6 +226,148 @@ TEST(NodesTest, ReturningCallersOnManyNodesGetOneCallsFieldsWhole) {
   EXPECT_EQ(testing::boardProblems(drive), std::vector<std::string>{});
 }
 
+// Eight nodes call at once for four returning callers whose records an earlier release wrote (IEEE
+// totals of KB), while tandem users convert-totals runs again and again and tandem users pack
+// takes out the records marked deleted, moving the callers' records. All take turns through the
+// board lock: every run goes through, each caller's record holds one node's fields whole and its
+// totals as MBF doubles of their bytes, and every other record keeps its bytes but the totals.
+TEST(NodesTest, ReturningCallersBesideConvertTotalsAndPackKeepEveryRecord) {
+  TempDrive drive;
+  constexpr int existing = 24;
+  const std::vector<int> deleted = {2, 6, 11};  // record numbers, from 1
+  const std::vector<int> callerRecords = {4, 8, 13, 20};
+  constexpr int nodes = 8;
+  constexpr int rounds = 3;
+  const Bytes ieeeToday = {0, 0, 0, 0, 0, 0x80, 0x41, 0x40};  // 35 KB
+  const Bytes ieeeDown = {0, 0, 0, 0, 0, 0x40, 0x7A, 0x40};   // 420 KB
+  const Bytes ieeeUp = {0, 0, 0, 0, 0, 0xC0, 0x62, 0x40};     // 150 KB
+  const Bytes mbfToday = {0, 0, 0, 0, 0, 0, 0x0C, 0x90};      // 35840 bytes
+  const Bytes mbfDown = {0, 0, 0, 0, 0, 0, 0x52, 0x93};       // 430080
+  const Bytes mbfUp = {0, 0, 0, 0, 0, 0, 0x16, 0x92};         // 153600
+  const auto put = [](Bytes& record, std::size_t offset, const Bytes& field) {
+    std::copy(field.begin(), field.end(), record.begin() + static_cast<std::ptrdiff_t>(offset));
+  };
+  std::vector<std::string> names;
+  std::vector<Bytes> records;
+  std::map<char, std::vector<std::pair<std::int16_t, std::string>>> entries;
+  drive.makeDirectory("PRODOOR");
+  Bytes users;
+  for (int n = 1; n <= existing; ++n) {
+    const char letter = static_cast<char>('A' + (n - 1) % 26);
+    names.push_back(std::string(1, letter) + "USER " + std::to_string(n));
+    Bytes record = testing::sampleUsersRecord(names.back());
+    put(record, 115, ieeeToday);
+    put(record, 208, ieeeDown);
+    put(record, 216, ieeeUp);
+    if (std::find(deleted.begin(), deleted.end(), n) != deleted.end()) {
+      record[107] = 0;
+      record[224] = 'Y';
+    } else {
+      entries[letter].emplace_back(static_cast<std::int16_t>(n), names.back());
+    }
+    users.insert(users.end(), record.begin(), record.end());
+    records.push_back(record);
+  }
+  drive.write("PRODOOR/USERS", users);
+  for (const auto& [letter, list] : entries) {
+    drive.write(std::string("PRODOOR/PCBNDX.") + letter, testing::indexFile(list));
+  }
+  const auto fieldsOf = [](int round, int node) {
+    ExitInfo e = testing::sampleCaller();
+    e.SecurityLevel = static_cast<std::uint16_t>(30 + round * 10 + node);
+    e.UserCity = "Town " + std::to_string(round) + "-" + std::to_string(node);
+    e.UserPassword = "Pass" + std::to_string(round) + "-" + std::to_string(node);
+    return e;
+  };
+  const ProgramOptions tool = withSettings({{"TANDEM_LOCK_TIMEOUT", "120"}});
+  std::atomic<bool> stop{false};
+  std::atomic<int> conversions{0};
+  std::atomic<int> failedTools{0};
+  ProgramOptions convert = tool;
+  convert.arguments = {"users", "convert-totals"};
+  ProgramOptions pack = tool;
+  pack.arguments = {"users", "pack", "--all-nodes-offline", "--force"};
+  std::thread converter([&] {
+    while (!stop.load()) {
+      const ProgramResult r = runOnNode(drive, "tandem", "PRODOOR", convert);
+      (r.exitCode == 0 ? conversions : failedTools).fetch_add(1);
+    }
+  });
+  for (int round = 0; round < rounds; ++round) {
+    for (int node = 0; node < nodes; ++node) {
+      const std::string dir = "NODE" + std::to_string(node + 1);
+      if (!drive.exists(dir)) {
+        drive.makeDirectory(dir);
+      }
+      ExitInfo e = fieldsOf(round, node);
+      e.UserName = names[static_cast<std::size_t>(callerRecords[node % 4] - 1)];
+      drive.write(dir + "/EXITINFO.BBS", testing::exitInfoBytes(e));
+      drive.write(dir + "/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+    }
+    std::vector<ProgramResult> results(nodes + 1);
+    std::vector<std::thread> runs;
+    for (int node = 0; node < nodes; ++node) {
+      runs.emplace_back([&, node] {
+        const std::string dir = "NODE" + std::to_string(node + 1);
+        results[static_cast<std::size_t>(node)] =
+            runOnNode(drive, "handoff", dir,
+                      withSettings({{"TANDEM_PCBOARD_SYS", "\\" + dir + "\\PCBOARD.SYS"},
+                                    {"TANDEM_LOCK_TIMEOUT", "120"}}));
+      });
+      if (node == nodes / 2) {
+        runs.emplace_back([&] { results[nodes] = runOnNode(drive, "tandem", "PRODOOR", pack); });
+      }
+    }
+    for (std::thread& run : runs) {
+      run.join();
+    }
+    for (const ProgramResult& result : results) {
+      EXPECT_EQ(result.exitCode, 0) << result.output;
+    }
+    const Bytes now = drive.read("PRODOOR/USERS");
+    ASSERT_EQ(now.size(), static_cast<std::size_t>(existing - 3) * 400);
+    std::size_t kept = 0;
+    for (int n = 1; n <= existing; ++n) {
+      if (std::find(deleted.begin(), deleted.end(), n) != deleted.end()) {
+        continue;
+      }
+      SCOPED_TRACE(names[static_cast<std::size_t>(n - 1)]);
+      const Bytes record(now.begin() + static_cast<std::ptrdiff_t>(kept) * 400,
+                         now.begin() + static_cast<std::ptrdiff_t>(kept + 1) * 400);
+      ++kept;
+      Bytes expected = records[static_cast<std::size_t>(n - 1)];
+      put(expected, 115, mbfToday);
+      put(expected, 208, mbfDown);
+      put(expected, 216, mbfUp);
+      const auto caller = std::find(callerRecords.begin(), callerRecords.end(), n);
+      if (caller != callerRecords.end()) {
+        int whose = -1;
+        const std::string city(record.begin() + 25, record.begin() + 49);
+        for (int node = static_cast<int>(caller - callerRecords.begin()); node < nodes; node += 4) {
+          if (city.starts_with("TOWN " + std::to_string(round) + "-" + std::to_string(node) +
+                               " ")) {
+            whose = node;
+          }
+        }
+        ASSERT_GE(whose, 0) << city;
+        const ExitInfo e = fieldsOf(round, whose);
+        put(expected, 25, Bytes(record.begin() + 25, record.begin() + 49));
+        std::string password = e.UserPassword.str();
+        password.resize(12, ' ');
+        put(expected, 49, testing::bytesOf(password));
+        expected[107] = static_cast<std::uint8_t>(e.SecurityLevel);
+        expected[191] = static_cast<std::uint8_t>(e.SecurityLevel);
+      }
+      EXPECT_EQ(record, expected);
+    }
+    EXPECT_EQ(testing::boardProblems(drive), std::vector<std::string>{});
+  }
+  stop = true;
+  converter.join();
+  EXPECT_GT(conversions.load(), 0);
+  EXPECT_EQ(failedTools.load(), 0);
+}
+
 class HeldLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
