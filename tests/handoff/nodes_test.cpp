@@ -34,15 +34,20 @@ using testing::TempDrive;
 
 namespace fs = std::filesystem;
 
-// A node's RemoteAccess directory, with the caller of its next door call.
-void layOutNode(const TempDrive& drive, const std::string& node, const std::string& caller) {
+// A node's RemoteAccess directory, with what RemoteAccess says of the caller of its next door call.
+void layOutNode(const TempDrive& drive, const std::string& node, const ExitInfo& exitInfo) {
   if (!drive.exists(node)) {
     drive.makeDirectory(node);
   }
-  ExitInfo exitInfo = testing::sampleCaller();
-  exitInfo.UserName = caller;
   drive.write(node + "/EXITINFO.BBS", testing::exitInfoBytes(exitInfo));
   drive.write(node + "/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+}
+
+// The same, for the sample caller under another name.
+void layOutNode(const TempDrive& drive, const std::string& node, const std::string& caller) {
+  ExitInfo exitInfo = testing::sampleCaller();
+  exitInfo.UserName = caller;
+  layOutNode(drive, node, exitInfo);
 }
 
 ProgramOptions withSettings(std::vector<std::pair<std::string, std::string>> settings) {
@@ -56,6 +61,15 @@ ProgramResult runOnNode(const TempDrive& drive, const std::string& program, cons
   options.workingDirectory = drive.path(node);
   options.environment.emplace_back("TANDEM_DRIVE", drive.root());
   return testing::runProgramBinary(testing::programPath(program), options);
+}
+
+// A door call on NODE<node + 1>, which gives ProDoor a PCBOARD.SYS of its own, waiting as long as
+// many nodes' turns at the board lock may take.
+ProgramResult doorCallOnNode(const TempDrive& drive, int node) {
+  const std::string dir = "NODE" + std::to_string(node + 1);
+  return runOnNode(drive, "handoff", dir,
+                   withSettings({{"TANDEM_PCBOARD_SYS", "\\" + dir + "\\PCBOARD.SYS"},
+                                 {"TANDEM_LOCK_TIMEOUT", "120"}}));
 }
 
 // Sixteen nodes call at once, new callers and returning ones mixed, three rounds, with the daily
@@ -86,13 +100,8 @@ TEST(NodesTest, DoorCallsStartedTogetherTakeTurnsOnOneBoard) {
     ProgramResult reset;
     std::vector<std::thread> runs;
     for (int node = 0; node < nodes; ++node) {
-      runs.emplace_back([&, node] {
-        const std::string dir = "NODE" + std::to_string(node + 1);
-        results[static_cast<std::size_t>(node)] =
-            runOnNode(drive, "handoff", dir,
-                      withSettings({{"TANDEM_PCBOARD_SYS", "\\" + dir + "\\PCBOARD.SYS"},
-                                    {"TANDEM_LOCK_TIMEOUT", "120"}}));
-      });
+      runs.emplace_back(
+          [&, node] { results[static_cast<std::size_t>(node)] = doorCallOnNode(drive, node); });
       if (round == 0 && node == nodes / 2) {
         runs.emplace_back([&] {
           reset =
@@ -167,23 +176,15 @@ TEST(NodesTest, ReturningCallersOnManyNodesGetOneCallsFieldsWhole) {
   };
   for (int round = 0; round < rounds; ++round) {
     for (int node = 0; node < nodes; ++node) {
-      const std::string dir = "NODE" + std::to_string(node + 1);
-      drive.makeDirectory(dir);
       ExitInfo e = fieldsOf(round, node);
       e.UserName = names[static_cast<std::size_t>(node % callers)];
-      drive.write(dir + "/EXITINFO.BBS", testing::exitInfoBytes(e));
-      drive.write(dir + "/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+      layOutNode(drive, "NODE" + std::to_string(node + 1), e);
     }
     std::vector<ProgramResult> results(nodes);
     std::vector<std::thread> runs;
     for (int node = 0; node < nodes; ++node) {
-      runs.emplace_back([&, node] {
-        const std::string dir = "NODE" + std::to_string(node + 1);
-        results[static_cast<std::size_t>(node)] =
-            runOnNode(drive, "handoff", dir,
-                      withSettings({{"TANDEM_PCBOARD_SYS", "\\" + dir + "\\PCBOARD.SYS"},
-                                    {"TANDEM_LOCK_TIMEOUT", "120"}}));
-      });
+      runs.emplace_back(
+          [&, node] { results[static_cast<std::size_t>(node)] = doorCallOnNode(drive, node); });
     }
     for (std::thread& run : runs) {
       run.join();
@@ -295,25 +296,15 @@ TEST(NodesTest, ReturningCallersBesideConvertTotalsAndPackKeepEveryRecord) {
   });
   for (int round = 0; round < rounds; ++round) {
     for (int node = 0; node < nodes; ++node) {
-      const std::string dir = "NODE" + std::to_string(node + 1);
-      if (!drive.exists(dir)) {
-        drive.makeDirectory(dir);
-      }
       ExitInfo e = fieldsOf(round, node);
       e.UserName = names[static_cast<std::size_t>(callerRecords[node % 4] - 1)];
-      drive.write(dir + "/EXITINFO.BBS", testing::exitInfoBytes(e));
-      drive.write(dir + "/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+      layOutNode(drive, "NODE" + std::to_string(node + 1), e);
     }
     std::vector<ProgramResult> results(nodes + 1);
     std::vector<std::thread> runs;
     for (int node = 0; node < nodes; ++node) {
-      runs.emplace_back([&, node] {
-        const std::string dir = "NODE" + std::to_string(node + 1);
-        results[static_cast<std::size_t>(node)] =
-            runOnNode(drive, "handoff", dir,
-                      withSettings({{"TANDEM_PCBOARD_SYS", "\\" + dir + "\\PCBOARD.SYS"},
-                                    {"TANDEM_LOCK_TIMEOUT", "120"}}));
-      });
+      runs.emplace_back(
+          [&, node] { results[static_cast<std::size_t>(node)] = doorCallOnNode(drive, node); });
       if (node == nodes / 2) {
         runs.emplace_back([&] { results[nodes] = runOnNode(drive, "tandem", "PRODOOR", pack); });
       }
