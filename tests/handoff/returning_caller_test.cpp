@@ -45,7 +45,19 @@ class UsersWrites final : public testing::ForwardingFileSystem {
   }
   dos::Status create(std::string_view path, dos::Handle& handle) override {
     creates += path == "\\PRODOOR\\USERS" ? 1 : 0;
-    return ForwardingFileSystem::create(path, handle);
+    const dos::Status status = ForwardingFileSystem::create(path, handle);
+    if (status.ok() && path.ends_with("PCBOARD.SYS")) {
+      pcboardSys_ = handle;
+    }
+    return status;
+  }
+  // With replacedAfterPcboardSys, the USERS locked no longer bears its name once PCBOARD.SYS is
+  // written, as after a rename over it, though no file on the disk moved.
+  bool replacedAfterPcboardSys = false;
+  dos::Status stillNamed(dos::Handle lock, std::string_view path, bool& named) override {
+    const dos::Status status = ForwardingFileSystem::stillNamed(lock, path, named);
+    named = named && !(replacedAfterPcboardSys && pcboardSysWritten_);
+    return status;
   }
   dos::Status truncate(dos::Handle handle) override {
     truncates += users_.contains(handle) ? 1 : 0;
@@ -53,6 +65,7 @@ class UsersWrites final : public testing::ForwardingFileSystem {
   }
   dos::Status close(dos::Handle handle) override {
     users_.erase(handle);
+    pcboardSysWritten_ = pcboardSysWritten_ || handle == pcboardSys_;
     return ForwardingFileSystem::close(handle);
   }
   dos::Status write(dos::Handle handle, std::span<const std::uint8_t> bytes,
@@ -70,6 +83,8 @@ class UsersWrites final : public testing::ForwardingFileSystem {
 
  private:
   std::set<dos::Handle> users_;
+  dos::Handle pcboardSys_ = -1;
+  bool pcboardSysWritten_ = false;
 };
 
 Bytes with(Bytes bytes, std::size_t offset, const Bytes& field) {
@@ -449,6 +464,23 @@ TEST_F(ReturningCallerTest, DiskThatFillsInAFieldLeavesTheRestToTheNextCall) {
                                            testing::bytesOf("CAPITAL CITY            ")),
                                       107, {90}),
                                  191, {90}));
+}
+
+// USERS found no longer the file locked when the record is to be written: no field is written,
+// and the run ends with the lock's report, so that no ProDoor starts on the record.
+TEST_F(ReturningCallerTest, UsersNoLongerTheOneLockedGetsNoField) {
+  layOutUsers(testing::sampleUsersRecord());
+  ExitInfo caller = testing::sampleCaller();
+  caller.SecurityLevel = 90;
+  setCaller(caller);
+  testing::TestMachine& m = fresh();
+  UsersWrites files(m.files);
+  files.replacedAfterPcboardSys = true;
+  handoff = std::make_unique<Handoff>(dos::Machine{files, m.console, m.clock});
+  EXPECT_EQ(m.run([&] { handoff->run(); }), 33) << console();
+  EXPECT_TRUE(endsWithReport(33)) << console();
+  EXPECT_EQ(files.writes, std::vector<UsersWrites::Write>{});
+  EXPECT_EQ(drive.read("PRODOOR/USERS"), users);
 }
 
 // A caller's record that a new call does not find (a name of a deleted record) is never written:
