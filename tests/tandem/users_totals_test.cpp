@@ -279,5 +279,35 @@ TEST(UsersTotalsTest, UsersReplacedMeanwhileGetsNoTotal) {
   }
 }
 
+// The USERS locked found no longer bearing its name once locked, on a file system that would
+// not refuse the file by itself: no total is written, and the run ends with the lock's report.
+TEST(UsersTotalsTest, UsersNoLongerTheOneLockedGetsNoTotal) {
+  class Renamed final : public testing::ForwardingFileSystem {
+   public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    int writes = 0;
+    dos::Status stillNamed(dos::Handle lock, std::string_view path, bool& named) override {
+      const dos::Status status = ForwardingFileSystem::stillNamed(lock, path, named);
+      named = false;
+      return status;
+    }
+    dos::Status write(dos::Handle handle, std::span<const std::uint8_t> bytes,
+                      std::size_t& put) override {
+      ++writes;
+      return ForwardingFileSystem::write(handle, bytes, put);
+    }
+  };
+  TempDrive drive;
+  drive.makeDirectory("PRODOOR");
+  const Bytes before = usersWith({{Ieee5, Ieee420, Zero}});
+  drive.write("PRODOOR/USERS", before);
+  testing::TestMachine machine(drive);
+  Renamed files(machine.files);
+  EXPECT_EQ(machine.run([&] { (void)convertTotals(files, machine.console); }), 33);
+  EXPECT_TRUE(testing::endsWithReport(machine.text(), 33)) << machine.text();
+  EXPECT_EQ(files.writes, 0);
+  EXPECT_EQ(drive.read("PRODOOR/USERS"), before);
+}
+
 }  // namespace
 }  // namespace tandem::tool
