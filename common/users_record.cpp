@@ -125,4 +125,36 @@ StoredTotal storedTotal(std::span<const std::uint8_t, UsersTotalSize> bytes) {
   return {TotalEncoding::Unknown, 0};
 }
 
+namespace {
+// HANDOFF counted in kilobytes, ProDoor counts in bytes.
+constexpr double BytesPerKb = 1024;
+}  // namespace
+
+std::vector<UsersFieldChange> changedFields(std::span<const std::uint8_t, UsersRecordSize> stored,
+                                            std::span<const std::uint8_t, UsersRecordSize> fresh,
+                                            std::span<const UsersField> fields) {
+  std::vector<UsersFieldChange> changes;
+  for (const UsersField& field : fields) {
+    const auto now = stored.subspan(field.offset, field.size);
+    const auto then = fresh.subspan(field.offset, field.size);
+    if (!std::equal(now.begin(), now.end(), then.begin())) {
+      changes.push_back({field, std::vector<std::uint8_t>(then.begin(), then.end())});
+    }
+  }
+  return changes;
+}
+
+std::vector<UsersFieldChange> ieeeTotalChanges(
+    std::span<const std::uint8_t, UsersRecordSize> stored) {
+  std::vector<UsersFieldChange> changes;
+  for (const UsersField& field : UsersTotalFields) {
+    const StoredTotal total = storedTotal(stored.subspan(field.offset).first<UsersTotalSize>());
+    if (total.encoding == TotalEncoding::Ieee) {
+      const RecordBytes<MbfDoubleSize> bytes = mbfDouble(total.value * BytesPerKb);
+      changes.push_back({field, std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
+    }
+  }
+  return changes;
+}
+
 }  // namespace tandem

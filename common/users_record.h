@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tandem {
 
 // The PCBoard USERS file: 400-byte records, one per user, no header; record n (from 1) starts at
-// byte (n - 1) x 400. HANDOFF appends records; MIDNITE rewrites each one in place.
+// byte (n - 1) x 400. HANDOFF appends records and writes fields of a returning caller's in place;
+// MIDNITE rewrites each one's day's total in place.
 inline constexpr std::size_t UsersRecordSize = 400;
 
 // The transfer totals: DownloadK, the day's downloads, which MIDNITE zeroes; TotalDownloadK, all
@@ -101,6 +103,55 @@ struct UsersRecord {
   std::uint16_t ReservedWord1 = 0;
   std::uint16_t ReservedWord2 = 0;
 };
+
+// A field of the record: where it starts and how many bytes it holds.
+struct UsersField {
+  std::size_t offset;
+  std::size_t size;
+};
+
+// The fields of a caller's record that RemoteAccess keeps, which the caller or the sysop changes
+// there and ProDoor only reads: HANDOFF writes them again from EXITINFO.BBS at every door call of
+// a returning caller. Every other field is ProDoor's (its transfer counts and totals, the dates,
+// times and minutes of the last call, expert mode, protocol, conferences and message pointers),
+// PCBoard's (the comments, the registration's expiry, the delete flag, the reserved bytes) or the
+// caller's name, which found the record; a door call leaves them as they are.
+inline constexpr UsersField UsersCityField{25, 24};
+inline constexpr UsersField UsersPasswordField{49, 12};
+inline constexpr UsersField UsersBusinessPhoneField{61, 13};
+inline constexpr UsersField UsersHomePhoneField{74, 13};
+inline constexpr UsersField UsersSecurityField{UsersSecurityOffset, 1};
+inline constexpr UsersField UsersTimesOnField{108, 2};
+inline constexpr UsersField UsersPageLengthField{110, 1};
+inline constexpr UsersField UsersExpiredSecurityField{UsersExpiredSecurityOffset, 1};
+inline constexpr std::array<UsersField, 8> RemoteAccessFields = {
+    UsersCityField,     UsersPasswordField, UsersBusinessPhoneField, UsersHomePhoneField,
+    UsersSecurityField, UsersTimesOnField,  UsersPageLengthField,    UsersExpiredSecurityField,
+};
+
+// The three transfer totals, in offset order.
+inline constexpr std::array<UsersField, 3> UsersTotalFields = {
+    UsersField{UsersDownloadKOffset, UsersTotalSize},
+    UsersField{UsersTotalDownloadKOffset, UsersTotalSize},
+    UsersField{UsersTotalUploadKOffset, UsersTotalSize},
+};
+
+// New bytes for one field of a record, to be written by themselves.
+struct UsersFieldChange {
+  UsersField field;
+  std::vector<std::uint8_t> bytes;
+};
+
+// Each of fields whose bytes in stored differ from those in fresh, with fresh's bytes.
+std::vector<UsersFieldChange> changedFields(std::span<const std::uint8_t, UsersRecordSize> stored,
+                                            std::span<const std::uint8_t, UsersRecordSize> fresh,
+                                            std::span<const UsersField> fields);
+
+// Each total of stored that HANDOFF of an earlier release wrote, an IEEE double of kilobytes, as
+// the MBF double of the same amount in bytes that ProDoor reads. A total of any other form stays:
+// an MBF one is ProDoor's count, and one of no form known is nobody's to guess at.
+std::vector<UsersFieldChange> ieeeTotalChanges(
+    std::span<const std::uint8_t, UsersRecordSize> stored);
 
 // Sets every one of the 400 bytes.
 void encodeUsersRecord(const UsersRecord& record, std::span<std::uint8_t, UsersRecordSize> bytes);

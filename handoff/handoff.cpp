@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/banner.h"
 #include "common/dos/files/host_failure.h"
+#include "common/dos/files/record_field_writer.h"
 #include "common/dos/files/record_file.h"
 #include "common/dos/run/program.h"
 #include "common/node_setting.h"
@@ -41,6 +44,8 @@ void Handoff::run() {
   if (!callerLocated || indexRebuilt) {
     writeUsersRecord();
     addCallerToIndex();
+  } else {
+    updateUsersRecord();
   }
   writeCallerLog();
   writeRaLog();
@@ -274,6 +279,43 @@ void Handoff::writeUsersRecord() {
   encodeUsersRecord(buildUsersRecord(exitInfo, pcbSys), record);
   must(users.write(record));
   must(users.close());
+  console.writeLine();
+}
+
+void Handoff::updateUsersRecord() {
+  const RecordBytes<UsersRecordSize>& stored = locatedRecord_;
+  RecordBytes<UsersRecordSize> fresh{};
+  encodeUsersRecord(buildUsersRecord(exitInfo, pcbSys), fresh);
+  // RemoteAccess 2.x leaves the password empty where it keeps only a check number of it, or
+  // keeps no password at all: the record's password is then the one there is.
+  const bool passwordKept =
+      exitInfo.Layout == RaVersion::V2 && exitInfo.UserPassword.view().empty();
+  std::vector<UsersField> fields;
+  for (const UsersField& field : RemoteAccessFields) {
+    if (!(passwordKept && field.offset == UsersPasswordField.offset)) {
+      fields.push_back(field);
+    }
+  }
+  std::vector<UsersFieldChange> changes = changedFields(stored, fresh, fields);
+  for (UsersFieldChange& total : ieeeTotalChanges(stored)) {
+    changes.push_back(std::move(total));
+  }
+  if (changes.empty()) {
+    return;
+  }
+  dos::Console& console = machine_.console;
+  console.writeLine("Processing USERS File...");
+  console.writeLine("   Updating USERS File...");
+  boardLock_.mustStillHold();
+  // ProDoor writes its caller's whole record in place, without a lock: each field goes by itself,
+  // so whatever ProDoor wrote meanwhile keeps every byte but these fields'.
+  for (const UsersFieldChange& change : changes) {
+    dos::RecordFieldWriter field(machine_.files, UsersRecordSize, change.field.offset,
+                                 change.field.size);
+    must(field.open(UsersPath));
+    must(field.write(callerRecordNumber - 1, change.bytes));
+    must(field.close());
+  }
   console.writeLine();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +11,9 @@
 #include "common/dos/files/record_file.h"
 #include "common/dos/files/text_file.h"
 #include "common/dos/run/program.h"
+#include "common/fields.h"
 #include "common/remote_access.h"
+#include "common/users_record.h"
 #include "paths.h"
 #include "pcboard_sys.h"
 
@@ -61,6 +64,11 @@ class Handoff {
   void rebuildIndexSet();
   void writePcboardSys();
   void writeUsersRecord();
+  // A returning caller's record: the fields RemoteAccess keeps written again from EXITINFO.BBS,
+  // each by itself and only where its bytes differ, and totals of an earlier release rewritten in
+  // ProDoor's form. Every other byte is ProDoor's and stays; a call that changes nothing writes
+  // nothing.
+  void updateUsersRecord();
   // Writes the caller's new index entry, once the USERS record it names is on disk, so that no
   // entry ever names a record that is not there.
   void addCallerToIndex();
@@ -112,8 +120,11 @@ class Handoff {
   // says why, and places the caller by what it held.
   void rebuildIndexFile(char letter, const std::string& key, dos::RecordFile& index,
                         IndexFileState state);
-  // Whether USERS record number holds name, as a whole record.
+  // Whether USERS record number holds name, as a whole record; when it does, it is kept as the
+  // caller's.
   bool usersRecordHolds(std::int16_t number, const std::string& name);
+  // The caller's record as the index step read it, for the update of a returning caller.
+  void keepLocatedRecord(std::span<const std::uint8_t> record);
   // A plain search of the USERS names: the caller's record number, and how many names of letter
   // USERS holds. The count is whole only when the caller was not found: the search stops there.
   struct UsersScan {
@@ -134,6 +145,8 @@ class Handoff {
   dos::BoardLock boardLock_;
   // The index file that gets the caller's new entry once the USERS record is written.
   std::optional<char> pendingIndexLetter_;
+  // The record of USERS that the index step found the caller in, as it read it.
+  RecordBytes<UsersRecordSize> locatedRecord_{};
 };
 
 // The CALLER log that ProDoor keeps on a node: the CALLER path with the node number appended, as

@@ -202,7 +202,15 @@ bool Handoff::usersRecordHolds(std::int16_t number, const std::string& name) {
   must(users.read(record));
   must(users.close());
   // A deleted user's record is nobody's: a caller of that name is a new caller.
-  return usersName(record) == name && !usersRecordDeleted(record);
+  if (usersName(record) != name || usersRecordDeleted(record)) {
+    return false;
+  }
+  keepLocatedRecord(record);
+  return true;
+}
+
+void Handoff::keepLocatedRecord(std::span<const std::uint8_t> record) {
+  std::copy_n(record.begin(), UsersRecordSize, locatedRecord_.begin());
 }
 
 // A caller whose initial has no index file is known by the USERS names alone.
@@ -264,6 +272,7 @@ void Handoff::rebuildIndexFile(char letter, const std::string& key, dos::RecordF
     if (indexLetter(name) == letter && !usersRecordDeleted(record)) {
       if (!found && name == key) {
         found = static_cast<std::int16_t>(number);
+        keepLocatedRecord(record);
       }
       writeEntry(fresh, static_cast<std::int16_t>(number), name);
     }
@@ -297,6 +306,7 @@ Handoff::UsersScan Handoff::scanUsersFile(const std::string& key, std::optional<
     const std::string_view name = usersName(record);
     if (name == key) {
       scan.found = static_cast<std::int16_t>(number);
+      keepLocatedRecord(record);
     }
     if (letter && indexLetter(name) == letter) {
       ++scan.letterNames;

@@ -12,6 +12,11 @@ Finds or adds the caller in \PRODOOR\USERS and the index PCBNDX.A-Z, and writes
 \PRODOOR\PCBOARD.SYS, the caller's USERS record, and entries in \PRODOOR\CALLER
 and RA.LOG. Other arguments are ignored.
 
+A returning caller's record gets the fields RemoteAccess keeps (city, password
+but an empty one of 2.x, phones, security level, times on, page length) where
+they differ, each by itself; totals an earlier release wrote as IEEE doubles of
+KB become MBF doubles of their bytes. Every other field is ProDoor's and stays.
+
 RemoteAccess 1.x and 2.00 to 2.5x are served, each file's layout told by its
 size: EXITINFO.BBS of 476 to 2362 bytes is 1.x's (QuickBBS writes it too), of
 2363 bytes 2.x's; CONFIG.RA of 3186 bytes is 1.x's, of 6331 2.x's, whose COM

@@ -53,7 +53,7 @@ constexpr const char* Commands =
     "  tandem show FILE...        decode a board file and print its fields, or its lines\n"
     "  tandem check [FOLDER...]   examine the board as ProDoor will find it\n"
     "  tandem reindex             rebuild PCBNDX.A to PCBNDX.Z from USERS\n"
-    "  tandem users               list the users (users delete, users pack change them)\n"
+    "  tandem users               list the users (delete, pack, convert-totals)\n"
     "  tandem nodes               show who is on which node (nodes --clear N)\n"
     "Run tandem --help, or tandem COMMAND --help, for more.\n";
 
@@ -62,7 +62,8 @@ constexpr const char* Commands =
 int main(int argc, char** argv) try {
   CLI::App app(
       "tandem: show the PCBoard files of a TANDEM board, check the board, rebuild its user "
-      "index, list, delete and pack its users, and show who is on which node.",
+      "index, list, delete and pack its users, rewrite their totals of earlier releases, and "
+      "show who is on which node.",
       "tandem");
   std::string version = versionLine("tandem");
   version.pop_back();  // CLI11 ends the line itself
@@ -166,7 +167,8 @@ int main(int argc, char** argv) try {
   CLI::App* users = app.add_subcommand(
       "users",
       "List the users of USERS under the board lock: record number, name, city, last date on, "
-      "security and whether the record is marked deleted. With delete or pack, change them.");
+      "security and whether the record is marked deleted. With delete, pack or convert-totals, "
+      "change them.");
   users->add_option("--find", listOptions.find, "only the users whose names hold TEXT, in any case")
       ->type_name("TEXT");
   users->add_flag("--json", listOptions.json, "print JSON, an object per user, for scripts");
@@ -209,6 +211,15 @@ int main(int argc, char** argv) try {
   pack->add_flag("--force", packOptions.force,
                  "pack even when a node's PCBOARD.SYS names a record that moves");
   pack->footer(Settings);
+
+  CLI::App* convert = users->add_subcommand(
+      "convert-totals",
+      "Rewrite every transfer total (USERS offsets 115, 208 and 216) that handoff before this "
+      "release wrote, an IEEE double of KB, which ProDoor reads as about 0, as the MBF double of "
+      "the same amount in bytes that ProDoor reads, under the board lock; each total by itself, "
+      "every other byte as it is. A door call does the same for its caller; this does it for "
+      "the users who have not called since.");
+  convert->footer(Settings);
 
   // CLI11 would say only that a command is required: the commands are shown, and a word that is
   // no command is named.
@@ -294,6 +305,8 @@ int main(int argc, char** argv) try {
     } else if (remove->parsed()) {
       deleteOptions.pcboardSys = dos::setting("TANDEM_PCBOARD_SYS");
       code = tool::deleteUser(host.machine().files, host.console(), deleteOptions);
+    } else if (convert->parsed()) {
+      code = tool::convertTotals(host.machine().files, host.console());
     } else if (pack->parsed()) {
       packOptions.pcboardSys = dos::setting("TANDEM_PCBOARD_SYS");
       code = tool::packUsers(host.machine().files, host.console(), packOptions);

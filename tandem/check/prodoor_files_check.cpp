@@ -331,7 +331,9 @@ class ProdoorFilesCheck {
       std::string what = quotedName(name) +
                          " holds transfer totals as IEEE doubles of KB, as handoff before this "
                          "release wrote them: ProDoor reads them as about 0 and stores its own "
-                         "count over them at the caller's next transfer";
+                         "count over them at the caller's next transfer, unless handoff rewrites "
+                         "them first, at the caller's next door call; tandem users "
+                         "convert-totals rewrites them now";
       if (today.encoding == TotalEncoding::Ieee && today.value < 0) {
         what +=
             "; the day's total below zero stops ProDoor at the caller's sign-on until "

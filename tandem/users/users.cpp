@@ -5,11 +5,13 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "common/board_paths.h"
 #include "common/dos/files/board_lock.h"
+#include "common/dos/files/record_field_writer.h"
 #include "common/dos/files/record_file.h"
 #include "common/dos/files/replacement.h"
 #include "common/dos/screen/cp437.h"
@@ -532,6 +534,70 @@ int listUsers(dos::FileSystem& files, dos::Console& out, dos::Console& progress,
     text += plural(whole, "user") + ", " + std::to_string(deleted) + " marked deleted\n";
   }
   out.write(text);
+  return Clean;
+}
+
+int convertTotals(dos::FileSystem& files, dos::Console& out) {
+  constexpr std::string_view nothing = "no total was rewritten";
+  dos::BoardLock lock(files, out);
+  if (const auto refused = lockForWriting(lock, files, out, nothing)) {
+    return *refused;
+  }
+  dos::RecordFile users(files, UsersRecordSize);
+  std::int64_t records = 0;
+  if (const dos::Status opened = users.open(UsersPath); !opened.ok()) {
+    out.write(std::string(UsersPath) + ": cannot be read (" + describe(opened) + "); " +
+              std::string(nothing) + "\n");
+    return CouldNotRead;
+  }
+  must(users.recordCount(records));
+  // A USERS put in the place of the one locked is not the one these totals are read from.
+  lock.mustStillHold();
+  // ProDoor on a node writes its caller's whole record in place without a lock: each total goes
+  // by itself, so that every other byte ProDoor wrote meanwhile stays. One writer for each of the
+  // three, opened at its first total.
+  std::array<std::optional<dos::RecordFieldWriter>, UsersTotalFields.size()> writers;
+  std::size_t recordsRewritten = 0;
+  std::size_t totals = 0;
+  std::span<const std::uint8_t> record;
+  for (std::int64_t r = 0; r < records; ++r) {
+    must(users.readView(record));
+    const std::vector<UsersFieldChange> changes = ieeeTotalChanges(record.first<UsersRecordSize>());
+    recordsRewritten += changes.empty() ? 0 : 1;
+    for (const UsersFieldChange& change : changes) {
+      const auto at =
+          static_cast<std::size_t>(std::find_if(UsersTotalFields.begin(), UsersTotalFields.end(),
+                                                [&](const UsersField& field) {
+                                                  return field.offset == change.field.offset;
+                                                }) -
+                                   UsersTotalFields.begin());
+      if (!writers[at]) {
+        writers[at].emplace(files, UsersRecordSize, change.field.offset, change.field.size);
+        must(writers[at]->open(UsersPath));
+      }
+      must(writers[at]->write(r, change.bytes));
+      ++totals;
+    }
+  }
+  for (std::optional<dos::RecordFieldWriter>& writer : writers) {
+    if (writer) {
+      must(writer->close());
+    }
+  }
+  must(users.close());
+  // Every total went to the file locked, whatever its name became meanwhile.
+  lock.mustStillHold();
+  lock.release();
+  if (totals == 0) {
+    out.write("No record of " + std::string(UsersPath) +
+              " holds transfer totals as IEEE doubles of KB: nothing to rewrite (" +
+              plural(static_cast<std::size_t>(records), "record") + ").\n");
+    return Clean;
+  }
+  out.write("Rewrote " + plural(totals, "transfer total") + " of " +
+            plural(recordsRewritten, "record") + " of " + std::string(UsersPath) +
+            " (IEEE doubles of KB, as handoff wrote them before) as MBF doubles of the same "
+            "amount in bytes, as ProDoor reads them.\n");
   return Clean;
 }
 

@@ -20,6 +20,13 @@ struct ListOptions {
 int listUsers(dos::FileSystem& files, dos::Console& out, dos::Console& progress,
               const ListOptions& options);
 
+// tandem users convert-totals: every transfer total that HANDOFF of an earlier release wrote, an
+// IEEE double of KB, rewritten as the MBF double of the same amount in bytes that ProDoor reads,
+// each total by itself, under the board lock; what a returning caller's door call does for that
+// caller. Gives 0 when done or when there is nothing to rewrite, 2 when USERS cannot be read or
+// written; a failed write ends the run with the run-time error report.
+int convertTotals(dos::FileSystem& files, dos::Console& out);
+
 // What tandem users delete and pack are told: the nodes' PCBOARD.SYS are found as tandem check
 // finds them, from the TANDEM_PCBOARD_SYS setting and the folders under the drive's root.
 struct DeleteOptions {

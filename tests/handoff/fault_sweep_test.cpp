@@ -33,6 +33,8 @@ struct Scenario {
   std::map<std::string, Bytes> files;
   // RemoteAccess 2.x's EXITINFO.BBS, CONFIG.RA and MODEM.RA in place of 1.x's files.
   bool secondLayout = false;
+  // The call writes fields of the returning caller's record.
+  bool updatesRecord = false;
 };
 
 // gtest names a failing case by this.
@@ -42,16 +44,57 @@ void PrintTo(const Scenario& scenario, std::ostream* out) {
 
 const Bytes EarlierLog = testing::bytesOf("earlier entry\r\n");
 
+// The sample caller's record as an earlier release wrote it, the totals IEEE doubles of KB, since
+// when the sysop changed the caller's level, and the caller the password, city and screen length
+// in RemoteAccess: a door call writes most of the fields RemoteAccess keeps, and the totals.
+Bytes staleSampleRecord() {
+  Bytes record = testing::sampleUsersRecord();
+  const Bytes city = testing::bytesOf("ELSEWHERE               ");
+  std::copy(city.begin(), city.end(), record.begin() + 25);
+  const Bytes password = testing::bytesOf("OldPassword ");
+  std::copy(password.begin(), password.end(), record.begin() + 49);
+  record[107] = 10;
+  record[108] = 5;
+  record[110] = 23;
+  record[191] = 10;
+  const Bytes today = {0, 0, 0, 0, 0, 0x80, 0x41, 0x40};  // 35 KB
+  const Bytes down = {0, 0, 0, 0, 0, 0x40, 0x7A, 0x40};   // 420 KB
+  const Bytes up = {0, 0, 0, 0, 0, 0xC0, 0x62, 0x40};     // 150 KB
+  std::copy(today.begin(), today.end(), record.begin() + 115);
+  std::copy(down.begin(), down.end(), record.begin() + 208);
+  std::copy(up.begin(), up.end(), record.begin() + 216);
+  return record;
+}
+
 std::vector<Scenario> scenarios() {
   const Bytes users = usersFile({"OTHER", "SAMPLE USER", "SOMEONE"});
+  const Bytes upToDate = testing::sampleUsersFile({"OTHER", "SAMPLE USER", "SOMEONE"});
+  Bytes stale = upToDate;
+  const Bytes record = staleSampleRecord();
+  std::copy(record.begin(), record.end(), stale.begin() + 400);
   return {
       {"ReturningCaller",
        "Sample User",
-       {{"PRODOOR/USERS", users},
+       {{"PRODOOR/USERS", upToDate},
         {"PRODOOR/PCBNDX.S", indexFile({{3, "SOMEONE"}, {2, "SAMPLE USER"}})},
         {"PRODOOR/PCBNDX.O", indexFile({{1, "OTHER"}})},
         {"PRODOOR/CALLER", EarlierLog},
         {"RA/RA.LOG", EarlierLog}}},
+      {"ReturningCallerUpdated",
+       "Sample User",
+       {{"PRODOOR/USERS", stale},
+        {"PRODOOR/PCBNDX.S", indexFile({{3, "SOMEONE"}, {2, "SAMPLE USER"}})},
+        {"PRODOOR/CALLER", EarlierLog},
+        {"RA/RA.LOG", EarlierLog}},
+       false,
+       true},
+      {"ReturningCallerUpdatedFromTheSecondLayout",
+       "Sample User",
+       {{"PRODOOR/USERS", stale},
+        {"PRODOOR/PCBNDX.S", indexFile({{3, "SOMEONE"}, {2, "SAMPLE USER"}})},
+        {"PRODOOR/CALLER", EarlierLog}},
+       true,
+       true},
       {"NewCaller",
        "Stranger Here",
        {{"PRODOOR/USERS", users},
@@ -62,7 +105,9 @@ std::vector<Scenario> scenarios() {
        "Sample User",
        {{"PRODOOR/USERS", users},
         {"PRODOOR/PCBNDX.S", indexFile({{3, "SAMPLE USER"}, {3, "SOMEONE"}})},
-        {"PRODOOR/CALLER", EarlierLog}}},
+        {"PRODOOR/CALLER", EarlierLog}},
+       false,
+       true},
       {"MissingIndexFile",
        "Stranger Here",
        {{"PRODOOR/USERS", users},
@@ -107,6 +152,20 @@ void layOut(const TempDrive& drive, const Scenario& scenario) {
 
 bool startsWith(const Bytes& bytes, const Bytes& prefix) {
   return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+// The offsets of the first before.size() bytes of now that are neither before's nor done's: what
+// a door call stopped part of the way may leave of a file it rewrites in place is, byte for byte,
+// the file before it or the file a whole call leaves.
+std::vector<std::size_t> neitherBeforeNorDone(const Bytes& now, const Bytes& before,
+                                              const Bytes& done) {
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (i >= now.size() || (now[i] != before[i] && (i >= done.size() || now[i] != done[i]))) {
+      offsets.push_back(i);
+    }
+  }
+  return offsets;
 }
 
 std::string keyOf(std::string name) {
@@ -200,6 +259,8 @@ TEST_P(FaultSweepTest, EveryCallFailingOrKilledKeepsTheBoardWhole) {
   const auto& scenario = std::get<0>(GetParam());
   const auto& fault = std::get<1>(GetParam());
   std::size_t calls = 0;
+  // What a whole door call leaves in USERS: a returning caller's record brought up to date.
+  Bytes usersDone;
   {
     TempDrive drive;
     layOut(drive, scenario);
@@ -207,6 +268,10 @@ TEST_P(FaultSweepTest, EveryCallFailingOrKilledKeepsTheBoardWhole) {
     Handoff handoff(machine.machine());
     ASSERT_EQ(machine.run([&] { handoff.run(); }), 0) << machine.text();
     calls = machine.files.calls().size();
+    usersDone = drive.read("PRODOOR/USERS");
+    if (scenario.files.contains("PRODOOR/USERS")) {
+      EXPECT_EQ(startsWith(usersDone, scenario.files.at("PRODOOR/USERS")), !scenario.updatesRecord);
+    }
   }
   ASSERT_GT(calls, 10U);
 
@@ -241,13 +306,19 @@ TEST_P(FaultSweepTest, EveryCallFailingOrKilledKeepsTheBoardWhole) {
       }
     }
     SCOPED_TRACE("after call " + std::to_string(number));
-    // No USERS record and no log text that stood there before is lost or altered.
+    // No USERS record and no log text that stood there before is lost or altered; of a
+    // returning caller's record, each byte is the one before or the one the call writes.
     for (const auto& [path, bytes] : scenario.files) {
       if (path.find("PCBNDX") != std::string::npos) {
         continue;  // an index is rebuilt from USERS; its agreement is checked below
       }
       ASSERT_TRUE(drive.exists(path)) << path;
-      EXPECT_TRUE(startsWith(drive.read(path), bytes)) << path;
+      if (path == "PRODOOR/USERS") {
+        EXPECT_EQ(neitherBeforeNorDone(drive.read(path), bytes, usersDone),
+                  std::vector<std::size_t>{});
+      } else {
+        EXPECT_TRUE(startsWith(drive.read(path), bytes)) << path;
+      }
     }
 
     // The next door call goes through on whatever the failed one left, and hands the caller
@@ -260,7 +331,11 @@ TEST_P(FaultSweepTest, EveryCallFailingOrKilledKeepsTheBoardWhole) {
     EXPECT_EQ(testing::usersNameAt(drive, testing::pcboardSysRecordNumber(pcboardSys)),
               keyOf(scenario.caller));
     if (scenario.files.contains("PRODOOR/USERS")) {
-      EXPECT_TRUE(startsWith(drive.read("PRODOOR/USERS"), scenario.files.at("PRODOOR/USERS")));
+      const Bytes users = drive.read("PRODOOR/USERS");
+      const std::size_t before = scenario.files.at("PRODOOR/USERS").size();
+      ASSERT_GE(users.size(), before);
+      EXPECT_TRUE(
+          std::equal(users.begin(), users.begin() + static_cast<long>(before), usersDone.begin()));
     }
     // Every user of the caller's letter is indexed again, not only the caller: an index file
     // that a failure cut short is never taken for the whole index.

@@ -12,6 +12,7 @@ namespace {
 using testing::Bytes;
 using testing::indexFile;
 using testing::pcboardSysRecordNumber;
+using testing::sampleUsersFile;
 using testing::usersFile;
 
 const std::string SampleKey = "SAMPLE USER";
@@ -139,7 +140,7 @@ TEST_F(IndexTest, IndexThatDisagreesWithUsersIsRebuiltBeforeItIsBelieved) {
     std::string lines;
     std::int16_t number;
   };
-  const Bytes users = usersFile({"SMITH", "STONE", SampleKey});
+  const Bytes users = sampleUsersFile({"SMITH", "STONE", SampleKey});
   const Bytes rebuilt = indexFile({{1, "SMITH"}, {2, "STONE"}, {3, SampleKey}});
   const Case cases[] = {
       {"entry names another user's record", indexFile({{1, "SMITH"}, {2, SampleKey}}),
@@ -234,7 +235,7 @@ TEST_F(IndexTest, IndexFileThatCannotBeOpenedIsAnError) {
 // A removed index file is written afresh from USERS: the entries of its letter, numbered by their
 // place in USERS, then the caller is looked up as usual and never given a second record.
 TEST_F(IndexTest, MissingIndexFileIsRecreatedFromUsers) {
-  Bytes users = usersFile({"SMITH", "JONES", SampleKey, "sanders", "S", "STEVE"});
+  Bytes users = sampleUsersFile({"SMITH", "JONES", SampleKey, "sanders", "S", "STEVE"});
   users.resize(users.size() + 100, 't');  // an incomplete tail is no record
   drive.write("PRODOOR/USERS", users);
   const Bytes otherIndex = indexFile({{2, "JONES"}});
@@ -369,7 +370,7 @@ TEST_F(IndexTest, CallsStayFewAtTheFormatsLimits) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> users(names.begin(), names.begin() + (c.users - 1));
     users.push_back(SampleKey);
-    drive.write("PRODOOR/USERS", usersFile(users));
+    drive.write("PRODOOR/USERS", sampleUsersFile(users));
     drive.remove("PRODOOR/PCBNDX.S");
     if (c.indexPresent) {
       drive.write("PRODOOR/PCBNDX.S", indexFile(entries));
@@ -474,7 +475,7 @@ TEST_F(IndexTest, DeletedRecordIsNeverFoundByName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Bytes users = withDeleted(usersFile(c.names), 2);
+    const Bytes users = withDeleted(sampleUsersFile(c.names), 2);
     drive.write("PRODOOR/USERS", users);
     if (c.index) {
       drive.write("PRODOOR/PCBNDX.S", *c.index);

@@ -95,7 +95,7 @@ TEST_F(IndexLimitTest, LetterFileWrittenAfreshOverTwoRecordsOfTheNameGivesTheFir
     SCOPED_TRACE(c.name);
     drive.remove("PRODOOR");
     drive.makeDirectory("PRODOOR");
-    drive.write("PRODOOR/USERS", usersFile(names));
+    drive.write("PRODOOR/USERS", testing::sampleUsersFile(names));
     drive.write("PRODOOR/PCBNDX.S", Bytes{});
     c.spoil();
     const Bytes users = drive.read("PRODOOR/USERS");

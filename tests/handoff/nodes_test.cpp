@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -33,15 +34,20 @@ using testing::TempDrive;
 
 namespace fs = std::filesystem;
 
-// A node's RemoteAccess directory, with the caller of its next door call.
-void layOutNode(const TempDrive& drive, const std::string& node, const std::string& caller) {
+// A node's RemoteAccess directory, with what RemoteAccess says of the caller of its next door call.
+void layOutNode(const TempDrive& drive, const std::string& node, const ExitInfo& exitInfo) {
   if (!drive.exists(node)) {
     drive.makeDirectory(node);
   }
-  ExitInfo exitInfo = testing::sampleCaller();
-  exitInfo.UserName = caller;
   drive.write(node + "/EXITINFO.BBS", testing::exitInfoBytes(exitInfo));
   drive.write(node + "/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+}
+
+// The same, for the sample caller under another name.
+void layOutNode(const TempDrive& drive, const std::string& node, const std::string& caller) {
+  ExitInfo exitInfo = testing::sampleCaller();
+  exitInfo.UserName = caller;
+  layOutNode(drive, node, exitInfo);
 }
 
 ProgramOptions withSettings(std::vector<std::pair<std::string, std::string>> settings) {
@@ -55,6 +61,15 @@ ProgramResult runOnNode(const TempDrive& drive, const std::string& program, cons
   options.workingDirectory = drive.path(node);
   options.environment.emplace_back("TANDEM_DRIVE", drive.root());
   return testing::runProgramBinary(testing::programPath(program), options);
+}
+
+// A door call on NODE<node + 1>, which gives ProDoor a PCBOARD.SYS of its own, waiting as long as
+// many nodes' turns at the board lock may take.
+ProgramResult doorCallOnNode(const TempDrive& drive, int node) {
+  const std::string dir = "NODE" + std::to_string(node + 1);
+  return runOnNode(drive, "handoff", dir,
+                   withSettings({{"TANDEM_PCBOARD_SYS", "\\" + dir + "\\PCBOARD.SYS"},
+                                 {"TANDEM_LOCK_TIMEOUT", "120"}}));
 }
 
 // Sixteen nodes call at once, new callers and returning ones mixed, three rounds, with the daily
@@ -85,13 +100,8 @@ TEST(NodesTest, DoorCallsStartedTogetherTakeTurnsOnOneBoard) {
     ProgramResult reset;
     std::vector<std::thread> runs;
     for (int node = 0; node < nodes; ++node) {
-      runs.emplace_back([&, node] {
-        const std::string dir = "NODE" + std::to_string(node + 1);
-        results[static_cast<std::size_t>(node)] =
-            runOnNode(drive, "handoff", dir,
-                      withSettings({{"TANDEM_PCBOARD_SYS", "\\" + dir + "\\PCBOARD.SYS"},
-                                    {"TANDEM_LOCK_TIMEOUT", "120"}}));
-      });
+      runs.emplace_back(
+          [&, node] { results[static_cast<std::size_t>(node)] = doorCallOnNode(drive, node); });
       if (round == 0 && node == nodes / 2) {
         runs.emplace_back([&] {
           reset =
@@ -118,6 +128,235 @@ TEST(NodesTest, DoorCallsStartedTogetherTakeTurnsOnOneBoard) {
   }
 
   testing::expectBoardAfterRounds(drive, existing, newCallers, nodes, rounds);
+}
+
+// Twelve nodes call at once, three of them for each of four returning callers, each node's
+// EXITINFO.BBS with a level, city and password of its own, while ProDoor on other nodes saves
+// other users' whole records as fast as it can. The runs take turns: each caller's record ends
+// with the fields of one node's call whole, never a mix, and no record ProDoor wrote loses a byte.
+TEST(NodesTest, ReturningCallersOnManyNodesGetOneCallsFieldsWhole) {
+  TempDrive drive;
+  constexpr int existing = 100;
+  const std::vector<std::string> names = testing::layOutBoard(drive, existing);
+  constexpr int callers = 4;
+  constexpr int nodes = 12;
+  constexpr int rounds = 3;
+  // ProDoor's records: the last fifty users, each written whole again and again.
+  constexpr int firstProDoors = 50;
+  const Bytes laidOut = drive.read("PRODOOR/USERS");
+  // Where record r (from 0) of a USERS file starts.
+  const auto recordOf = [](const Bytes& users, int r) {
+    return users.begin() + static_cast<std::ptrdiff_t>(r) * 400;
+  };
+  std::vector<Bytes> lastWritten;
+  for (int r = 0; r < existing; ++r) {
+    lastWritten.emplace_back(recordOf(laidOut, r), recordOf(laidOut, r + 1));
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<int> writes{0};
+  std::thread proDoor([&] {
+    const int fd = ::open(drive.path("PRODOOR/USERS").c_str(), O_WRONLY);
+    for (std::uint32_t generation = 1; !stop.load(); ++generation) {
+      const int r = firstProDoors + static_cast<int>(generation % (existing - firstProDoors));
+      Bytes record = lastWritten[static_cast<std::size_t>(r)];
+      std::fill_n(record.begin() + 25, 375, static_cast<std::uint8_t>('a' + generation % 26));
+      if (::pwrite(fd, record.data(), record.size(), static_cast<off_t>(r) * 400) == 400) {
+        lastWritten[static_cast<std::size_t>(r)] = record;
+        writes.fetch_add(1);
+      }
+    }
+    ::close(fd);
+  });
+  const auto fieldsOf = [](int round, int node) {
+    ExitInfo e = testing::sampleCaller();
+    e.SecurityLevel = static_cast<std::uint16_t>(10 + round * 16 + node);
+    e.UserCity = "City " + std::to_string(round) + "-" + std::to_string(node);
+    e.UserPassword = "Word" + std::to_string(round) + "-" + std::to_string(node);
+    return e;
+  };
+  for (int round = 0; round < rounds; ++round) {
+    for (int node = 0; node < nodes; ++node) {
+      ExitInfo e = fieldsOf(round, node);
+      e.UserName = names[static_cast<std::size_t>(node % callers)];
+      layOutNode(drive, "NODE" + std::to_string(node + 1), e);
+    }
+    std::vector<ProgramResult> results(nodes);
+    std::vector<std::thread> runs;
+    for (int node = 0; node < nodes; ++node) {
+      runs.emplace_back(
+          [&, node] { results[static_cast<std::size_t>(node)] = doorCallOnNode(drive, node); });
+    }
+    for (std::thread& run : runs) {
+      run.join();
+    }
+    const Bytes users = drive.read("PRODOOR/USERS");
+    ASSERT_EQ(users.size(), laidOut.size());
+    for (int caller = 0; caller < callers; ++caller) {
+      SCOPED_TRACE(names[static_cast<std::size_t>(caller)]);
+      const auto at = recordOf(users, caller);
+      const std::string city(at + 25, at + 49);
+      int whose = -1;
+      for (int node = caller; node < nodes; node += callers) {
+        EXPECT_EQ(results[static_cast<std::size_t>(node)].exitCode, 0);
+        if (city.starts_with("CITY " + std::to_string(round) + "-" + std::to_string(node) + " ")) {
+          whose = node;
+        }
+      }
+      ASSERT_GE(whose, 0) << city;
+      const ExitInfo e = fieldsOf(round, whose);
+      std::string password = e.UserPassword.str();
+      password.resize(12, ' ');
+      EXPECT_EQ(std::string(at + 49, at + 61), password);
+      EXPECT_EQ(at[107], e.SecurityLevel);
+      EXPECT_EQ(at[191], e.SecurityLevel);
+    }
+  }
+  stop = true;
+  proDoor.join();
+  EXPECT_GT(writes.load(), 100) << "ProDoor must have written during the calls";
+  const Bytes users = drive.read("PRODOOR/USERS");
+  for (int r = firstProDoors; r < existing; ++r) {
+    EXPECT_TRUE(std::equal(recordOf(users, r), recordOf(users, r + 1),
+                           lastWritten[static_cast<std::size_t>(r)].begin()))
+        << "record " << r + 1;
+  }
+  for (int r = callers; r < firstProDoors; ++r) {
+    EXPECT_TRUE(std::equal(recordOf(users, r), recordOf(users, r + 1), recordOf(laidOut, r)))
+        << "record " << r + 1;
+  }
+  EXPECT_EQ(testing::boardProblems(drive), std::vector<std::string>{});
+}
+
+// Eight nodes call at once for four returning callers whose records an earlier release wrote (IEEE
+// totals of KB), while tandem users convert-totals runs again and again and tandem users pack
+// takes out the records marked deleted, moving the callers' records. All take turns through the
+// board lock: every run goes through, each caller's record holds one node's fields whole and its
+// totals as MBF doubles of their bytes, and every other record keeps its bytes but the totals.
+TEST(NodesTest, ReturningCallersBesideConvertTotalsAndPackKeepEveryRecord) {
+  TempDrive drive;
+  constexpr int existing = 24;
+  const std::vector<int> deleted = {2, 6, 11};  // record numbers, from 1
+  const std::vector<int> callerRecords = {4, 8, 13, 20};
+  constexpr int nodes = 8;
+  constexpr int rounds = 3;
+  const Bytes ieeeToday = {0, 0, 0, 0, 0, 0x80, 0x41, 0x40};  // 35 KB
+  const Bytes ieeeDown = {0, 0, 0, 0, 0, 0x40, 0x7A, 0x40};   // 420 KB
+  const Bytes ieeeUp = {0, 0, 0, 0, 0, 0xC0, 0x62, 0x40};     // 150 KB
+  const Bytes mbfToday = {0, 0, 0, 0, 0, 0, 0x0C, 0x90};      // 35840 bytes
+  const Bytes mbfDown = {0, 0, 0, 0, 0, 0, 0x52, 0x93};       // 430080
+  const Bytes mbfUp = {0, 0, 0, 0, 0, 0, 0x16, 0x92};         // 153600
+  const auto put = [](Bytes& record, std::size_t offset, const Bytes& field) {
+    std::copy(field.begin(), field.end(), record.begin() + static_cast<std::ptrdiff_t>(offset));
+  };
+  std::vector<std::string> names;
+  std::vector<Bytes> records;
+  std::map<char, std::vector<std::pair<std::int16_t, std::string>>> entries;
+  drive.makeDirectory("PRODOOR");
+  Bytes users;
+  for (int n = 1; n <= existing; ++n) {
+    const char letter = static_cast<char>('A' + (n - 1) % 26);
+    names.push_back(std::string(1, letter) + "USER " + std::to_string(n));
+    Bytes record = testing::sampleUsersRecord(names.back());
+    put(record, 115, ieeeToday);
+    put(record, 208, ieeeDown);
+    put(record, 216, ieeeUp);
+    if (std::find(deleted.begin(), deleted.end(), n) != deleted.end()) {
+      record[107] = 0;
+      record[224] = 'Y';
+    } else {
+      entries[letter].emplace_back(static_cast<std::int16_t>(n), names.back());
+    }
+    users.insert(users.end(), record.begin(), record.end());
+    records.push_back(record);
+  }
+  drive.write("PRODOOR/USERS", users);
+  for (const auto& [letter, list] : entries) {
+    drive.write(std::string("PRODOOR/PCBNDX.") + letter, testing::indexFile(list));
+  }
+  const auto fieldsOf = [](int round, int node) {
+    ExitInfo e = testing::sampleCaller();
+    e.SecurityLevel = static_cast<std::uint16_t>(30 + round * 10 + node);
+    e.UserCity = "Town " + std::to_string(round) + "-" + std::to_string(node);
+    e.UserPassword = "Pass" + std::to_string(round) + "-" + std::to_string(node);
+    return e;
+  };
+  const ProgramOptions tool = withSettings({{"TANDEM_LOCK_TIMEOUT", "120"}});
+  std::atomic<bool> stop{false};
+  std::atomic<int> conversions{0};
+  std::atomic<int> failedTools{0};
+  ProgramOptions convert = tool;
+  convert.arguments = {"users", "convert-totals"};
+  ProgramOptions pack = tool;
+  pack.arguments = {"users", "pack", "--all-nodes-offline", "--force"};
+  std::thread converter([&] {
+    while (!stop.load()) {
+      const ProgramResult r = runOnNode(drive, "tandem", "PRODOOR", convert);
+      (r.exitCode == 0 ? conversions : failedTools).fetch_add(1);
+    }
+  });
+  for (int round = 0; round < rounds; ++round) {
+    for (int node = 0; node < nodes; ++node) {
+      ExitInfo e = fieldsOf(round, node);
+      e.UserName = names[static_cast<std::size_t>(callerRecords[node % 4] - 1)];
+      layOutNode(drive, "NODE" + std::to_string(node + 1), e);
+    }
+    std::vector<ProgramResult> results(nodes + 1);
+    std::vector<std::thread> runs;
+    for (int node = 0; node < nodes; ++node) {
+      runs.emplace_back(
+          [&, node] { results[static_cast<std::size_t>(node)] = doorCallOnNode(drive, node); });
+      if (node == nodes / 2) {
+        runs.emplace_back([&] { results[nodes] = runOnNode(drive, "tandem", "PRODOOR", pack); });
+      }
+    }
+    for (std::thread& run : runs) {
+      run.join();
+    }
+    for (const ProgramResult& result : results) {
+      EXPECT_EQ(result.exitCode, 0) << result.output;
+    }
+    const Bytes now = drive.read("PRODOOR/USERS");
+    ASSERT_EQ(now.size(), static_cast<std::size_t>(existing - 3) * 400);
+    std::size_t kept = 0;
+    for (int n = 1; n <= existing; ++n) {
+      if (std::find(deleted.begin(), deleted.end(), n) != deleted.end()) {
+        continue;
+      }
+      SCOPED_TRACE(names[static_cast<std::size_t>(n - 1)]);
+      const Bytes record(now.begin() + static_cast<std::ptrdiff_t>(kept) * 400,
+                         now.begin() + static_cast<std::ptrdiff_t>(kept + 1) * 400);
+      ++kept;
+      Bytes expected = records[static_cast<std::size_t>(n - 1)];
+      put(expected, 115, mbfToday);
+      put(expected, 208, mbfDown);
+      put(expected, 216, mbfUp);
+      const auto caller = std::find(callerRecords.begin(), callerRecords.end(), n);
+      if (caller != callerRecords.end()) {
+        int whose = -1;
+        const std::string city(record.begin() + 25, record.begin() + 49);
+        for (int node = static_cast<int>(caller - callerRecords.begin()); node < nodes; node += 4) {
+          if (city.starts_with("TOWN " + std::to_string(round) + "-" + std::to_string(node) +
+                               " ")) {
+            whose = node;
+          }
+        }
+        ASSERT_GE(whose, 0) << city;
+        const ExitInfo e = fieldsOf(round, whose);
+        put(expected, 25, Bytes(record.begin() + 25, record.begin() + 49));
+        std::string password = e.UserPassword.str();
+        password.resize(12, ' ');
+        put(expected, 49, testing::bytesOf(password));
+        expected[107] = static_cast<std::uint8_t>(e.SecurityLevel);
+        expected[191] = static_cast<std::uint8_t>(e.SecurityLevel);
+      }
+      EXPECT_EQ(record, expected);
+    }
+    EXPECT_EQ(testing::boardProblems(drive), std::vector<std::string>{});
+  }
+  stop = true;
+  converter.join();
+  EXPECT_GT(conversions.load(), 0);
+  EXPECT_EQ(failedTools.load(), 0);
 }
 
 class HeldLockTest : public ::testing::Test {

@@ -70,7 +70,7 @@ TEST_F(OddFilesTest, BoardFileThatIsNoPlainFileIsAccessDenied) {
       if (drive.exists("RA/RA.LOG") || fs::is_symlink(drive.path("RA/RA.LOG"))) {
         fs::remove(drive.path("RA/RA.LOG"));
       }
-      drive.write("PRODOOR/USERS", usersFile({"SMITH", SampleKey}));
+      drive.write("PRODOOR/USERS", testing::sampleUsersFile({"SMITH", SampleKey}));
       drive.write("PRODOOR/PCBNDX.S", indexFile({{1, "SMITH"}, {2, SampleKey}}));
       drive.write("PRODOOR/CALLER", "earlier calls\r\n");
       drive.write("RA/RA.LOG", "earlier calls\r\n");

@@ -229,41 +229,7 @@ TEST(PcbSysTest, CopiedFieldsKeepTheirBytes) {
 }
 
 TEST(UsersRecordTest, SampleCallerGivesTheLaidOutBytes) {
-  const Bytes expected = ByteBuilder()
-                             .padded("SAMPLE USER", 25)            // 0 name
-                             .padded("SPRINGFIELD, IL", 24)        // 25 city
-                             .padded("Secret", 12)                 // 49 password
-                             .text("(217)555-0100")                // 61 data phone
-                             .text("(217)555-0199")                // 74 voice phone
-                             .text("900306")                       // 87 last call 03-06-90
-                             .text("19:45")                        // 93 last call time
-                             .text("N")                            // 98
-                             .text("N")                            // 99
-                             .text(" ")                            // 100
-                             .text("900306")                       // 101
-                             .raw({20})                            // 107 security level
-                             .raw({12, 0})                         // 108 times called
-                             .raw({24})                            // 110 screen lines
-                             .raw({3, 0})                          // 111 uploads
-                             .raw({7, 0})                          // 113 downloads
-                             .raw({0, 0, 0, 0, 0, 0, 0x0C, 0x90})  // 115 35 KB today
-                             .repeat(' ', 30)                      // 123
-                             .repeat(' ', 30)                      // 153
-                             .raw({14, 0})                         // 183 minutes today
-                             .text("991231")                       // 185
-                             .raw({20})                            // 191 security level
-                             .raw({0})                             // 192
-                             .repeat(0, 15)                        // 193, 198, 203
-                             .raw({0, 0, 0, 0, 0, 0, 0x52, 0x93})  // 208 420 KB down
-                             .raw({0, 0, 0, 0, 0, 0, 0x16, 0x92})  // 216 150 KB up
-                             .text("N")                            // 224
-                             .repeat(0, 160)                       // 225 forty singles
-                             .repeat(' ', 7)                       // 385
-                             .text("N")                            // 392
-                             .text(" ")                            // 393
-                             .raw({0, 0})                          // 394, 395
-                             .raw({0, 0, 0, 0})                    // 396, 398
-                             .bytes();
+  const Bytes expected = testing::sampleUsersRecord();
   ASSERT_EQ(expected.size(), UsersRecordSize);
   EXPECT_EQ(usersFor(testing::sampleCaller()), expected);
 }

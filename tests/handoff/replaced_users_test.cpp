@@ -28,12 +28,17 @@ using testing::FaultyFileSystem;
 using testing::TempDrive;
 using Op = FaultyFileSystem::Op;
 
-const Bytes Users = testing::usersFile({"OTHER", "SAMPLE USER", "SOMEONE"});
+// Each record what the sample caller's door calls by its name wrote.
+const Bytes Users = testing::sampleUsersFile({"OTHER", "SAMPLE USER", "SOMEONE"});
+
+constexpr std::uint16_t SampleSecurity = 20;
 
 struct Caller {
   const char* name;
   const char* userName;
   bool newBoard = false;  // no USERS yet: the run makes the one it locks
+  // The level RemoteAccess gives the caller now: another than the record's is written to it.
+  std::uint16_t security = SampleSecurity;
 };
 
 // What is renamed over USERS.
@@ -54,18 +59,21 @@ const Caller Callers[] = {
     {"ReturningCaller", "Sample User"},
     {"CallerWhoseIndexFileIsMissing", "Olive New"},
     {"FirstCallerOfANewBoard", "Sample User", true},
+    {"ReturningCallerRaisedInRemoteAccess", "Sample User", false, 50},
 };
 
 const Replacement Replacements[] = {
     {"SameCopy", Users},
-    {"ShorterCopy", testing::usersFile({"OTHER"})},
-    {"CopyWithOneMore", testing::usersFile({"OTHER", "SAMPLE USER", "SOMEONE", "STRANGER HERE"})},
+    {"ShorterCopy", testing::sampleUsersFile({"OTHER"})},
+    {"CopyWithOneMore",
+     testing::sampleUsersFile({"OTHER", "SAMPLE USER", "SOMEONE", "STRANGER HERE"})},
 };
 
 void layOut(const TempDrive& drive, const Caller& caller) {
   drive.makeDirectory("PRODOOR");
   ExitInfo exitInfo = testing::sampleCaller();
   exitInfo.UserName = caller.userName;
+  exitInfo.SecurityLevel = caller.security;
   drive.write("RA/EXITINFO.BBS", testing::exitInfoBytes(exitInfo));
   drive.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
   if (!caller.newBoard) {
@@ -161,7 +169,14 @@ TEST_P(ReplacedUsersTest, NoRecordLandsInTheNewFileAndTheRunEndsWithALockViolati
     ASSERT_EQ(next.run([&] { again.run(); }), 0) << next.text();
     const Bytes users = drive.read("PRODOOR/USERS");
     ASSERT_GE(users.size(), replacement.users.size());
-    EXPECT_TRUE(std::equal(replacement.users.begin(), replacement.users.end(), users.begin()));
+    // Of the records it held, only the caller's level has changed, where RemoteAccess's differs.
+    Bytes kept = replacement.users;
+    const auto at = static_cast<std::size_t>(again.callerRecordNumber - 1) * 400;
+    if (at < kept.size()) {
+      kept[at + 107] = static_cast<std::uint8_t>(caller.security);
+      kept[at + 191] = static_cast<std::uint8_t>(caller.security);
+    }
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), users.begin()));
     std::string key = caller.userName;
     for (char& c : key) {
       c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);

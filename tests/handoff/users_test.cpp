@@ -115,19 +115,6 @@ TEST_F(UsersFileTest, MissingUsersStartsANewFileWithTheCallerFirst) {
   EXPECT_EQ(testing::textOf(Bytes(users.begin(), users.begin() + 25)), "SAMPLE USER              ");
 }
 
-TEST_F(UsersFileTest, LocatedCallerGetsNoUsersWriteEvenWhenTheirValuesChanged) {
-  const Bytes users = testing::usersFile({"OTHER", SampleKey});
-  drive.write("PRODOOR/USERS", users);
-  drive.write("PRODOOR/PCBNDX.S", testing::indexFile({{2, SampleKey}}));
-  ExitInfo changed = testing::sampleCaller();
-  changed.UserCity = "Elsewhere";
-  changed.TimesCalled = 99;
-  setCaller(changed);
-  EXPECT_EQ(run(), 0);
-  EXPECT_EQ(console().find("Processing USERS File"), std::string::npos);
-  EXPECT_EQ(drive.read("PRODOOR/USERS"), users);
-}
-
 // Full means no record number is left for a new caller: the run says so and ends with its own
 // code before PCBOARD.SYS, the index or USERS is written. Only the logs are not reached either.
 TEST_F(UsersFileTest, FullUsersFileStopsANewCallerWithNothingWritten) {

@@ -101,6 +101,14 @@ TEST_F(BoardOwnerTest, BoardStaysItsUsersAfterRunsAsRoot) {
     result = run("handoff", false, caller);
     ASSERT_EQ(result.exitCode, 0) << result.output;
   }
+  // A total of an earlier release rewritten in place, as the returning caller's fields were.
+  testing::Bytes users = drive.read("PRODOOR/USERS");
+  const testing::Bytes ieee420 = {0, 0, 0, 0, 0, 0x40, 0x7A, 0x40};
+  std::copy(ieee420.begin(), ieee420.end(), users.begin() + 208);
+  drive.write("PRODOOR/USERS", users);
+  result = run("tandem", false, "", {"users", "convert-totals"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_NE(result.output.find("Rewrote 1 transfer total"), std::string::npos) << result.output;
   // Both lists replaced.
   for (const char* program : {"areagen", "newsgen"}) {
     result = run(program, false, "", {}, "PRODOOR/MAIN");
@@ -125,6 +133,7 @@ TEST_F(BoardOwnerTest, BoardStaysItsUsersAfterRunsAsRoot) {
     EXPECT_EQ(result.exitCode, 0) << caller << result.output;
   }
   EXPECT_EQ(run("midnite", true).exitCode, 0);
+  EXPECT_EQ(run("tandem", true, "", {"users", "convert-totals"}).exitCode, 0);
   EXPECT_EQ(run("tandem", true, "", {"reindex"}).exitCode, 0);
   for (const char* program : {"areagen", "newsgen"}) {
     EXPECT_EQ(run(program, true, "", {}, "PRODOOR/MAIN").exitCode, 0) << program;

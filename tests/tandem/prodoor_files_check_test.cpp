@@ -159,7 +159,8 @@ const std::string RecordOneNote =
 const std::string IeeeNote =
     " holds transfer totals as IEEE doubles of KB, as handoff before this release wrote them: "
     "ProDoor reads them as about 0 and stores its own count over them at the caller's next "
-    "transfer";
+    "transfer, unless handoff rewrites them first, at the caller's next door call; tandem users "
+    "convert-totals rewrites them now";
 
 INSTANTIATE_TEST_SUITE_P(
     Boards, ProdoorFilesCheckTest,

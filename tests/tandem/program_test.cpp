@@ -311,7 +311,7 @@ TEST(TandemProgramTest, WrongCommandLineSaysWhatIsWrong) {
        "  tandem show FILE...        decode a board file and print its fields, or its lines\n"
        "  tandem check [FOLDER...]   examine the board as ProDoor will find it\n"
        "  tandem reindex             rebuild PCBNDX.A to PCBNDX.Z from USERS\n"
-       "  tandem users               list the users (users delete, users pack change them)\n"
+       "  tandem users               list the users (delete, pack, convert-totals)\n"
        "  tandem nodes               show who is on which node (nodes --clear N)\n"
        "Run tandem --help, or tandem COMMAND --help, for more.\n"},
       {{"frob"},

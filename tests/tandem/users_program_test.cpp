@@ -52,8 +52,10 @@ TEST(TandemUsersProgramTest, HelpNamesEveryOption) {
   const ProgramResult help = tandem(drive, {"--help"});
   EXPECT_NE(help.output.find("users"), std::string::npos);
   const std::vector<std::pair<std::vector<std::string>, std::vector<const char*>>> pages = {
-      {{"users", "--help"}, {"--find", "--json", "delete", "pack", "list", "TANDEM_DRIVE"}},
+      {{"users", "--help"},
+       {"--find", "--json", "delete", "pack", "list", "convert-totals", "TANDEM_DRIVE"}},
       {{"users", "list", "--help"}, {"--find", "--json", "TANDEM_DRIVE", "tandem.env"}},
+      {{"users", "convert-totals", "--help"}, {"IEEE", "MBF", "TANDEM_LOCK_TIMEOUT"}},
       {{"users", "delete", "--help"}, {"NAME", "--record", "--force", "TANDEM_PCBOARD_SYS"}},
       {{"users", "pack", "--help"}, {"--all-nodes-offline", "--force", "USERS.BAK"}},
   };
