@@ -205,7 +205,14 @@ Status TextFile::readLine(std::string& line, std::size_t capacity) {
   return status;
 }
 
-Status TextFile::readAnyLine(std::span<char> into, std::size_t& length) {
+Status TextFile::readWholeLine(std::string& line) {
+  checkBreak();
+  line.clear();
+  std::size_t length = 0;
+  return readAnyLine({}, length, &line);
+}
+
+Status TextFile::readAnyLine(std::span<char> into, std::size_t& length, std::string* whole) {
   length = 0;
   if (mode_ != Mode::Input) {
     return DosError::FileNotOpenForInput;
@@ -226,6 +233,9 @@ Status TextFile::readAnyLine(std::span<char> into, std::size_t& length) {
     const std::size_t take = std::min(lineBytes, into.size() - length);
     std::memcpy(into.data() + length, from, take);
     length += take;
+    if (whole != nullptr) {
+      whole->append(from, lineBytes);
+    }
     next_ += lineBytes;
     if (cr != nullptr) {
       ++next_;
