@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/dos/files/board_lock.h"
 #include "common/dos/files/record_file.h"
@@ -111,11 +112,17 @@ class Handoff {
   [[nodiscard]] std::int64_t numberedUsersRecords() const;
   // Ends the run, with nothing written, when the USERS file has no room for one more record.
   void ensureRoomForNewCaller();
+  // PCBOARD.SYS as it was before this run wrote it, for a run that ends handing nothing out.
+  void putPcboardSysBack();
 
   dos::Machine machine_;
   dos::BoardLock boardLock_;
   // The index file that gets the caller's new entry once the USERS record is written.
   std::optional<char> pendingIndexLetter_;
+  // PCBOARD.SYS as it was before this run wrote it: none when there was none, or when it could
+  // not be read whole.
+  bool pcboardSysWritten_ = false;
+  std::optional<std::vector<std::uint8_t>> pcboardSysBefore_;
 };
 
 // The CALLER log that ProDoor keeps on a node: the CALLER path with the node number appended, as

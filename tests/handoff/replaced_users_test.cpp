@@ -71,6 +71,10 @@ void layOut(const TempDrive& drive, const Caller& caller) {
   if (!caller.newBoard) {
     drive.write("PRODOOR/USERS", Users);
     drive.write("PRODOOR/PCBNDX.S", testing::indexFile({{2, "SAMPLE USER"}, {3, "SOMEONE"}}));
+    // As ProDoor left it when the last caller logged off.
+    Bytes loggedOff = testing::bytesOf("-1 0 0 0");
+    loggedOff.resize(128, ' ');
+    drive.write("PRODOOR/PCBOARD.SYS", loggedOff);
   }
   drive.write("PRODOOR/CALLER", "earlier entry\r\n");
   drive.write("RA/RA.LOG", "earlier entry\r\n");
@@ -150,6 +154,15 @@ TEST_P(ReplacedUsersTest, NoRecordLandsInTheNewFileAndTheRunEndsWithALockViolati
     EXPECT_EQ(code, 33) << console;
     EXPECT_TRUE(testing::endsWithReport(console, 33)) << console;
     EXPECT_EQ(drive.read("PRODOOR/USERS"), replacement.users);
+    // Nothing was handed out: PCBOARD.SYS is as it was, or where there was none and the run
+    // wrote one, the record ProDoor leaves at log-off, on which it serves nobody.
+    Bytes loggedOff = testing::bytesOf("-1 0 0 0");
+    loggedOff.resize(128, ' ');
+    if (before.contains("PRODOOR/PCBOARD.SYS")) {
+      EXPECT_EQ(drive.read("PRODOOR/PCBOARD.SYS"), before.at("PRODOOR/PCBOARD.SYS"));
+    } else if (drive.exists("PRODOOR/PCBOARD.SYS")) {
+      EXPECT_EQ(drive.read("PRODOOR/PCBOARD.SYS"), loggedOff);
+    }
     if (number <= firstProof) {
       auto expected = before;
       expected["PRODOOR/USERS"] = replacement.users;
