@@ -324,7 +324,7 @@ void DownloadPaths::write(dos::FileSystem& files) {
   dos::Replacement replacement(files, std::string(NewDlpathLstName), std::string(DlpathLstName),
                                dos::Flush::ToDisk);
   dos::TextFile list(files);
-  must(list.create(replacement.newPath()));
+  must(replacement.create(list));
   must(list.write(kept));
   must(list.write(added));
   must(list.close());

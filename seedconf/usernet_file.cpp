@@ -95,7 +95,7 @@ void Seedconf::writeUsernet() {
 
   dos::Replacement replacement(files_, besideFile(path, "NEWNET.XXX"), path, dos::Flush::ToDisk);
   dos::RecordFile file(files_, bytes.size());
-  must(file.create(replacement.newPath()));
+  must(replacement.create(file));
   must(file.write(bytes));
   must(file.close());
   must(replacement.putInPlace());

@@ -259,8 +259,10 @@ class BackupMade {
 // kept out of a whole USERS go to the disk in few writes and are never copied whole.
 class NewFile {
  public:
+  // Made where no name stands: the pack cleared its leftovers before it began, and a name put
+  // there since is refused, never written through.
   NewFile(dos::FileSystem& files, std::string_view path) : files_(files) {
-    must(files_.create(path, handle_));
+    must(files_.createNew(path, handle_));
     open_ = true;
     block_.reserve(BlockSize);
   }
@@ -665,7 +667,7 @@ int deleteUser(dos::FileSystem& files, dos::Console& out, const DeleteOptions& o
     replacement.emplace(files, newIndexFilePath(*letter), indexFilePath(*letter),
                         dos::Flush::ToDisk);
     dos::RecordFile fresh(files, IndexRecordSize);
-    must(fresh.create(replacement->newPath()));
+    must(fresh.createNew(replacement->newPath()));
     for (const auto& entry : kept) {
       must(fresh.write(entry));
     }

@@ -93,9 +93,11 @@ TEST_P(SeedconfFaultSweepTest, EveryCallFailingOrKilledKeepsTheInputAndTheEarlie
           } else if ((run.call.op == Op::FileInfo &&
                       (fault.error == dos::DosError::FileNotFound ||
                        fault.error == dos::DosError::PathNotFound)) ||
-                     (run.call.op == Op::Remove && run.call.path == "\\PRODOOR\\CONFINFO")) {
-            // Nothing of that name: FSEC or UPSEC is written, CONFINFO has nothing to remove. A
-            // CONFINFO that cannot be removed is told in a notice, and both files are written.
+                     (run.call.op == Op::Remove && run.call.path == "\\PRODOOR\\CONFINFO") ||
+                     (run.call.op == Op::Remove && fault.error == dos::DosError::FileNotFound)) {
+            // Nothing of that name: FSEC or UPSEC is written, CONFINFO has nothing to remove, no
+            // new file of a killed run was left to remove. A CONFINFO that cannot be removed is
+            // told in a notice, and both files are written.
             expected = 0;
           }
           EXPECT_EQ(*run.exitCode, expected) << run.console;

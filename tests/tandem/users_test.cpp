@@ -1025,7 +1025,7 @@ TEST(UsersPackTest, UsersChangedBetweenItsReadingsEndsThePackWithTheBoardAsItWas
           refuseLinks(m);
         }
         m.files.beforeCall([&, done = false](const testing::FaultyFileSystem::Call& call) mutable {
-          if (!done && call.op == Op::Create && call.path == made) {
+          if (!done && call.op == Op::CreateNew && call.path == made) {
             done = true;
             // Written in place: the pack's open USERS sees the change.
             std::filesystem::resize_file(drive.path("PRODOOR/USERS"), changed.size());
@@ -1070,7 +1070,7 @@ TEST_P(UsersPackFaultTest, DiskFullAtAnyByteLeavesTheOldBoardWhole) {
     prepare(machine);
     ASSERT_EQ(machine.run([&] { (void)packUsers(machine.files, machine.console, offline()); }), 0);
     for (const auto& call : machine.files.calls()) {
-      if (call.op == Op::Create) {
+      if (call.op == Op::CreateNew) {
         written[call.path] = 0;
       }
     }
