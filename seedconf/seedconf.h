@@ -125,6 +125,15 @@ class Seedconf {
   void writeUsernet();
   // The highest node this run and the PCBOARD.DAT files of the folders at the drive's root name.
   int highestNodeOnDrive();
+  // A file of fewer nodes than this one, open at handle for reading and writing, grown for the
+  // board; closed when done.
+  void growUsernet(const std::string& path, dos::Handle handle);
+  // The file at path replaced whole by bytes.
+  void replaceUsernet(const std::string& path, const std::vector<std::uint8_t>& bytes);
+  // Into the file at path, written as written: what was written into the old file since it was
+  // read, which oldNow holds, and said in a notice.
+  void carryOverUsernet(const std::string& path, const std::vector<std::uint8_t>& written,
+                        const std::vector<std::uint8_t>& oldNow);
 
   // The run state the steps share.
   ConfigRa configRa;

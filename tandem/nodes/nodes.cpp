@@ -235,6 +235,15 @@ int clearNodeCommand(dos::FileSystem& files, dos::Console& out, dos::Console& pr
     if (put != record.size()) {
       dos::runtimeError(dos::DosError::DiskWriteError);
     }
+    // A file renamed over this one meanwhile (a set-up run making it over for more nodes) is
+    // the one ProDoor reads now, and may still show the caller: it is cleared in its turn.
+    bool named = false;
+    must(files.stillNamed(handle, path, named));
+    if (!named) {
+      must(files.close(handle));
+      must(files.open(path, dos::OpenMode::ReadWrite, handle));
+      continue;
+    }
     must(files.close(handle));
     std::string line = file;
     line += " " + nodeName + ": no caller now (it showed ";

@@ -3,9 +3,13 @@
 // files name, and keeping every record of a file that was there.
 #include "common/usernet.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 
 #include "seedconf/seedconf.h"
@@ -128,12 +132,34 @@ TEST_F(SeedconfUsernetTest, FileHoldingThisNodeIsLeftAlone) {
   }
 }
 
-// A file of fewer nodes than this one grows to the size the board needs, every record, bit and
-// the version kept where ProDoor reads them.
+// A file of fewer nodes than this one grows in place while its bitmaps have room for the board:
+// the same file, every byte where ProDoor writes it but the count, and zeros for the new nodes.
+TEST_F(SeedconfUsernetTest, SmallerFileGrowsInPlaceWhileItsBitmapsHaveRoom) {
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/USERNET.XXX", busyFile());
+  struct stat was {};
+  ASSERT_EQ(::stat(drive.path("PRODOOR/USERNET.XXX").c_str(), &was), 0);
+  ASSERT_EQ(run("11"), 0) << console;
+  struct stat now {};
+  ASSERT_EQ(::stat(drive.path("PRODOOR/USERNET.XXX").c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, was.st_ino);
+  // Two bytes a bitmap hold 16 nodes.
+  Bytes expected = busyFile();
+  expected[2] = 16;
+  expected.resize(usernetSize(16), 0);
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), expected);
+  EXPECT_FALSE(drive.exists("PRODOOR/NEWNET.XXX"));
+  // A node the bitmaps still have room for asks for nothing more.
+  ASSERT_EQ(run("16"), 0) << console;
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), expected);
+}
+
+// A node past the bitmaps' room moves every record: the file grows to the size the board needs,
+// every record, bit and the version kept where ProDoor reads them.
 TEST_F(SeedconfUsernetTest, SmallerFileGrowsKeepingEveryRecord) {
   drive.makeDirectory("PRODOOR");
   drive.write("PRODOOR/USERNET.XXX", busyFile());
-  ASSERT_EQ(run("11"), 0) << console;
+  ASSERT_EQ(run("17"), 0) << console;
   const Bytes after = drive.read("PRODOOR/USERNET.XXX");
   ASSERT_EQ(after.size(), usernetSize(20));
   const Bytes busy = busyFile();
@@ -156,6 +182,99 @@ TEST_F(SeedconfUsernetTest, SmallerFileGrowsKeepingEveryRecord) {
     EXPECT_EQ(Bytes(after.begin() + to, after.begin() + to + 104), Bytes(104, 0)) << n;
     EXPECT_FALSE(grown->Up[n - 1]);
   }
+}
+
+// ProDoor on another node writes its record without a lock at any moment, also while the file
+// grows: what it wrote is in the file afterwards, at the place the file's layout gives it, whether
+// the file grew in place or its records moved (then carried over from the old file, and said).
+TEST_F(SeedconfUsernetTest, RecordProDoorWritesMeanwhileIsKept) {
+  struct Case {
+    const char* node;
+    testing::FaultyFileSystem::Op op;  // ProDoor writes before the first such call after the read
+    std::size_t nodes;                 // afterwards
+    bool told;
+  };
+  const Case cases[] = {{"11", testing::FaultyFileSystem::Op::Write, 16, false},
+                        {"11", testing::FaultyFileSystem::Op::Close, 16, false},
+                        {"17", testing::FaultyFileSystem::Op::CreateNew, 20, true},
+                        {"17", testing::FaultyFileSystem::Op::Rename, 20, true}};
+  Bytes record(104, 0);
+  record[0] = 'T';
+  std::copy_n("ANN ARCHER", 10, record.begin() + 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.node) + " " + std::to_string(static_cast<int>(c.op)));
+    TempDrive board;
+    board.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+    board.makeDirectory("PRODOOR");
+    board.write("PRODOOR/USERNET.XXX", busyFile());
+    testing::TestMachine machine(board);
+    bool read = false;
+    bool written = false;
+    machine.files.beforeCall([&](const testing::FaultyFileSystem::Call& call) {
+      if (call.op == testing::FaultyFileSystem::Op::Read && call.path == "\\PRODOOR\\USERNET.XXX") {
+        read = true;
+      } else if (read && !written && call.op == c.op) {
+        written = true;
+        // As ProDoor on node 3 writes it: in place, at the place of the file it opened.
+        std::fstream file(board.path("PRODOOR/USERNET.XXX"),
+                          std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(
+            static_cast<std::streamoff>(usernetRecordOffset(UsernetLayout::Pcboard145, 10, 3)));
+        file.write(reinterpret_cast<const char*>(record.data()), 104);
+      }
+    });
+    dos::VirtualScreen screen(Answers);
+    Seedconf seedconf(machine.files, screen, "GLOWTREAD",
+                      NodeSettings{c.node, "\\NODE" + std::string(c.node) + "\\PCBOARD.SYS"});
+    ASSERT_EQ(machine.run([&] { seedconf.run(); }), 0) << machine.text();
+    ASSERT_TRUE(written);
+    const Bytes after = board.read("PRODOOR/USERNET.XXX");
+    ASSERT_EQ(after.size(), usernetSize(c.nodes));
+    const std::size_t at = usernetRecordOffset(UsernetLayout::Pcboard145, c.nodes, 3);
+    EXPECT_EQ(Bytes(after.begin() + static_cast<std::ptrdiff_t>(at),
+                    after.begin() + static_cast<std::ptrdiff_t>(at + 104)),
+              record);
+    // Every other node's record as it was.
+    const Bytes busy = busyFile();
+    for (const std::size_t n : {1U, 2U, 4U, 10U}) {
+      const std::size_t from = usernetRecordOffset(UsernetLayout::Pcboard145, 10, n);
+      const std::size_t to = usernetRecordOffset(UsernetLayout::Pcboard145, c.nodes, n);
+      EXPECT_EQ(Bytes(after.begin() + static_cast<std::ptrdiff_t>(to),
+                      after.begin() + static_cast<std::ptrdiff_t>(to + 104)),
+                Bytes(busy.begin() + static_cast<std::ptrdiff_t>(from),
+                      busy.begin() + static_cast<std::ptrdiff_t>(from + 104)))
+          << "node " << n;
+    }
+    EXPECT_EQ(seedconf.notices.size(), c.told ? 1U : 0U);
+    if (c.told && !seedconf.notices.empty()) {
+      EXPECT_EQ(seedconf.notices[0],
+                "\\PRODOOR\\USERNET.XXX: the entry of node 3 was written while the file was made "
+                "over for 20 nodes, and is carried into it");
+    }
+  }
+}
+
+// The file grows under a lock on all of it, which keeps out tandem nodes --clear and ProDoor's
+// lock on its node's bit: a lock another program holds on any node's record holds the run up,
+// and one that stays taken ends it with nothing written.
+TEST_F(SeedconfUsernetTest, GrowthWaitsForALockOnAnyRecord) {
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/USERNET.XXX", busyFile());
+  const int holder = ::open(drive.path("PRODOOR/USERNET.XXX").c_str(), O_RDWR);
+  ASSERT_GE(holder, 0);
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(usernetRecordOffset(UsernetLayout::Pcboard145, 10, 9));
+  range.l_len = 104;
+  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &range), 0);
+  ::setenv("TANDEM_LOCK_TIMEOUT", "0", 1);
+  const int code = run("11");
+  ::unsetenv("TANDEM_LOCK_TIMEOUT");
+  ::close(holder);
+  EXPECT_EQ(code, 33) << console;
+  EXPECT_NE(console.find("Runtime error 33 at "), std::string::npos) << console;
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), busyFile());
 }
 
 // A file cut short keeps the whole records it holds; one of neither layout holds none to keep.
@@ -188,13 +307,13 @@ TEST_F(SeedconfUsernetTest, FileIsReplacedWhole) {
   drive.makeDirectory("PRODOOR");
   drive.write("PRODOOR/NEWNET.XXX", "left by a killed run");
   drive.write("PRODOOR/USERNET.XXX", busyFile());
-  ASSERT_EQ(run("11"), 0) << console;
+  ASSERT_EQ(run("17"), 0) << console;
   EXPECT_FALSE(drive.exists("PRODOOR/NEWNET.XXX"));
   EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX").size(), usernetSize(20));
 
   drive.write("PRODOOR/USERNET.XXX", busyFile());
   drive.setReadOnly("PRODOOR/USERNET.XXX");
-  EXPECT_EQ(run("11"), 5) << console;
+  EXPECT_EQ(run("17"), 5) << console;
   EXPECT_NE(console.find("Runtime error 5 at "), std::string::npos) << console;
   EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), busyFile());
   EXPECT_FALSE(drive.exists("PRODOOR/NEWNET.XXX"));

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -614,6 +615,32 @@ TEST_F(NodesTest, FileRewrittenMeanwhileIsReadAgain) {
   EXPECT_EQ(restless.code, 33) << restless.text;
   EXPECT_EQ(locks, 5);
   EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), seenOnNodeTwo());
+}
+
+// A file renamed over the one being cleared while the record is written (a set-up run making it
+// over for more nodes) is what ProDoor reads from then on: the run clears the node there too, and
+// says what the file named USERNET.XXX showed.
+TEST_F(NodesTest, FileReplacedWhileTheRecordIsWrittenIsClearedToo) {
+  dos::HostFileSystem host = drive.fileSystem();
+  testing::FaultyFileSystem faulty(host);
+  bool replaced = false;
+  faulty.beforeCall([&](const testing::FaultyFileSystem::Call& call) {
+    if (call.op == testing::FaultyFileSystem::Op::Write && !replaced) {
+      replaced = true;
+      drive.write("PRODOOR/USERNET.NEW", seenOnNodeTwo());
+      std::filesystem::rename(drive.path("PRODOOR/USERNET.NEW"), drive.path("PRODOOR/USERNET.XXX"));
+    }
+  });
+  const Run run = nodesOn(faulty, clearing(2));
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(run.code, 0) << run.text;
+  EXPECT_EQ(
+      run.text,
+      "\\PRODOOR\\USERNET.XXX node 2: no caller now (it showed \"SAMPLE USER\", available)\n");
+  Bytes cleared = seenOnNodeTwo();
+  std::fill_n(cleared.begin() + 114, 104, 0);
+  cleared[114] = ' ';
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), cleared);
 }
 
 // tandem check notes a node that shows a caller who has left: a caller log quiet for longer
