@@ -264,6 +264,18 @@ dos::Status FaultyFileSystem::remove(std::string_view path) {
   return inner_.remove(path);
 }
 
+dos::Status FaultyFileSystem::takeOwnerAndModeOf(std::string_view path, std::string_view model) {
+  const std::size_t before = calls_.size();
+  const auto error = enter(Op::TakeOwnerAndMode, std::string(path));
+  if (calls_.size() > before) {
+    calls_.back().newPath = std::string(model);
+  }
+  if (error) {
+    return *error;
+  }
+  return inner_.takeOwnerAndModeOf(path, model);
+}
+
 dos::Status FaultyFileSystem::link(std::string_view path, std::string_view newPath) {
   const std::size_t before = calls_.size();
   const auto error = enter(Op::Link, std::string(path));

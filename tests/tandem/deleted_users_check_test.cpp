@@ -3,6 +3,7 @@
 // files a stopped pack left aside.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -172,6 +173,28 @@ INSTANTIATE_TEST_SUITE_P(
              {"\\PRODOOR\\OLDNDX.C: left by a pack stopped half-way, so the index may not match "
               "USERS: with every node down, run tandem users pack --all-nodes-offline again"},
              1},
+        // Killed between its first two renames: the letter's index file is not there to read,
+        // and the file put aside is named all the same.
+        Case{"PackStoppedBetweenItsRenames",
+             [](const TempDrive& d) {
+               testing::writeConsistentBoard(d);
+               std::filesystem::rename(d.path("PRODOOR/PCBNDX.A"), d.path("PRODOOR/OLDNDX.A"));
+             },
+             {"\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A",
+              "\\PRODOOR\\OLDNDX.A: left by a pack stopped half-way, so the index may not match "
+              "USERS: with every node down, run tandem users pack --all-nodes-offline again"},
+             2},
+        Case{"PackStoppedBeforeItsNewUsersWentIn",
+             [](const TempDrive& d) {
+               testing::writeConsistentBoard(d);
+               d.write("PRODOOR/USERS.NEW", d.read("PRODOOR/USERS"));
+               d.write("PRODOOR/USERSBAK.NEW", d.read("PRODOOR/USERS"));
+             },
+             {"\\PRODOOR\\USERS.NEW: left by a pack stopped half-way, so the index may not match "
+              "USERS: with every node down, run tandem users pack --all-nodes-offline again",
+              "\\PRODOOR\\USERSBAK.NEW: left by a pack stopped half-way, so the index may not "
+              "match USERS: with every node down, run tandem users pack --all-nodes-offline again"},
+             2},
         Case{"JustBelowProdoor31sRecords",
              [](const TempDrive& d) { writeNumberedUsers(d, 7999); },
              {},

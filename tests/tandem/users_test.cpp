@@ -5,6 +5,8 @@
 #include "tandem/users/users.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,7 @@
 #include "support/ra_records.h"
 #include "support/test_machine.h"
 #include "tandem/check/check.h"
+#include "tandem/reindex/reindex.h"
 
 namespace tandem::tool {
 namespace {
@@ -1229,6 +1232,220 @@ INSTANTIATE_TEST_SUITE_P(Stops, UsersPackStopTest,
                            return std::string(param.param.kill ? "Killed" : "Failed") +
                                   (param.param.copied ? "BackupCopied" : "BackupLinked");
                          });
+
+// A user and group of the host that no test process runs as: a board shared by a group.
+constexpr gid_t SharingGroup = 4243;
+
+// Every file a command replaces keeps the owner, group and mode of the file it replaces: a board
+// shared by group (0660) stays readable by the group's ProDoor, also under a umask of 077.
+TEST(UsersPackTest, ReplacedFilesKeepTheirOwnerGroupAndMode) {
+  struct Case {
+    const char* what;
+    std::function<int(testing::TestMachine&)> command;
+    std::vector<std::string> replaced;
+  };
+  std::vector<std::string> index;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    index.push_back(std::string("PRODOOR/PCBNDX.") + letter);
+  }
+  std::vector<std::string> packed = index;
+  packed.emplace_back("PRODOOR/USERS");
+  DeleteOptions cy;
+  cy.name = "Cy Young";
+  const Case cases[] = {
+      {"pack", packing(), packed},
+      {"reindex", [](testing::TestMachine& m) { return reindexBoard(m.files, m.console); }, index},
+      {"delete",
+       [&](testing::TestMachine& m) { return deleteUser(m.files, m.console, cy); },
+       {"PRODOOR/PCBNDX.C"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDrive drive;
+    restore(drive, packedBoards().before);
+    for (const std::string& file : packed) {
+      ASSERT_EQ(::chown(drive.path(file).c_str(), 0, SharingGroup), 0);
+      ASSERT_EQ(::chmod(drive.path(file).c_str(), 0660), 0);
+    }
+    const mode_t umask = ::umask(077);
+    const Ran ran = runTool(drive, c.command);
+    ::umask(umask);
+    ASSERT_EQ(ran.code, 0) << ran.text;
+    for (const std::string& file : c.replaced) {
+      struct stat info {};
+      ASSERT_EQ(::stat(drive.path(file).c_str(), &info), 0) << file;
+      EXPECT_EQ(info.st_mode & 0777, 0660U) << file;
+      EXPECT_EQ(info.st_gid, SharingGroup) << file;
+    }
+  }
+}
+
+// The state a pack killed at the call given leaves: the board of packedBoards with what it wrote.
+std::map<std::string, Bytes> killedPack(
+    const std::function<bool(const testing::FaultyFileSystem::Call&)>& at,
+    const std::function<void(testing::TestMachine&)>& prepare = {}) {
+  TempDrive drive;
+  restore(drive, packedBoards().before);
+  std::size_t number = 0;
+  {
+    testing::TestMachine machine(drive);
+    if (prepare) {
+      prepare(machine);
+    }
+    EXPECT_EQ(machine.run([&] { (void)packUsers(machine.files, machine.console, offline()); }), 0);
+    const auto& calls = machine.files.calls();
+    while (number < calls.size() && !at(calls[number])) {
+      ++number;
+    }
+    EXPECT_LT(number, calls.size());
+  }
+  TempDrive killed;
+  restore(killed, packedBoards().before);
+  testing::TestMachine machine(killed);
+  if (prepare) {
+    prepare(machine);
+  }
+  machine.files.killAtCall(number);
+  EXPECT_THROW(machine.run([&] { (void)packUsers(machine.files, machine.console, offline()); }),
+               testing::FaultyFileSystem::Killed);
+  return killed.snapshot();
+}
+
+// A pack killed while it switched the index files, then door calls before the next pack (nothing
+// stops them): a next pack that refuses writes nothing, whatever the stopped one left; one that
+// goes on puts the board right, every caller's record indexed.
+TEST(UsersPackTest, RefusalAfterAStoppedPackWritesNothing) {
+  const auto left = killedPack([](const testing::FaultyFileSystem::Call& call) {
+    return call.op == Op::Rename && call.path == "\\PRODOOR\\PCBNDX.M";
+  });
+  TempDrive drive;
+  restore(drive, left);
+  ASSERT_TRUE(drive.exists("PRODOOR/OLDNDX.A"));
+  ASSERT_TRUE(drive.exists("PRODOOR/USERS.NEW"));
+  callIn(drive, {"Al Able", "Amy Adams", "Mo Moss"});
+  // A node's PCBOARD.SYS names a record the pack renumbers.
+  drive.makeDirectory("NODE2");
+  PcbSys online;
+  online.FullName = "SUE STONE";
+  online.RecordNumber = 8;
+  RecordBytes<PcbSysRecordSize> record{};
+  encodePcbSys(online, record);
+  drive.write("NODE2/PCBOARD.SYS", Bytes(record.begin(), record.end()));
+  const auto before = drive.snapshot();
+  const Ran refused = runTool(drive, packing());
+  EXPECT_EQ(refused.code, 1) << refused.text;
+  EXPECT_EQ(drive.snapshot(), before);
+
+  const Ran forced = runTool(drive, packing(offline(true)));
+  EXPECT_EQ(forced.code, 0) << forced.text;
+  EXPECT_EQ(testing::boardProblems(drive), std::vector<std::string>{});
+  for (const std::string& name : drive.list("PRODOOR")) {
+    EXPECT_FALSE(name.ends_with(".NEW") || name.starts_with("OLDNDX") || name.starts_with("NEWNDX"))
+        << name;
+  }
+}
+
+// A pack killed once it gave the old USERS its second name leaves USERS.NEW and a USERSBAK.NEW
+// that is USERS itself: the check names both; removed by hand, USERS.NEW leaves a USERSBAK.NEW
+// that is no backup, which the next pack removes, keeping the USERS.BAK of the pack before; and
+// every pack after it goes on.
+TEST(UsersPackTest, SecondNameOfUsersLeftBehindIsNoBackup) {
+  const auto left = killedPack([](const testing::FaultyFileSystem::Call& call) {
+    return call.op == Op::CreateNew && call.path == "\\PRODOOR\\NEWNDX.A";
+  });
+  TempDrive drive;
+  restore(drive, left);
+  // restore copies: the second name is made again as the pack made it.
+  ASSERT_TRUE(drive.exists("PRODOOR/USERSBAK.NEW"));
+  drive.remove("PRODOOR/USERSBAK.NEW");
+  ASSERT_EQ(::link(drive.path("PRODOOR/USERS").c_str(), drive.path("PRODOOR/USERSBAK.NEW").c_str()),
+            0);
+  const Bytes lastMonth = testing::bytesOf("the USERS of last month's pack");
+  drive.write("PRODOOR/USERS.BAK", lastMonth);
+  dos::HostFileSystem files = drive.fileSystem();
+  std::vector<std::string> stopped;
+  for (const Finding& finding :
+       examineBoard(files, CheckOptions{}, dos::BoardLock::Outcome::Held).findings) {
+    if (finding.code == "pack-stopped") {
+      stopped.push_back(finding.file);
+    }
+  }
+  EXPECT_EQ(stopped, (std::vector<std::string>{"\\PRODOOR\\USERS.NEW", "\\PRODOOR\\USERSBAK.NEW"}));
+
+  drive.remove("PRODOOR/USERS.NEW");
+  const Bytes old = drive.read("PRODOOR/USERS");
+  const Ran ran = runTool(drive, packing());
+  EXPECT_EQ(ran.code, 0) << ran.text;
+  EXPECT_EQ(ran.text.find("kept as \\PRODOOR\\USERS.BAK.\nPacked"), std::string::npos) << ran.text;
+  EXPECT_EQ(usersAndIndex(drive), packedBoards().expected);
+  EXPECT_EQ(drive.read("PRODOOR/USERS.BAK"), old);
+  struct stat users {};
+  struct stat backup {};
+  ASSERT_EQ(::stat(drive.path("PRODOOR/USERS").c_str(), &users), 0);
+  ASSERT_EQ(::stat(drive.path("PRODOOR/USERS.BAK").c_str(), &backup), 0);
+  EXPECT_NE(users.st_ino, backup.st_ino);
+  EXPECT_FALSE(drive.exists("PRODOOR/USERSBAK.NEW"));
+
+  // A USERS.BAK that is USERS itself, as that left it, is no backup either: the pack goes on.
+  drive.remove("PRODOOR/USERS.BAK");
+  ASSERT_EQ(::link(drive.path("PRODOOR/USERS").c_str(), drive.path("PRODOOR/USERS.BAK").c_str()),
+            0);
+  ASSERT_EQ(deleteNamed(drive, "Cy Young").code, 0);
+  const Bytes packedOnce = drive.read("PRODOOR/USERS");
+  const Ran again = runTool(drive, packing());
+  EXPECT_EQ(again.code, 0) << again.text;
+  EXPECT_EQ(drive.read("PRODOOR/USERS.BAK"), packedOnce);
+}
+
+// A finished pack whose files put aside cannot all be removed says which, and ends with that
+// failure, so that no finished pack is taken for a stopped one unsaid; the next pack clears it.
+TEST(UsersPackTest, AsideThatCannotBeRemovedIsNamedAndEndsTheRun) {
+  TempDrive drive;
+  restore(drive, packedBoards().before);
+  const Ran ran = runTool(drive, packing(), [](testing::TestMachine& m) {
+    m.files.failOn(Op::Remove, "\\PRODOOR\\OLDNDX.A", dos::DosError::AccessDenied);
+  });
+  EXPECT_EQ(ran.code, 5);
+  EXPECT_NE(ran.text.find("\\PRODOOR\\OLDNDX.A: cannot be removed (access denied); the pack is "
+                          "done, and the next pack removes it\n"),
+            std::string::npos)
+      << ran.text;
+  EXPECT_TRUE(testing::endsWithReport(ran.text, 5)) << ran.text;
+  EXPECT_EQ(usersAndIndex(drive), packedBoards().expected);
+  EXPECT_TRUE(drive.exists("PRODOOR/OLDNDX.A"));
+  const Ran again = runTool(drive, packing());
+  EXPECT_EQ(again.code, 0) << again.text;
+  EXPECT_FALSE(drive.exists("PRODOOR/OLDNDX.A"));
+  EXPECT_EQ(usersAndIndex(drive), packedBoards().expected);
+}
+
+// A delete whose index file could not be replaced leaves the user marked and still indexed: the
+// next delete of that user finishes the run by name as by its number.
+TEST(UsersDeleteTest, DeleteStoppedBeforeTheIndexIsFinishedByName) {
+  TempDrive drive;
+  callIn(drive, {"Sam Sysop", "Sid Smith", "Sue Stone"});
+  const Bytes index = drive.read("PRODOOR/PCBNDX.S");
+  DeleteOptions sid;
+  sid.name = "Sid Smith";
+  const Ran failed = runTool(
+      drive, [&](testing::TestMachine& m) { return deleteUser(m.files, m.console, sid); },
+      [](testing::TestMachine& m) {
+        m.files.failOn(Op::Rename, "\\PRODOOR\\NEWNDX.S", dos::DosError::WriteFault);
+      });
+  EXPECT_EQ(failed.code, 160);
+  EXPECT_EQ(drive.read("PRODOOR/USERS").at(400 + 224), 'Y');
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), index);
+
+  const Ran finished = deleteNamed(drive, "Sid Smith");
+  EXPECT_EQ(finished.code, 0) << finished.text;
+  EXPECT_NE(finished.text.find("Record 2, \"SID SMITH\", was marked deleted already"),
+            std::string::npos)
+      << finished.text;
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"),
+            testing::indexFile({{1, "SAM SYSOP"}, {3, "SUE STONE"}}));
+  // Finished, it is refused as any user deleted already.
+  EXPECT_EQ(deleteNamed(drive, "Sid Smith").code, 1);
+}
 
 }  // namespace
 }  // namespace tandem::tool

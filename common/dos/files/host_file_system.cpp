@@ -891,6 +891,37 @@ Status HostFileSystem::rename(std::string_view from, std::string_view to, Flush 
   return {};
 }
 
+Status HostFileSystem::takeOwnerAndModeOf(std::string_view path, std::string_view model) {
+  std::string hostPath;
+  std::string hostModel;
+  if (const Status found = find(path, true, hostPath); !found.ok()) {
+    return found;
+  }
+  if (const Status found = find(model, true, hostModel); !found.ok()) {
+    return found;
+  }
+  struct stat modelInfo {};
+  if (::lstat(hostModel.c_str(), &modelInfo) != 0 || !S_ISREG(modelInfo.st_mode)) {
+    return {};
+  }
+  // Only a plain file of this run's own takes them: never what a link put here since leads to.
+  const int fd = retryInterrupted([&] {
+    return ::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  });
+  struct stat made {};
+  if (fd < 0 || ::fstat(fd, &made) != 0 || !S_ISREG(made.st_mode)) {
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    return failed(DosError::AccessDenied, path, hostPath,
+                  "given the owner and mode of " + std::string(model) +
+                      ": it is no plain file of its own but a link, a folder or a device");
+  }
+  takeOwnerAndMode(fd, modelInfo);
+  ::close(fd);
+  return {};
+}
+
 Status HostFileSystem::remove(std::string_view path) {
   std::string hostPath;
   if (const Status found = find(path, true, hostPath); !found.ok()) {
@@ -951,6 +982,7 @@ Status HostFileSystem::fileInfo(std::string_view path, FileInfo& info) {
     return errno == ENOENT && isLink(hostPath) ? DosError::AccessDenied
                                                : dosErrorFromErrno(errno, HostCall::Open);
   }
+  info.link = isLink(hostPath);
   info.folder = S_ISDIR(status.st_mode);
   info.device = !info.folder && !S_ISREG(status.st_mode);
   info.readOnly = (status.st_mode & S_IWUSR) == 0;
