@@ -9,6 +9,7 @@
 
 #include "common/board_paths.h"
 #include "common/dos/files/board_lock.h"
+#include "common/dos/files/open_file.h"
 #include "common/dos/files/record_file.h"
 #include "common/dos/files/region_lock.h"
 #include "common/dos/files/replacement.h"
@@ -98,8 +99,13 @@ void Seedconf::writeUsernet() {
   }
   // Beside the USERNET.DAT that PCBOARD.DAT names, where ProDoor 3.4x looks for it.
   const std::string path = besideFile(pcbDatLines[UsernetEntry].view(), UsernetXxxName);
-  dos::Handle handle = -1;
-  if (!files_.open(path, dos::OpenMode::Read, handle).ok()) {
+  dos::OpenFile file(files_);
+  if (const dos::Status opened = file.open(path, dos::OpenMode::Read); !opened.ok()) {
+    // Only a file that is not there is made anew: one that merely failed to open holds every
+    // node's entry.
+    if (!opened.notFound()) {
+      dos::runtimeError(opened.code());
+    }
     // None there: a new file, every node down until its ProDoor starts, as ProDoor makes them.
     replaceUsernet(path,
                    resizedUsernet(encodeUsernet(Usernet{}), usernetNodesFor(highestNodeOnDrive())));
@@ -108,18 +114,19 @@ void Seedconf::writeUsernet() {
   // A file holding this node already is left as it is, read-only or not: its header says so.
   std::array<std::uint8_t, UsernetHeaderSize> header{};
   std::size_t got = 0;
-  must(files_.read(handle, header, got));
-  must(files_.close(handle));
+  must(files_.read(file.handle(), header, got));
+  must(file.close());
   const std::optional<std::size_t> nodes =
       usernetHeaderNodes(std::span<const std::uint8_t>(header).first(got));
   if (nodes && *nodes >= *node) {
     return;
   }
-  must(files_.open(path, dos::OpenMode::ReadWrite, handle));
-  growUsernet(path, handle);
+  must(file.open(path, dos::OpenMode::ReadWrite));
+  growUsernet(path, file);
 }
 
-void Seedconf::growUsernet(const std::string& path, dos::Handle handle) {
+void Seedconf::growUsernet(const std::string& path, dos::OpenFile& file) {
+  const dos::Handle handle = file.handle();
   // Under the region locks ProDoor (its node's "up" bit) and tandem nodes --clear (a node's
   // record) take, so that neither changes the file while it grows. ProDoor writes its record
   // without a lock: only bytes that stay where they are keep what it writes meanwhile.
@@ -138,7 +145,7 @@ void Seedconf::growUsernet(const std::string& path, dos::Handle handle) {
   const std::vector<std::uint8_t> old = wholeFile(files_, handle);
   const std::optional<std::size_t> nodes = usernetHeaderNodes(old);
   if (nodes && *nodes >= *node) {
-    must(files_.close(handle));  // grown by another run meanwhile
+    must(file.close());  // grown by another run meanwhile
     return;
   }
   if (nodes && old.size() >= usernetSize(*nodes)) {
@@ -152,7 +159,7 @@ void Seedconf::growUsernet(const std::string& path, dos::Handle handle) {
       std::array<std::uint8_t, 2> count{};
       FieldWriter<2>(count).u16le<0>(static_cast<std::uint16_t>(room));
       writeWholeAt(files_, handle, 2, count);
-      must(files_.close(handle));
+      must(file.close());
       return;
     }
   }
@@ -165,7 +172,7 @@ void Seedconf::growUsernet(const std::string& path, dos::Handle handle) {
   // ProDoor writes without a lock: what it wrote into the old file since it was read is carried
   // into the new one.
   const std::vector<std::uint8_t> again = wholeFile(files_, handle);
-  must(files_.close(handle));
+  must(file.close());
   if (nodes && again != old) {
     carryOverUsernet(path, bytes, again);
   }
@@ -184,8 +191,9 @@ void Seedconf::carryOverUsernet(const std::string& path, const std::vector<std::
                                 const std::vector<std::uint8_t>& oldNow) {
   const std::size_t nodes = *usernetHeaderNodes(written);
   const std::vector<std::uint8_t> wanted = resizedUsernet(oldNow, nodes);
-  dos::Handle handle = -1;
-  must(files_.open(path, dos::OpenMode::ReadWrite, handle));
+  dos::OpenFile file(files_);
+  must(file.open(path, dos::OpenMode::ReadWrite));
+  const dos::Handle handle = file.handle();
   (void)dos::lockRegion(
       files_, [] {}, handle, 0, static_cast<std::int64_t>(largestUsernet()),
       dos::BoardLock::waitFromSetting());
@@ -210,7 +218,7 @@ void Seedconf::carryOverUsernet(const std::string& path, const std::vector<std::
       changed += (changed.empty() ? "" : ", ") + std::to_string(n);
     }
   }
-  must(files_.close(handle));
+  must(file.close());
   if (!changed.empty()) {
     notices.push_back(path + ": the entry of node " + changed +
                       " was written while the file was made over for " + std::to_string(nodes) +

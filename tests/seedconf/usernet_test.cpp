@@ -11,8 +11,12 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
+#include <ostream>
+#include <tuple>
 
+#include "seedconf/exit_codes.h"
 #include "seedconf/seedconf.h"
+#include "support/fault_sweep.h"
 #include "support/ra_records.h"
 #include "support/test_machine.h"
 
@@ -318,6 +322,99 @@ TEST_F(SeedconfUsernetTest, FileIsReplacedWhole) {
   EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), busyFile());
   EXPECT_FALSE(drive.exists("PRODOOR/NEWNET.XXX"));
 }
+
+// A who-is-online file grown for a node, in place or with its records moved, with every call of
+// the run failing in turn with each error a drive gives, or killed there: the file holds every
+// entry of the old one where its layout puts it, whole, and the next set-up run grows it as a
+// clean run does. Only a drive that says the file is not there gets a new one.
+struct Growth {
+  const char* name;
+  const char* node;
+  std::size_t nodes;  // afterwards
+};
+
+void PrintTo(const Growth& growth, std::ostream* out) {
+  *out << growth.name;
+}
+
+class UsernetSweepTest : public ::testing::TestWithParam<std::tuple<Growth, testing::SweptFault>> {
+};
+
+TEST_P(UsernetSweepTest, EveryCallFailingOrKilledKeepsEveryEntry) {
+  const auto& growth = std::get<0>(GetParam());
+  const auto& fault = std::get<1>(GetParam());
+  const Bytes busy = busyFile();
+  const auto layOut = [&](const TempDrive& drive) {
+    drive.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+    drive.makeDirectory("PRODOOR");
+    drive.write("PRODOOR/USERNET.XXX", busy);
+  };
+  const testing::SweptProgram program = [&](testing::TestMachine& machine) {
+    dos::VirtualScreen screen(Answers);
+    Seedconf seedconf(
+        machine.files, screen, "GLOWTREAD",
+        NodeSettings{growth.node, "\\NODE" + std::string(growth.node) + "\\PCBOARD.SYS"});
+    return machine.run([&] { seedconf.run(); });
+  };
+  Bytes grown;
+  {
+    TempDrive drive;
+    layOut(drive);
+    testing::TestMachine machine(drive);
+    ASSERT_EQ(program(machine), 0) << machine.text();
+    grown = drive.read("PRODOOR/USERNET.XXX");
+  }
+  ASSERT_EQ(grown.size(), usernetSize(growth.nodes));
+  const Bytes fresh = emptyFile(20);
+  testing::sweepEveryCall(
+      fault, layOut, program, 0, [&](const TempDrive& drive, const testing::FaultedRun& run) {
+        const bool toldMissing =
+            run.call.op == testing::FaultyFileSystem::Op::Open &&
+            run.call.path == "\\PRODOOR\\USERNET.XXX" &&
+            run.number == testing::firstCall(*run.clean, testing::FaultyFileSystem::Op::Open,
+                                             "\\PRODOOR\\USERNET.XXX") &&
+            (fault.error == dos::DosError::FileNotFound ||
+             fault.error == dos::DosError::PathNotFound);
+        const Bytes now = drive.read("PRODOOR/USERNET.XXX");
+        if (toldMissing) {
+          EXPECT_EQ(now, fresh);
+        } else {
+          const auto file = decodeUsernet(now, nullptr);
+          ASSERT_TRUE(file);
+          const std::size_t nodes = file->Nodes.size();
+          EXPECT_TRUE(nodes == 10 || nodes == growth.nodes) << nodes;
+          const Usernet before = *decodeUsernet(busy, nullptr);
+          for (std::size_t n = 1; n <= 10; ++n) {
+            const auto from =
+                static_cast<std::ptrdiff_t>(usernetRecordOffset(UsernetLayout::Pcboard145, 10, n));
+            const auto to = static_cast<std::ptrdiff_t>(
+                usernetRecordOffset(UsernetLayout::Pcboard145, nodes, n));
+            EXPECT_EQ(Bytes(now.begin() + to, now.begin() + to + 104),
+                      Bytes(busy.begin() + from, busy.begin() + from + 104))
+                << "node " << n;
+            EXPECT_EQ(file->Up[n - 1], before.Up[n - 1]) << n;
+            EXPECT_EQ(file->Attention[n - 1], before.Attention[n - 1]) << n;
+          }
+        }
+        if (run.exitCode) {
+          EXPECT_FALSE(drive.exists("PRODOOR/NEWNET.XXX"));
+          // CONFIG.RA that cannot be opened ends the run with its own code before anything.
+          if (*run.exitCode != 0 && *run.exitCode != ConfigRaMissing) {
+            EXPECT_TRUE(testing::endsWithReport(run.console, *run.exitCode)) << run.console;
+          }
+        }
+        testing::TestMachine next(drive);
+        ASSERT_EQ(program(next), 0) << next.text();
+        EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), toldMissing ? fresh : grown);
+        EXPECT_FALSE(drive.exists("PRODOOR/NEWNET.XXX"));
+      });
+}
+
+INSTANTIATE_TEST_SUITE_P(Growths, UsernetSweepTest,
+                         ::testing::Combine(::testing::Values(Growth{"InPlace", "11", 16},
+                                                              Growth{"Moved", "17", 20}),
+                                            ::testing::ValuesIn(testing::sweptFaults())),
+                         testing::SweptCaseName());
 
 }  // namespace
 }  // namespace tandem::seedconf
