@@ -19,7 +19,9 @@
 #include "common/dos/run/program.h"
 #include "common/pcboard_sys.h"
 #include "common/usernet.h"
+#include "support/fault_sweep.h"
 #include "support/faulty_file_system.h"
+#include "support/test_machine.h"
 #include "tandem/board/who_is_online.h"
 #include "tandem/check/check.h"
 
@@ -79,25 +81,27 @@ Bytes loggedOffPcboardSys() {
 
 // A board of two nodes set up by SEEDCONF, \NODE1 and \NODE2, with node 2's caller on: its
 // PCBOARD.SYS and its caller log, where ProDoor's own lines follow HANDOFF's entry.
+void writeTwoNodes(const TempDrive& drive) {
+  testing::writeWholeBoard(drive);
+  drive.remove("PRODOOR/PCBOARD.DAT");
+  for (const int node : {1, 2}) {
+    const std::string folder = "NODE" + std::to_string(node);
+    drive.makeDirectory(folder);
+    drive.write(folder + "/PCBOARD.DAT", testing::setupFiles(node).pcboardDat);
+  }
+  drive.write("NODE2/PCBOARD.SYS", pcboardSys("SAMPLE USER", 60));
+  drive.write("PRODOOR/CALLER2",
+              "**************************************************************\r\n"
+              "03-06-1990 (18:40)  ANN ARCHER Entered from Remote Access\r\n"
+              "**************************************************************\r\n"
+              "03-07-1990 (09:05)  SAMPLE USER Entered from Remote Access\r\n"
+              "   (09:07) Downloaded: SAMPLE.ZIP\r\n");
+  drive.write("PRODOOR/USERNET.XXX", seenOnNodeTwo());
+}
+
 class NodesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing::writeWholeBoard(drive);
-    drive.remove("PRODOOR/PCBOARD.DAT");
-    for (const int node : {1, 2}) {
-      const std::string folder = "NODE" + std::to_string(node);
-      drive.makeDirectory(folder);
-      drive.write(folder + "/PCBOARD.DAT", testing::setupFiles(node).pcboardDat);
-    }
-    drive.write("NODE2/PCBOARD.SYS", pcboardSys("SAMPLE USER", 60));
-    drive.write("PRODOOR/CALLER2",
-                "**************************************************************\r\n"
-                "03-06-1990 (18:40)  ANN ARCHER Entered from Remote Access\r\n"
-                "**************************************************************\r\n"
-                "03-07-1990 (09:05)  SAMPLE USER Entered from Remote Access\r\n"
-                "   (09:07) Downloaded: SAMPLE.ZIP\r\n");
-    drive.write("PRODOOR/USERNET.XXX", seenOnNodeTwo());
-  }
+  void SetUp() override { writeTwoNodes(drive); }
 
   struct Run {
     int code = -1;
@@ -785,6 +789,42 @@ TEST_F(NodesTest, SinceComesFromTheLastHandoffEntryOfALongLog) {
                                      std::string(std::size_t{300} * 1024, 'x') + "\r\n");
   EXPECT_FALSE(readBoardNodes(files, {}, std::nullopt).nodes[1].lastCall);
 }
+
+// Every call of nodes --clear failing in turn with each error a drive gives, or killed there: the
+// file shows node 2 as it was or with no caller, every other byte as it was, a failure that does
+// not end the run in order is reported, and the next run clears it as a clean run does.
+class NodesClearSweepTest : public ::testing::TestWithParam<testing::SweptFault> {};
+
+TEST_P(NodesClearSweepTest, EveryCallFailingOrKilledLeavesTheRecordOldOrCleared) {
+  const testing::SweptFault& fault = GetParam();
+  Bytes cleared = seenOnNodeTwo();
+  std::fill_n(cleared.begin() + 114, 104, 0);
+  cleared[114] = ' ';
+  const testing::SweptProgram program = [](testing::TestMachine& machine) {
+    NodesOptions options;
+    options.clear = 2;
+    int result = -1;
+    const int ended = machine.run([&] {
+      result = clearNodeCommand(machine.files, machine.console, machine.console, options);
+    });
+    return ended != 0 ? ended : result;
+  };
+  testing::sweepEveryCall(fault, writeTwoNodes, program, 0,
+                          [&](const TempDrive& drive, const testing::FaultedRun& run) {
+                            const Bytes now = drive.read("PRODOOR/USERNET.XXX");
+                            EXPECT_TRUE(now == seenOnNodeTwo() || now == cleared);
+                            if (run.exitCode && *run.exitCode != 0) {
+                              EXPECT_TRUE(testing::endsWithReport(run.console, *run.exitCode))
+                                  << run.console;
+                            }
+                            testing::TestMachine next(drive);
+                            EXPECT_EQ(program(next), 0) << next.text();
+                            EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), cleared);
+                          });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, NodesClearSweepTest, ::testing::ValuesIn(testing::sweptFaults()),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace tandem::tool
