@@ -230,7 +230,8 @@ class IndexSwitch {
     for (const Step& step : steps_) {
       if (step.hadOld) {
         const std::string aside = oldIndexFilePath(step.letter);
-        if (const dos::Status removed = files_.remove(aside); !removed.ok()) {
+        if (const dos::Status removed = files_.remove(aside);
+            !removed.ok() && removed.error() != dos::DosError::FileNotFound) {
           left.emplace_back(aside, removed);
         }
       }

@@ -413,13 +413,14 @@ TEST(UsersDeleteTest, UserThatANodeNamesIsDeletedOnlyWhenForced) {
       << unreadable.text;
 }
 
-// The delete is stopped at every file call in turn, failing or killed there. The record is
-// unchanged or flagged, never a live user with its levels at 0; its entry goes only once it is
-// flagged; and the next delete of the record finishes the work.
-class UsersDeleteStopTest : public ::testing::TestWithParam<bool> {};
+// The delete is stopped at every file call in turn, failing with each error a drive gives or
+// killed there. The record is unchanged or flagged, never a live user with its levels at 0; its
+// entry goes only once it is flagged; and the next delete of the user, by name, finishes the
+// work, as the one after it by number finds it done.
+class UsersDeleteStopTest : public ::testing::TestWithParam<testing::SweptFault> {};
 
 TEST_P(UsersDeleteStopTest, StoppedAtAnyCallLeavesTheUserLiveOrFlagged) {
-  const bool kill = GetParam();
+  const bool kill = GetParam().kill();
   TempDrive board;
   callIn(board, {"Sam Sysop", "Sid Smith", "Sue Stone"});
   const auto before = board.snapshot();
@@ -454,7 +455,7 @@ TEST_P(UsersDeleteStopTest, StoppedAtAnyCallLeavesTheUserLiveOrFlagged) {
         EXPECT_THROW(machine.run([&] { (void)deleting(machine); }),
                      testing::FaultyFileSystem::Killed);
       } else {
-        machine.files.failCall(stop, dos::DosError::WriteFault);
+        machine.files.failCall(stop, GetParam().error);
         (void)machine.run([&] { (void)deleting(machine); });
       }
     }
@@ -470,6 +471,8 @@ TEST_P(UsersDeleteStopTest, StoppedAtAnyCallLeavesTheUserLiveOrFlagged) {
     }
     const Bytes entries = drive.read("PRODOOR/PCBNDX.S");
     EXPECT_TRUE(entries == index || (entries == without && now[400 + 224] == 'Y'));
+    const Ran byName = deleteNamed(drive, "Sid Smith");
+    EXPECT_EQ(byName.code, entries == without ? 1 : 0) << byName.text;
     EXPECT_EQ(deleteBy(drive, options).code, 0);
     EXPECT_EQ(drive.read("PRODOOR/USERS"), marked);
     EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), without);
@@ -480,8 +483,9 @@ TEST_P(UsersDeleteStopTest, StoppedAtAnyCallLeavesTheUserLiveOrFlagged) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, UsersDeleteStopTest, ::testing::Values(false, true),
-                         [](const auto& param) { return param.param ? "Killed" : "Failed"; });
+INSTANTIATE_TEST_SUITE_P(Stops, UsersDeleteStopTest,
+                         ::testing::ValuesIn(testing::sweptFaultsAndWriteFault()),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // What a node's PCBOARD.SYS holds decides whether it names the user: a logged-off record, a blank
 // name or a file too short names nobody, and one that cannot be read may name anyone.
@@ -1126,18 +1130,28 @@ INSTANTIATE_TEST_SUITE_P(Backups, UsersPackFaultTest, ::testing::Values(false, t
 // board it found or the packed one, never USERS of one with the index of the other; after a kill
 // the next pack finishes the work. Either way the next pack leaves the board packed.
 struct Stop {
-  bool kill;    // or the call fails
-  bool copied;  // the backup, as on a drive that gives no file a second name
+  testing::SweptFault fault;  // the kill, or the error the call fails with
+  bool copied;                // the backup, as on a drive that gives no file a second name
 };
 
 void PrintTo(const Stop& stop, std::ostream* out) {
-  *out << (stop.kill ? "killed" : "failed") << (stop.copied ? ", backup copied" : "");
+  *out << stop.fault.name << (stop.copied ? ", backup copied" : "");
+}
+
+std::vector<Stop> stops() {
+  std::vector<Stop> all;
+  for (const testing::SweptFault& fault : testing::sweptFaultsAndWriteFault()) {
+    for (const bool copied : {false, true}) {
+      all.push_back(Stop{fault, copied});
+    }
+  }
+  return all;
 }
 
 class UsersPackStopTest : public ::testing::TestWithParam<Stop> {};
 
 TEST_P(UsersPackStopTest, StoppedAtAnyCallLeavesOneWholeBoard) {
-  const bool kill = GetParam().kill;
+  const bool kill = GetParam().fault.kill();
   const bool copied = GetParam().copied;
   const PackedBoards& boards = packedBoards();
   std::map<std::string, Bytes> oldBoard;
@@ -1174,7 +1188,7 @@ TEST_P(UsersPackStopTest, StoppedAtAnyCallLeavesOneWholeBoard) {
             machine.run([&] { code = packUsers(machine.files, machine.console, offline()); }),
             testing::FaultyFileSystem::Killed);
       } else {
-        machine.files.failCall(stop, dos::DosError::WriteFault);
+        machine.files.failCall(stop, GetParam().fault.error);
         int result = 0;
         const int ended =
             machine.run([&] { result = packUsers(machine.files, machine.console, offline()); });
@@ -1225,11 +1239,9 @@ TEST_P(UsersPackStopTest, StoppedAtAnyCallLeavesOneWholeBoard) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, UsersPackStopTest,
-                         ::testing::Values(Stop{false, false}, Stop{true, false}, Stop{false, true},
-                                           Stop{true, true}),
+INSTANTIATE_TEST_SUITE_P(Stops, UsersPackStopTest, ::testing::ValuesIn(stops()),
                          [](const auto& param) {
-                           return std::string(param.param.kill ? "Killed" : "Failed") +
+                           return std::string(param.param.fault.name) +
                                   (param.param.copied ? "BackupCopied" : "BackupLinked");
                          });
 
