@@ -155,7 +155,8 @@ class FaultyFileSystem final : public dos::FileSystem {
   std::optional<std::pair<std::size_t, dos::DosError>> bytesBeforeFault(Op op, dos::Handle handle,
                                                                         std::size_t size);
   // Records the call; the error to fail it with, if any.
-  std::optional<dos::DosError> enter(Op op, const std::string& path);
+  std::optional<dos::DosError> enter(Op op, const std::string& path,
+                                     const std::string& newPath = {});
   // The same for a read or write of size bytes: the error, and how many bytes to move first.
   std::optional<std::pair<std::size_t, dos::DosError>> enterTransfer(Op op, dos::Handle handle,
                                                                      std::size_t size);
