@@ -17,28 +17,9 @@ namespace tandem::tool {
 namespace {
 
 using testing::Bytes;
+using testing::pcboardSysNaming;
 using testing::TempDrive;
-
-// The consistent board of three users, SAM SPADE (record 3) marked deleted as tandem users delete
-// leaves it: its index entry gone.
-void writeBoardWithDeleted(const TempDrive& drive) {
-  testing::writeConsistentBoard(drive);
-  Bytes users = drive.read("PRODOOR/USERS");
-  users.at(800 + 107) = 0;
-  users.at(800 + 191) = 0;
-  users.at(800 + 224) = 'Y';
-  drive.write("PRODOOR/USERS", users);
-  drive.write("PRODOOR/PCBNDX.S", testing::indexFile({{1, "SAMPLE USER"}}));
-}
-
-Bytes pcboardSysNaming(std::uint16_t number, const std::string& name) {
-  PcbSys record;
-  record.RecordNumber = number;
-  record.FullName = name;
-  RecordBytes<PcbSysRecordSize> bytes{};
-  encodePcbSys(record, bytes);
-  return {bytes.begin(), bytes.end()};
-}
+using testing::writeBoardWithDeleted;
 
 // USERS of count users whose names begin with no letter, so that no index file is wanted.
 void writeNumberedUsers(const TempDrive& drive, int count) {

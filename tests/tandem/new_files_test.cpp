@@ -55,17 +55,6 @@ void writeBoardAndCaller(const TempDrive& drive, const std::string& caller) {
   drive.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
 }
 
-// The consistent board with SAM SPADE marked deleted and gone from the index, as a delete leaves.
-void writeBoardToPack(const TempDrive& drive) {
-  testing::writeConsistentBoard(drive);
-  Bytes users = drive.read("PRODOOR/USERS");
-  users.at(800 + 107) = 0;
-  users.at(800 + 191) = 0;
-  users.at(800 + 224) = 'Y';
-  drive.write("PRODOOR/USERS", users);
-  drive.write("PRODOOR/PCBNDX.S", testing::indexFile({{1, "SAMPLE USER"}}));
-}
-
 // A who-is-online file of ten nodes, node 2 with a caller.
 Bytes tenNodes() {
   Usernet file;
@@ -161,13 +150,13 @@ std::vector<Program> programs() {
        },
        {"\\PRODOOR\\NEWNDX.A"}},
       {"UsersPack",
-       writeBoardToPack,
+       testing::writeBoardWithDeleted,
        pack,
        {"\\PRODOOR\\USERS.NEW", "\\PRODOOR\\USERSBAK.NEW", "\\PRODOOR\\NEWNDX.A",
         "\\PRODOOR\\OLDNDX.A"}},
       // On a drive that gives no file a second name the old USERS is copied to be the backup.
       {"UsersPackCopyingTheBackup",
-       writeBoardToPack,
+       testing::writeBoardWithDeleted,
        [pack](TestMachine& m) {
          m.files.failOn(Op::Link, "\\PRODOOR\\USERS", dos::DosError::AccessDenied);
          return pack(m);

@@ -1337,12 +1337,7 @@ TEST(UsersPackTest, RefusalAfterAStoppedPackWritesNothing) {
   callIn(drive, {"Al Able", "Amy Adams", "Mo Moss"});
   // A node's PCBOARD.SYS names a record the pack renumbers.
   drive.makeDirectory("NODE2");
-  PcbSys online;
-  online.FullName = "SUE STONE";
-  online.RecordNumber = 8;
-  RecordBytes<PcbSysRecordSize> record{};
-  encodePcbSys(online, record);
-  drive.write("NODE2/PCBOARD.SYS", Bytes(record.begin(), record.end()));
+  drive.write("NODE2/PCBOARD.SYS", testing::pcboardSysNaming(8, "SUE STONE"));
   const auto before = drive.snapshot();
   const Ran refused = runTool(drive, packing());
   EXPECT_EQ(refused.code, 1) << refused.text;

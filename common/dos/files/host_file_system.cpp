@@ -393,6 +393,20 @@ int openDriveFile(const std::string& hostPath, int flags) {
   return fd;
 }
 
+// The file at hostPath for reading, when it is a plain file of its own name: never one a link
+// leads to, a folder or a device. -1 otherwise.
+int openOwnPlainFile(const std::string& hostPath) {
+  const int fd = retryInterrupted([&] {
+    return ::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  });
+  struct stat info {};
+  if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 const HostFileSystem::HeldLock* HostFileSystem::lockOn(std::string_view path) const {
@@ -859,14 +873,8 @@ Status HostFileSystem::rename(std::string_view from, std::string_view to, Flush 
   }
   // The file renamed is one this run made and wrote: a link put under its name since would be
   // put in the board file's place, and every later write of that file would go through it.
-  const int fd = retryInterrupted([&] {
-    return ::open(hostFrom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  });
-  struct stat renamed {};
-  if (fd < 0 || ::fstat(fd, &renamed) != 0 || !S_ISREG(renamed.st_mode)) {
-    if (fd >= 0) {
-      ::close(fd);
-    }
+  const int fd = openOwnPlainFile(hostFrom);
+  if (fd < 0) {
     return failed(DosError::AccessDenied, from, hostFrom,
                   "renamed: it is no plain file of its own but a link, a folder or a device");
   }
@@ -905,14 +913,8 @@ Status HostFileSystem::takeOwnerAndModeOf(std::string_view path, std::string_vie
     return {};
   }
   // Only a plain file of this run's own takes them: never what a link put here since leads to.
-  const int fd = retryInterrupted([&] {
-    return ::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  });
-  struct stat made {};
-  if (fd < 0 || ::fstat(fd, &made) != 0 || !S_ISREG(made.st_mode)) {
-    if (fd >= 0) {
-      ::close(fd);
-    }
+  const int fd = openOwnPlainFile(hostPath);
+  if (fd < 0) {
     return failed(DosError::AccessDenied, path, hostPath,
                   "given the owner and mode of " + std::string(model) +
                       ": it is no plain file of its own but a link, a folder or a device");
