@@ -983,6 +983,14 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   // looked at until the pack knows it goes on: a refusal writes nothing.
   const FolderNames there(files);
   const StoppedPack left = findStoppedPack(files, there);
+  // Every file a stopped pack left must be one that can go, or nothing is touched.
+  for (const std::string& path : left.names()) {
+    if (const auto why = unremovable(files, path)) {
+      out.write(path + ": cannot be removed (" + describe(*why) + "); " + std::string(nothing) +
+                "\n");
+      dos::runtimeError(why->code());
+    }
+  }
   // Once the new USERS was in place, every new index file was too: only the files put aside had
   // to go. Before, the old index goes back, and the pack starts again from the old USERS.
   if (removed == 0 && users.tailBytes() == 0 && !(left.stopped() && left.uncommitted)) {
@@ -1002,8 +1010,7 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
     return ProblemsFound;
   }
 
-  // Every file the pack replaces must be one a rename can replace, and every file a stopped pack
-  // left one that can go, or none is replaced.
+  // Every file the pack replaces must be one a rename can replace, or none is replaced.
   std::array<bool, 26> hadIndex{};
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string path = indexFilePath(letter);
@@ -1025,13 +1032,6 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
     out.write(std::string(BackupPath) + ": cannot be replaced (" + describe(*why) + "); " +
               std::string(nothing) + "\n");
     dos::runtimeError(why->code());
-  }
-  for (const std::string& path : left.names()) {
-    if (const auto why = unremovable(files, path)) {
-      out.write(path + ": cannot be removed (" + describe(*why) + "); " + std::string(nothing) +
-                "\n");
-      dos::runtimeError(why->code());
-    }
   }
   // The pack goes on: what the stopped one left is finished or undone first.
   for (const char letter : finishStoppedPack(files, out, left, nothing)) {
