@@ -231,7 +231,9 @@ Status TextFile::readAnyLine(std::span<char> into, std::size_t& length, std::str
       sawLf_ = true;
     }
     const std::size_t take = std::min(lineBytes, into.size() - length);
-    std::memcpy(into.data() + length, from, take);
+    if (take > 0) {
+      std::memcpy(into.data() + length, from, take);
+    }
     length += take;
     if (whole != nullptr) {
       whole->append(from, lineBytes);
