@@ -46,7 +46,7 @@ int runMidnite(TestMachine& machine) {
 }
 
 // Each byte of before is in after, but for the day's download totals, each of which is either the
-// old one or zero: zero in every byte, or its exponent, the last byte, 0 before the rest is.
+// old one or zero: zero in every byte, or its exponent, the last byte, 0 before the whole is.
 void expectOnlyTotalsChanged(const Bytes& before, const Bytes& after) {
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t record = 0; record * UsersRecordSize < before.size(); ++record) {

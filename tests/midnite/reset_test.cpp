@@ -167,7 +167,7 @@ TEST_F(MidniteTest, FailureStopsTheRunAtThatRecord) {
       // Past the first byte of the total, the exponent at its end is written first all the same.
       {Op::Write, 0, std::int64_t{3} * 400 + 118, dos::DosError::DiskWriteError, 3, false,
        updating + "."},
-      // The rest of record 4's total, after its exponent (record 1's total is zero already).
+      // Record 4's whole total, after its exponent (record 1's total is zero already).
       {Op::Write, 6, 0, dos::DosError::DiskWriteError, 3, true, updating + "."},
       {Op::Write, 0, std::int64_t{1} * 400, dos::DosError::WriteFault, 1, false, updating},
       {Op::Write, 1, 0, dos::DosError::WriteProtected, 0, false, updating},

@@ -96,10 +96,10 @@ std::optional<WriteFailure> RecordFieldWriter::makePending() {
     const std::int64_t offset = waiting_[made].offset;
     Status status;
     if (lastByteFirst_) {
-      const auto rest = static_cast<std::int64_t>(fieldSize_ - 1);
-      status = writeWholeAt(files_, handle_, offset + rest, field.last(1));
+      const auto last = static_cast<std::int64_t>(fieldSize_ - 1);
+      status = writeWholeAt(files_, handle_, offset + last, field.last(1));
       if (status.ok()) {
-        status = writeWholeAt(files_, handle_, offset, field.first(fieldSize_ - 1));
+        status = writeWholeAt(files_, handle_, offset, field);
       }
     } else {
       status = writeWholeAt(files_, handle_, offset, field);
