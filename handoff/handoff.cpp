@@ -209,7 +209,7 @@ void Handoff::verifyUsersFile() {
 namespace {
 
 // More than a PCBOARD.SYS ever holds: a file larger is no door file to put back.
-constexpr std::size_t LargestDoorFile = 64 * 1024;
+constexpr std::size_t LargestDoorFile = std::size_t{64} * 1024;
 
 // The whole of the file at path; none when it is not there or cannot be read whole. A name that
 // is not there is looked up first, so that no failure of its open is left to be named at the
