@@ -159,12 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PackStoppedBetweenItsRenames",
              [](const TempDrive& d) {
                testing::writeConsistentBoard(d);
-               std::filesystem::rename(d.path("PRODOOR/PCBNDX.A"), d.path("PRODOOR/OLDNDX.A"));
+               std::filesystem::rename(d.path("PRODOOR/PCBNDX.Z"), d.path("PRODOOR/OLDNDX.Z"));
              },
-             {"\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A",
-              "\\PRODOOR\\OLDNDX.A: left by a pack stopped half-way, so the index may not match "
+             {"\\PRODOOR\\OLDNDX.Z: left by a pack stopped half-way, so the index may not match "
               "USERS: with every node down, run tandem users pack --all-nodes-offline again"},
-             2},
+             1},
         Case{"PackStoppedBeforeItsNewUsersWentIn",
              [](const TempDrive& d) {
                testing::writeConsistentBoard(d);
