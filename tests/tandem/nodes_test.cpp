@@ -551,6 +551,26 @@ TEST_F(NodesTest, FileThatCannotBeWrittenEndsTheRunWithItsReport) {
   EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), before);
 }
 
+// A file that was read and is left alone (no record for the node, or of neither layout) is closed
+// as every file is: a close that fails ends the run with its report, nothing written.
+TEST_F(NodesTest, FileLeftAloneThatCannotBeClosedEndsTheRunWithItsReport) {
+  const Bytes neither = testing::bytesOf("no who-is-online file");
+  for (const bool neitherLayout : {false, true}) {
+    SCOPED_TRACE(neitherLayout ? "neither layout" : "no record for the node");
+    if (neitherLayout) {
+      drive.write("PRODOOR/USERNET.XXX", neither);
+    }
+    dos::HostFileSystem host = drive.fileSystem();
+    testing::FaultyFileSystem faulty(host);
+    faulty.failOn(testing::FaultyFileSystem::Op::Close, "\\PRODOOR\\USERNET.XXX",
+                  dos::DosError::DriveNotReady);
+    const Run run = nodesOn(faulty, clearing(neitherLayout ? 2 : 12));
+    EXPECT_EQ(run.code, 152) << run.text;
+    EXPECT_TRUE(testing::endsWithReport(run.text, 152)) << run.text;
+    EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), neitherLayout ? neither : seenOnNodeTwo());
+  }
+}
+
 // The record's bytes are locked while they are written: a lock another program holds on them
 // holds the run up, one on another node's record does not.
 TEST_F(NodesTest, ClearWaitsForALockOnTheRecordAlone) {
