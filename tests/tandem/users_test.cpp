@@ -1352,6 +1352,29 @@ TEST(UsersPackTest, RefusalAfterAStoppedPackWritesNothing) {
   }
 }
 
+// A file a stopped pack left that cannot go (a folder under its name) stops the next pack before it
+// puts back or removes any other: the board is as the stopped pack left it.
+TEST(UsersPackTest, LeftoverThatCannotGoStopsThePackBeforeItTouchesAny) {
+  const auto left = killedPack([](const testing::FaultyFileSystem::Call& call) {
+    return call.op == Op::Rename && call.path == "\\PRODOOR\\PCBNDX.M";
+  });
+  for (const char* folder : {"PRODOOR/USERSBAK.NEW", "PRODOOR/NEWNDX.Z", "PRODOOR/OLDNDX.Z"}) {
+    SCOPED_TRACE(folder);
+    TempDrive drive;
+    restore(drive, left);
+    ASSERT_TRUE(drive.exists("PRODOOR/OLDNDX.A"));
+    drive.remove(folder);
+    drive.makeDirectory(folder);
+    const auto before = drive.snapshot();
+    const Ran ran = runTool(drive, packing());
+    EXPECT_EQ(ran.code, 5) << ran.text;
+    EXPECT_TRUE(ran.text.starts_with("\\" + std::regex_replace(folder, std::regex("/"), "\\") +
+                                     ": cannot be removed (access denied); nothing was packed\n"))
+        << ran.text;
+    EXPECT_EQ(drive.snapshot(), before);
+  }
+}
+
 // A pack killed once it gave the old USERS its second name leaves USERS.NEW and a USERSBAK.NEW
 // that is USERS itself: the check names both; removed by hand, USERS.NEW leaves a USERSBAK.NEW
 // that is no backup, which the next pack removes, keeping the USERS.BAK of the pack before; and
