@@ -1,9 +1,10 @@
 // Every program, on a board where it makes each of its new files: every name it writes under a
 // name of its own before a rename puts the file in place (or gives an old file for a second name,
 // or puts one aside), learned from its calls, gets in turn a link to a file off the drive, a hard
-// link to one, and a link to nothing, left there by a killed run or put there just before the run
-// makes the name. A leftover is removed as a name and the run goes on as it does on a clean drive;
-// either way the file off the drive is never written, nor one made at the link's target.
+// link to one, a link to a folder and one to nothing, left there by a killed run or put there just
+// before the run makes the name. A leftover is removed as a name and the run goes on as it does on
+// a clean drive; either way the file off the drive is never written, nor one made at the link's
+// target.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -184,7 +185,7 @@ std::string relativeOf(const std::string& dosPath) {
   return relative;
 }
 
-enum class LinkKind { ToAFile, HardLink, ToNothing };
+enum class LinkKind { ToAFile, ToAFolder, HardLink, ToNothing };
 
 class NewFilesTest : public ::testing::TestWithParam<Program> {};
 
@@ -227,16 +228,20 @@ TEST_P(NewFilesTest, NoNewFileIsMadeThroughALinkUnderItsName) {
   }
   for (const std::string& name : names) {
     for (const bool raced : {false, true}) {
-      for (const LinkKind kind : {LinkKind::ToAFile, LinkKind::HardLink, LinkKind::ToNothing}) {
+      for (const LinkKind kind :
+           {LinkKind::ToAFile, LinkKind::ToAFolder, LinkKind::HardLink, LinkKind::ToNothing}) {
         SCOPED_TRACE(name +
-                     (kind == LinkKind::ToAFile    ? ", a link to a file"
-                      : kind == LinkKind::HardLink ? ", a hard link"
-                                                   : ", a link to nothing") +
+                     (kind == LinkKind::ToAFile     ? ", a link to a file"
+                      : kind == LinkKind::ToAFolder ? ", a link to a folder"
+                      : kind == LinkKind::HardLink  ? ", a hard link"
+                                                    : ", a link to nothing") +
                      (raced ? ", put there just before the run makes the name" : ", left there"));
         TempDrive elsewhere;
         const std::string outside = elsewhere.path("OUTSIDE");
         const Bytes outsideBytes = testing::bytesOf("a file of the host's, off the drive");
-        if (kind != LinkKind::ToNothing) {
+        if (kind == LinkKind::ToAFolder) {
+          elsewhere.makeDirectory("OUTSIDE");
+        } else if (kind != LinkKind::ToNothing) {
           elsewhere.write("OUTSIDE", outsideBytes);
         }
         TempDrive drive;
@@ -276,6 +281,8 @@ TEST_P(NewFilesTest, NoNewFileIsMadeThroughALinkUnderItsName) {
         }
         if (kind == LinkKind::ToNothing) {
           EXPECT_FALSE(std::filesystem::exists(outside));
+        } else if (kind == LinkKind::ToAFolder) {
+          EXPECT_TRUE(std::filesystem::is_empty(outside));
         } else {
           EXPECT_EQ(elsewhere.read("OUTSIDE"), outsideBytes);
         }
