@@ -1375,6 +1375,49 @@ TEST(UsersPackTest, LeftoverThatCannotGoStopsThePackBeforeItTouchesAny) {
   }
 }
 
+// A pack killed between the two renames of a letter leaves that letter's old index file aside and
+// none in its place: the next pack puts it back, and a failure later in its own switch puts it
+// back once more, so that the old board stands whole.
+TEST(UsersPackTest, IndexFilePutBackWhereNoneStoodIsTheOldOneAfterAFailure) {
+  const auto left = killedPack([](const testing::FaultyFileSystem::Call& call) {
+    return call.op == Op::Rename && call.path == "\\PRODOOR\\NEWNDX.A";
+  });
+  TempDrive drive;
+  restore(drive, left);
+  ASSERT_TRUE(drive.exists("PRODOOR/OLDNDX.A"));
+  ASSERT_FALSE(drive.exists("PRODOOR/PCBNDX.A"));
+  const Ran ran = runTool(drive, packing(), [](testing::TestMachine& m) {
+    m.files.failOn(Op::Rename, "\\PRODOOR\\NEWNDX.Q", dos::DosError::WriteFault);
+  });
+  EXPECT_EQ(ran.code, 160) << ran.text;
+  TempDrive old;
+  restore(old, packedBoards().before);
+  EXPECT_EQ(usersAndIndex(drive), usersAndIndex(old));
+}
+
+// The USERS a stopped pack left to become USERS.BAK stays under its own name when that rename
+// fails: the run says where it is and ends with the failure.
+TEST(UsersPackTest, BackupThatCannotTakeItsNameIsSaidAndKept) {
+  const auto left = killedPack([](const testing::FaultyFileSystem::Call& call) {
+    return call.op == Op::Rename && call.path == "\\PRODOOR\\USERSBAK.NEW";
+  });
+  TempDrive drive;
+  restore(drive, left);
+  ASSERT_TRUE(drive.exists("PRODOOR/USERSBAK.NEW"));
+  ASSERT_FALSE(drive.exists("PRODOOR/USERS.NEW"));
+  const Bytes waiting = drive.read("PRODOOR/USERSBAK.NEW");
+  const Ran ran = runTool(drive, packing(), [](testing::TestMachine& m) {
+    m.files.failOn(Op::Rename, "\\PRODOOR\\USERSBAK.NEW", dos::DosError::WriteFault);
+  });
+  EXPECT_EQ(ran.code, 160) << ran.text;
+  EXPECT_TRUE(ran.text.starts_with(
+      "\\PRODOOR\\USERS.BAK: cannot be replaced (DOS error 160); the USERS before the last pack "
+      "is \\PRODOOR\\USERSBAK.NEW; nothing was packed\n"))
+      << ran.text;
+  EXPECT_EQ(drive.read("PRODOOR/USERSBAK.NEW"), waiting);
+  EXPECT_FALSE(drive.exists("PRODOOR/USERS.BAK"));
+}
+
 // A pack killed once it gave the old USERS its second name leaves USERS.NEW and a USERSBAK.NEW
 // that is USERS itself: the check names both; removed by hand, USERS.NEW leaves a USERSBAK.NEW
 // that is no backup, which the next pack removes, keeping the USERS.BAK of the pack before; and
