@@ -1496,7 +1496,8 @@ TEST(UsersPackTest, AsideThatCannotBeRemovedIsNamedAndEndsTheRun) {
 // next delete of that user finishes the run by name as by its number.
 TEST(UsersDeleteTest, DeleteStoppedBeforeTheIndexIsFinishedByName) {
   TempDrive drive;
-  callIn(drive, {"Sam Sysop", "Sid Smith", "Sue Stone"});
+  // The user between two of other letters, and the last entry of the index file.
+  callIn(drive, {"Sam Sysop", "Ann Archer", "Sid Smith", "Bob Brown"});
   const Bytes index = drive.read("PRODOOR/PCBNDX.S");
   DeleteOptions sid;
   sid.name = "Sid Smith";
@@ -1506,16 +1507,15 @@ TEST(UsersDeleteTest, DeleteStoppedBeforeTheIndexIsFinishedByName) {
         m.files.failOn(Op::Rename, "\\PRODOOR\\NEWNDX.S", dos::DosError::WriteFault);
       });
   EXPECT_EQ(failed.code, 160);
-  EXPECT_EQ(drive.read("PRODOOR/USERS").at(400 + 224), 'Y');
+  EXPECT_EQ(drive.read("PRODOOR/USERS").at(800 + 224), 'Y');
   EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), index);
 
   const Ran finished = deleteNamed(drive, "Sid Smith");
   EXPECT_EQ(finished.code, 0) << finished.text;
-  EXPECT_NE(finished.text.find("Record 2, \"SID SMITH\", was marked deleted already"),
+  EXPECT_NE(finished.text.find("Record 3, \"SID SMITH\", was marked deleted already"),
             std::string::npos)
       << finished.text;
-  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"),
-            testing::indexFile({{1, "SAM SYSOP"}, {3, "SUE STONE"}}));
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), testing::indexFile({{1, "SAM SYSOP"}}));
   // Finished, it is refused as any user deleted already.
   EXPECT_EQ(deleteNamed(drive, "Sid Smith").code, 1);
 }
