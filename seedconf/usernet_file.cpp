@@ -212,18 +212,26 @@ void Seedconf::carryOverUsernet(const std::string& path, const std::vector<std::
     return true;
   };
   (void)carry(UsernetHeaderSize, 2 * usernetBitmapSize(nodes));
-  std::string changed;
+  std::vector<std::size_t> changed;
   for (std::size_t n = 1; n <= nodes; ++n) {
     if (carry(usernetRecordOffset(UsernetLayout::Pcboard145, nodes, n), UsernetRecordSize)) {
-      changed += (changed.empty() ? "" : ", ") + std::to_string(n);
+      changed.push_back(n);
     }
   }
   must(file.close());
-  if (!changed.empty()) {
-    notices.push_back(path + ": the entry of node " + changed +
-                      " was written while the file was made over for " + std::to_string(nodes) +
-                      " nodes, and is carried into it");
+  if (changed.empty()) {
+    return;
   }
+  std::string which;
+  for (std::size_t i = 0; i < changed.size(); ++i) {
+    which += i == 0 ? "" : (i + 1 == changed.size() ? " and " : ", ");
+    which += std::to_string(changed[i]);
+  }
+  const bool one = changed.size() == 1;
+  notices.push_back(path + (one ? ": the entry of node " : ": the entries of nodes ") + which +
+                    (one ? " was" : " were") + " written while the file was made over for " +
+                    std::to_string(nodes) + " nodes, and " + (one ? "is" : "are") +
+                    " carried into it");
 }
 
 }  // namespace tandem::seedconf

@@ -188,9 +188,10 @@ TEST_F(SeedconfUsernetTest, SmallerFileGrowsKeepingEveryRecord) {
   }
 }
 
-// ProDoor on another node writes its record without a lock at any moment, also while the file
-// grows: what it wrote is in the file afterwards, at the place the file's layout gives it, whether
-// the file grew in place or its records moved (then carried over from the old file, and said).
+// ProDoor on other nodes writes its record without a lock at any moment, also while the file
+// grows: what nodes 1 and 3 wrote, and node 3's "up" bit, are in the file afterwards, at the place
+// the file's layout gives them, whether the file grew in place or its records moved (then carried
+// over from the old file, and said).
 TEST_F(SeedconfUsernetTest, RecordProDoorWritesMeanwhileIsKept) {
   struct Case {
     const char* node;
@@ -202,60 +203,146 @@ TEST_F(SeedconfUsernetTest, RecordProDoorWritesMeanwhileIsKept) {
                         {"11", testing::FaultyFileSystem::Op::Close, 16, false},
                         {"17", testing::FaultyFileSystem::Op::CreateNew, 20, true},
                         {"17", testing::FaultyFileSystem::Op::Rename, 20, true}};
-  Bytes record(104, 0);
-  record[0] = 'T';
-  std::copy_n("ANN ARCHER", 10, record.begin() + 4);
+  const auto recordOf = [](std::string_view name) {
+    Bytes record(104, 0);
+    record[0] = 'T';
+    std::copy(name.begin(), name.end(), record.begin() + 4);
+    return record;
+  };
+  const std::pair<std::size_t, Bytes> written[] = {{1, recordOf("ANN ARCHER")},
+                                                   {3, recordOf("BOB BROWN")}};
+  const Bytes busy = busyFile();
+  const Usernet before = *decodeUsernet(busy, nullptr);
+  ASSERT_FALSE(before.Up[2]);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.node) + " " + std::to_string(static_cast<int>(c.op)));
     TempDrive board;
     board.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
     board.makeDirectory("PRODOOR");
-    board.write("PRODOOR/USERNET.XXX", busyFile());
+    board.write("PRODOOR/USERNET.XXX", busy);
     testing::TestMachine machine(board);
     bool read = false;
-    bool written = false;
+    bool wrote = false;
     machine.files.beforeCall([&](const testing::FaultyFileSystem::Call& call) {
       if (call.op == testing::FaultyFileSystem::Op::Read && call.path == "\\PRODOOR\\USERNET.XXX") {
         read = true;
-      } else if (read && !written && call.op == c.op) {
-        written = true;
-        // As ProDoor on node 3 writes it: in place, at the place of the file it opened.
+      } else if (read && !wrote && call.op == c.op) {
+        wrote = true;
+        // As ProDoor on nodes 1 and 3 writes: in place, at the place of the file it opened.
         std::fstream file(board.path("PRODOOR/USERNET.XXX"),
                           std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(
-            static_cast<std::streamoff>(usernetRecordOffset(UsernetLayout::Pcboard145, 10, 3)));
-        file.write(reinterpret_cast<const char*>(record.data()), 104);
+        for (const auto& [node, record] : written) {
+          file.seekp(static_cast<std::streamoff>(
+              usernetRecordOffset(UsernetLayout::Pcboard145, 10, node)));
+          file.write(reinterpret_cast<const char*>(record.data()), 104);
+        }
+        // Node 3 up: the third bit of the "up" bitmap, after the header and the attention one.
+        const std::size_t up = UsernetHeaderSize + usernetBitmapSize(10);
+        file.seekp(static_cast<std::streamoff>(up));
+        file.put(static_cast<char>(busy[up] | 0x04));
       }
     });
     dos::VirtualScreen screen(Answers);
     Seedconf seedconf(machine.files, screen, "GLOWTREAD",
                       NodeSettings{c.node, "\\NODE" + std::string(c.node) + "\\PCBOARD.SYS"});
     ASSERT_EQ(machine.run([&] { seedconf.run(); }), 0) << machine.text();
-    ASSERT_TRUE(written);
+    ASSERT_TRUE(wrote);
     const Bytes after = board.read("PRODOOR/USERNET.XXX");
     ASSERT_EQ(after.size(), usernetSize(c.nodes));
-    const std::size_t at = usernetRecordOffset(UsernetLayout::Pcboard145, c.nodes, 3);
-    EXPECT_EQ(Bytes(after.begin() + static_cast<std::ptrdiff_t>(at),
-                    after.begin() + static_cast<std::ptrdiff_t>(at + 104)),
-              record);
-    // Every other node's record as it was.
-    const Bytes busy = busyFile();
-    for (const std::size_t n : {1U, 2U, 4U, 10U}) {
-      const std::size_t from = usernetRecordOffset(UsernetLayout::Pcboard145, 10, n);
-      const std::size_t to = usernetRecordOffset(UsernetLayout::Pcboard145, c.nodes, n);
-      EXPECT_EQ(Bytes(after.begin() + static_cast<std::ptrdiff_t>(to),
-                      after.begin() + static_cast<std::ptrdiff_t>(to + 104)),
-                Bytes(busy.begin() + static_cast<std::ptrdiff_t>(from),
-                      busy.begin() + static_cast<std::ptrdiff_t>(from + 104)))
+    const auto recordAt = [&](const Bytes& file, std::size_t nodes, std::size_t node) {
+      const auto at =
+          static_cast<std::ptrdiff_t>(usernetRecordOffset(UsernetLayout::Pcboard145, nodes, node));
+      return Bytes(file.begin() + at, file.begin() + at + 104);
+    };
+    for (std::size_t n = 1; n <= 10; ++n) {
+      const bool byProDoor = n == 1 || n == 3;
+      EXPECT_EQ(recordAt(after, c.nodes, n),
+                byProDoor ? written[n == 1 ? 0 : 1].second : recordAt(busy, 10, n))
           << "node " << n;
+    }
+    const Usernet grown = *decodeUsernet(after, nullptr);
+    for (std::size_t n = 1; n <= 10; ++n) {
+      EXPECT_EQ(grown.Up[n - 1], n == 3 || before.Up[n - 1]) << "node " << n;
+      EXPECT_EQ(grown.Attention[n - 1], before.Attention[n - 1]) << "node " << n;
     }
     EXPECT_EQ(seedconf.notices.size(), c.told ? 1U : 0U);
     if (c.told && !seedconf.notices.empty()) {
       EXPECT_EQ(seedconf.notices[0],
-                "\\PRODOOR\\USERNET.XXX: the entry of node 3 was written while the file was made "
-                "over for 20 nodes, and is carried into it");
+                "\\PRODOOR\\USERNET.XXX: the entries of nodes 1 and 3 were written while the file "
+                "was made over for 20 nodes, and are carried into it");
     }
   }
+}
+
+// A set-up run for a node the file grew to meanwhile (another node's set-up run) leaves it as it
+// found it under the lock; one for the last node the bitmaps have room for grows it in place.
+TEST_F(SeedconfUsernetTest, FileGrownMeanwhileOrJustWideEnoughIsGrownNoFurther) {
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/USERNET.XXX", busyFile());
+  testing::TestMachine machine(drive);
+  machine.files.beforeCall([&, done = false](const testing::FaultyFileSystem::Call& call) mutable {
+    if (!done && call.op == testing::FaultyFileSystem::Op::LockBytes) {
+      done = true;
+      drive.write("PRODOOR/USERNET.XXX", emptyFile(12));
+    }
+  });
+  dos::VirtualScreen screen(Answers);
+  Seedconf seedconf(machine.files, screen, "GLOWTREAD",
+                    NodeSettings{"12", "\\NODE12\\PCBOARD.SYS"});
+  ASSERT_EQ(machine.run([&] { seedconf.run(); }), 0) << machine.text();
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), emptyFile(12));
+
+  drive.write("PRODOOR/USERNET.XXX", busyFile());
+  ASSERT_EQ(run("16"), 0) << console;
+  Bytes expected = busyFile();
+  expected[2] = 16;
+  expected.resize(usernetSize(16), 0);
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), expected);
+}
+
+// While another program holds a lock on the file, the run says so on the screen where the form
+// was, waits, and clears the screen again once it goes on; a close that fails ends it with its
+// report, the file as it was.
+TEST_F(SeedconfUsernetTest, WaitIsShownAndAFailedCloseEndsTheRun) {
+  drive.makeDirectory("PRODOOR");
+  drive.write("PRODOOR/USERNET.XXX", busyFile());
+  const int holder = ::open(drive.path("PRODOOR/USERNET.XXX").c_str(), O_RDWR);
+  ASSERT_GE(holder, 0);
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = 2;
+  range.l_len = 2;
+  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &range), 0);
+  testing::TestMachine machine(drive);
+  dos::VirtualScreen screen(Answers);
+  std::string shown;
+  // Let go once the run has had to wait, what its screen shows then kept: nothing touches the
+  // screen while the run sleeps between its tries.
+  machine.files.beforeCall([&, tries = 0](const testing::FaultyFileSystem::Call& call) mutable {
+    if (call.op == testing::FaultyFileSystem::Op::LockBytes && ++tries == 2) {
+      shown = screen.text(1);
+      ::close(holder);
+    }
+  });
+  Seedconf seedconf(machine.files, screen, "GLOWTREAD",
+                    NodeSettings{"11", "\\NODE11\\PCBOARD.SYS"});
+  ASSERT_EQ(machine.run([&] { seedconf.run(); }), 0) << machine.text();
+  EXPECT_EQ(shown, "Waiting for another program to finish with \\PRODOOR\\USERNET.XXX...");
+  for (int row = 1; row <= dos::Screen::Rows; ++row) {
+    EXPECT_EQ(screen.text(row), "") << row;
+  }
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX").size(), usernetSize(16));
+
+  drive.write("PRODOOR/USERNET.XXX", busyFile());
+  testing::TestMachine closing(drive);
+  closing.files.failOn(testing::FaultyFileSystem::Op::Close, "\\PRODOOR\\USERNET.XXX",
+                       dos::DosError::DriveNotReady);
+  dos::VirtualScreen again(Answers);
+  Seedconf failing(closing.files, again, "GLOWTREAD", NodeSettings{"11", "\\NODE11\\PCBOARD.SYS"});
+  EXPECT_EQ(closing.run([&] { failing.run(); }), 152);
+  EXPECT_TRUE(testing::endsWithReport(closing.text(), 152)) << closing.text();
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), busyFile());
 }
 
 // The file grows under a lock on all of it, which keeps out tandem nodes --clear and ProDoor's
