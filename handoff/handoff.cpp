@@ -242,7 +242,6 @@ void Handoff::writePcboardSys() {
   boardLock_.mustStillHold();
   pcboardSysBefore_ = contentsOf(machine_.files, pcboardSysPath);
   dos::RecordFile file(machine_.files, PcbSysRecordSize);
-  pcboardSysWritten_ = true;
   must(file.create(pcboardSysPath));
   pcbSys = buildPcbSys(exitInfo, configRa, callerRecordNumber, node);
   RecordBytes<PcbSysRecordSize> record{};
@@ -277,10 +276,6 @@ void Handoff::writeUsersRecord() {
 // which ProDoor serves nobody. Nothing can be done of a failure here: the run ends for the
 // replaced USERS all the same.
 void Handoff::putPcboardSysBack() {
-  if (!pcboardSysWritten_) {
-    return;
-  }
-  pcboardSysWritten_ = false;
   const std::array<std::uint8_t, PcbSysRecordSize> loggedOff = loggedOffPcbSys();
   const std::span<const std::uint8_t> bytes =
       pcboardSysBefore_ ? std::span<const std::uint8_t>(*pcboardSysBefore_)

@@ -112,7 +112,8 @@ class Handoff {
   [[nodiscard]] std::int64_t numberedUsersRecords() const;
   // Ends the run, with nothing written, when the USERS file has no room for one more record.
   void ensureRoomForNewCaller();
-  // PCBOARD.SYS as it was before this run wrote it, for a run that ends handing nothing out.
+  // PCBOARD.SYS as it was before this run wrote it, for a run that ends handing nothing out once
+  // it has written it.
   void putPcboardSysBack();
 
   dos::Machine machine_;
@@ -121,7 +122,6 @@ class Handoff {
   std::optional<char> pendingIndexLetter_;
   // PCBOARD.SYS as it was before this run wrote it: none when there was none, or when it could
   // not be read whole.
-  bool pcboardSysWritten_ = false;
   std::optional<std::vector<std::uint8_t>> pcboardSysBefore_;
 };
 
