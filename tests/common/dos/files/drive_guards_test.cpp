@@ -353,6 +353,14 @@ TEST_F(DriveGuardsTest, FileMadeOnDescriptorZeroKeepsTheBoardsOwner) {
       },
       [&] { EXPECT_TRUE(writeFile("\\PRODOOR\\PCBOARD.SYS", "made", false).ok()); },
       [&] { EXPECT_TRUE(writeFile("\\PRODOOR\\NEWNDX.A", "made new", true).ok()); },
+      // A file of its own opened on descriptor 0 is one still: given the owner and mode of the
+      // file it replaces, and renamed over it.
+      [&] {
+        EXPECT_TRUE(writeFile("\\PRODOOR\\NEWNDX.B", "made new", true).ok());
+        drive.write("PRODOOR/PCBNDX.B", "old index");
+        EXPECT_TRUE(files.takeOwnerAndModeOf("\\PRODOOR\\NEWNDX.B", "\\PRODOOR\\PCBNDX.B").ok());
+        EXPECT_TRUE(files.rename("\\PRODOOR\\NEWNDX.B", "\\PRODOOR\\PCBNDX.B").ok());
+      },
   };
   const int input = ::dup(0);
   ASSERT_GE(input, 0);
