@@ -208,6 +208,8 @@ TEST_F(DriveGuardsTest, NewFileTakesTheOwnerAndModeOfTheFilePutAside) {
   }
   EXPECT_EQ(files.takeOwnerAndModeOf("\\PRODOOR\\GONE", "\\PRODOOR\\OLDNDX.A").error(),
             DosError::FileNotFound);
+  EXPECT_EQ(files.takeOwnerAndModeOf("\\PRODOOR\\NEWNDX.A", "\\PRODOOR\\GONE").error(),
+            DosError::FileNotFound);
   EXPECT_EQ(drive.readText("PRODOOR/NEWNDX.A"), "made new");
 }
 
