@@ -38,10 +38,11 @@ struct Sample {
   int exitCode = -1;
 };
 
-// Runs argv in directory with TANDEM_DRIVE set, standard output to /dev/null. The child is
-// spawned, not forked, so that its peak memory is its own and not this process's.
+// Runs argv in directory with TANDEM_DRIVE set, standard output to output (a file made afresh,
+// relative to directory) or else /dev/null. The child is spawned, not forked, so that its peak
+// memory is its own and not this process's.
 Sample runOnce(const std::vector<std::string>& argv, const fs::path& directory,
-               const fs::path& drive) {
+               const fs::path& drive, const std::string& output = {}) {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (std::string_view(*entry).rfind("TANDEM_DRIVE=", 0) != 0) {
@@ -64,7 +65,12 @@ Sample runOnce(const std::vector<std::string>& argv, const fs::path& directory,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (output.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   const auto start = std::chrono::steady_clock::now();
   pid_t child = -1;
   Sample sample;
@@ -86,16 +92,16 @@ Sample runOnce(const std::vector<std::string>& argv, const fs::path& directory,
 // The peak memory of one run of argv, as /usr/bin/time measures it. Taken apart from the timed
 // runs, and through that small program, because a child's peak counts from the memory of the
 // process that started it, and this one holds far more than the programs do.
-long peakKb(const std::vector<std::string>& argv, const fs::path& directory,
-            const fs::path& drive) {
+long peakKb(const std::vector<std::string>& argv, const fs::path& directory, const fs::path& drive,
+            const std::string& output = {}) {
   const fs::path time = "/usr/bin/time";
   if (!fs::exists(time)) {
-    return runOnce(argv, directory, drive).peakKb;
+    return runOnce(argv, directory, drive, output).peakKb;
   }
   const fs::path report = drive / "peak.txt";
   std::vector<std::string> timed = {time.string(), "-f", "%M", "-o", report.string()};
   timed.insert(timed.end(), argv.begin(), argv.end());
-  (void)runOnce(timed, directory, drive);
+  (void)runOnce(timed, directory, drive, output);
   std::ifstream in(report);
   long kb = -1;
   in >> kb;
@@ -188,6 +194,7 @@ struct Case {
   std::vector<std::string> program;
   std::vector<std::string> floor;
   std::function<void()> before;  // puts the board back before each run of the program
+  std::string floorOutput = {};  // where the floor's standard output goes, beside its input
 };
 
 }  // namespace
@@ -343,12 +350,14 @@ int main(int argc, char** argv) {
         }
         writeText(drive / "RA/DIRLST.BBS", list + "END\r\n");
       }
-      // Every area's second line is a folder of its own: DLPATH.LST gets a line for each.
+      // Every area's second line is a folder of its own: DLPATH.LST gets a line for each. The
+      // floor copies what the run reads, the list and the DLPATH.LST of the run before.
       cases.push_back({"areagen, " + std::to_string(lines) + " file areas",
                        drive,
                        {(bin / "areagen").string()},
-                       {"cp", "DIRLST.BBS", "DIRLST.CPY"},
-                       [] {}});
+                       {"cat", "DIRLST.BBS", "DLPATH.LST"},
+                       [] {},
+                       "DIRLST.CPY"});
     }
     {
       // As a board has them: many areas in few download folders.
@@ -364,8 +373,9 @@ int main(int argc, char** argv) {
       cases.push_back({"areagen, " + std::to_string(lines) + " file areas in 20 folders",
                        drive,
                        {(bin / "areagen").string()},
-                       {"cp", "DIRLST.BBS", "DIRLST.CPY"},
-                       [] {}});
+                       {"cat", "DIRLST.BBS", "DLPATH.LST"},
+                       [] {},
+                       "DIRLST.CPY"});
     }
     {
       const fs::path drive = base / "newsgen";
@@ -407,14 +417,14 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
       c.before();
       const Sample p = runOnce(c.program, c.drive / "RA", c.drive);
-      const Sample f = runOnce(c.floor, c.drive / "RA", c.drive);
+      const Sample f = runOnce(c.floor, c.drive / "RA", c.drive, c.floorOutput);
       program.push_back(p.milliseconds);
       floor.push_back(f.milliseconds);
       exitCode = std::max(exitCode, p.exitCode);
     }
     c.before();
     peak = peakKb(c.program, c.drive / "RA", c.drive);
-    floorPeak = peakKb(c.floor, c.drive / "RA", c.drive);
+    floorPeak = peakKb(c.floor, c.drive / "RA", c.drive, c.floorOutput);
     small[i].before();
     const long smallPeak = peakKb(small[i].program, small[i].drive / "RA", small[i].drive);
     const double p = median(program);

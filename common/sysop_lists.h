@@ -3,9 +3,12 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/dos/files/text_file.h"
+#include "common/shell_quote.h"
 #include "common/short_string.h"
 
 namespace tandem {
@@ -30,6 +33,21 @@ inline constexpr std::size_t LongestListLine = 255;
   return line == "END";
 }
 
+// The command that ends every line of the text file at hostPath with CR LF, as DOS needs, with
+// what every Linux host has: GNU sed. A line that ends with CR LF already is left as it is.
+// unix2dos would do it too, but few hosts have it.
+[[nodiscard]] inline std::string lineEndMendCommand(std::string_view hostPath) {
+  return "sed -i 's/\\r*$/\\r/' " + shellQuoted(hostPath);
+}
+
+// A line of a list that held an LF, as far as it was read: its number, its text and how many
+// characters of it were read at most.
+struct LineFeedLine {
+  std::size_t number = 0;
+  std::string text;
+  std::size_t room = 0;
+};
+
 // A line read far enough to tell how long it is: a length of 256 stands for more than the 255
 // characters any builder reads of it.
 struct MeasuredLine {
@@ -48,6 +66,14 @@ class ListLines {
   // The list ended at its END line rather than at the end of the file.
   [[nodiscard]] bool endLineSeen() const { return endLineSeen_; }
 
+  // The lines read into short strings, as the builders read them, that held an LF, in the part
+  // read or the part skipped: on DOS a line ends with CR LF, so each is some lines of the list
+  // that an editor on Linux saved with LF alone, which the builder reads as one. The first few
+  // are kept, and all are counted.
+  static constexpr std::size_t LineFeedLinesKept = 10;
+  [[nodiscard]] const std::vector<LineFeedLine>& lineFeedLines() const { return lineFeedLines_; }
+  [[nodiscard]] std::size_t lineFeedLineCount() const { return lineFeedLineCount_; }
+
  protected:
   // Every read past the end of a file gives an empty line, so a list without its END line would
   // never end: the end of the file ends it instead.
@@ -55,8 +81,13 @@ class ListLines {
   template <std::size_t N>
   dos::Status read(ShortString<N>& line) {
     ++lines_;
-    return list_.readLine(line);
+    const dos::Status status = list_.readLine(line);
+    if (list_.lineHeldLineFeed()) [[unlikely]] {
+      noteLineFeed(line.view(), N);
+    }
+    return status;
   }
+  // The check measures its lines and tells of an LF in them itself.
   dos::Status read(MeasuredLine& line) {
     ++lines_;
     return list_.readLine(std::span<char>(line.chars), line.length);
@@ -64,9 +95,18 @@ class ListLines {
   void sawEndLine() { endLineSeen_ = true; }
 
  private:
+  void noteLineFeed(std::string_view text, std::size_t room) {
+    if (lineFeedLines_.size() < LineFeedLinesKept) {
+      lineFeedLines_.push_back({lines_, std::string(text), room});
+    }
+    ++lineFeedLineCount_;
+  }
+
   dos::TextFile& list_;
   std::size_t lines_ = 0;
   bool endLineSeen_ = false;
+  std::vector<LineFeedLine> lineFeedLines_;
+  std::size_t lineFeedLineCount_ = 0;
 };
 
 // DIRLST.BBS entry by entry, as AREAGEN reads it: three lines an area, the first of which may be

@@ -1,5 +1,6 @@
 #include "handoff.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 #include "common/dos/files/record_file.h"
 #include "common/dos/run/program.h"
 #include "common/node_setting.h"
+#include "common/remote_access_files.h"
 #include "common/users_record.h"
 #include "exit_codes.h"
 #include "paths.h"
@@ -25,6 +27,7 @@ void Handoff::run() {
   showBanner();
   choosePcboardSysPath();
   chooseNode();
+  chooseRemoteAccessFolder();
   checkNodeOfPcboardDat();
   loadExitInfo();
   loadConfigRa();
@@ -98,24 +101,41 @@ void Handoff::checkNodeOfPcboardDat() {
   if (!node) {
     return;
   }
-  // A PCBOARD.DAT that is not there, or cannot be read, says nothing of the node; tandem check
-  // names it. It is looked up first, so that one that is not there leaves no failure behind to be
-  // taken at the end of the run for the cause of another.
+  // The PCBOARD.DAT is looked up first, so that one that is not there leaves no failure behind
+  // to be taken at the end of the run for the cause of another.
   const std::string datPath = besideFile(pcboardSysPath, "PCBOARD.DAT");
+  const bool pcboardSysSet = !dos::setting("TANDEM_PCBOARD_SYS").value_or("").empty();
+  const std::string beside = datPath + " beside " + pcboardSysPath +
+                             (pcboardSysSet ? std::string(" (TANDEM_PCBOARD_SYS)") : std::string());
+  const std::string nodeShown = nodeText(*node);
+  dos::FileInfo info;
+  const dos::Status found = machine_.files.fileInfo(datPath, info);
+  if (found.notFound() || (found.ok() && info.folder)) {
+    // No node's ProDoor reads a PCBOARD.SYS there: a door batch that sets the node and forgets
+    // where the node's PCBOARD.SYS goes would hand the node's ProDoor the last caller's.
+    machine_.console.writeLine(NodeMixedUpLine);
+    dos::sayWhyAtEnd(
+        std::string(NodeSettingName) + " is " + nodeShown + ", but there is no " + beside +
+        (pcboardSysSet
+             ? ": run seedconf with the same TANDEM_NODE and TANDEM_PCBOARD_SYS to write the "
+               "node's PCBOARD.DAT"
+             : ": set TANDEM_PCBOARD_SYS to the node's own PCBOARD.SYS as well, as "
+               "TANDEM_PCBOARD_SYS='\\NODE" +
+                   nodeShown +
+                   "\\PCBOARD.SYS' names it in the folder where seedconf wrote its "
+                   "PCBOARD.DAT") +
+        "; nothing was written");
+    dos::endProgram(NodeMixedUp);
+  }
+  // A PCBOARD.DAT that cannot be read says nothing of the node; tandem check names it.
   PcboardDatNode dat;
-  if (dos::FileInfo info; !machine_.files.fileInfo(datPath, info).ok() || info.folder ||
-                          !readPcboardDatNode(machine_.files, datPath, dat).ok()) {
+  if (!found.ok() || !readPcboardDatNode(machine_.files, datPath, dat).ok()) {
     return;
   }
   const bool otherNode = dat.network == true && dat.number && *dat.number != *node;
   if (!otherNode && dat.network != false) {
     return;
   }
-  const std::string beside = datPath + " beside " + pcboardSysPath +
-                             (dos::setting("TANDEM_PCBOARD_SYS").value_or("").empty()
-                                  ? std::string()
-                                  : std::string(" (TANDEM_PCBOARD_SYS)"));
-  const std::string nodeShown = nodeText(*node);
   machine_.console.writeLine(NodeMixedUpLine);
   dos::sayWhyAtEnd(std::string(NodeSettingName) + " is " + nodeShown + ", but " + beside +
                    (otherNode ? " is node " + std::to_string(*dat.number) +
@@ -148,38 +168,59 @@ void Handoff::showBanner() {
   console.writeLine();
 }
 
+void Handoff::chooseRemoteAccessFolder() {
+  const std::optional<std::string> value = dos::setting(RaSettingName);
+  const RaSetting chosen = raFolderFromSetting(value);
+  if (chosen.refused) {
+    machine_.console.writeLine(RaRefusedLine);
+    dos::sayWhyAtEnd(raRefusedWhy(*value));
+    dos::endProgram(RaFolderRefused);
+  }
+  raFolder = chosen.folder;
+}
+
 void Handoff::loadExitInfo() {
   dos::Console& console = machine_.console;
   console.write("Processing EXITINFO.BBS... ");
-  dos::RecordFile file(machine_.files, ExitInfoRecordSize);
-  if (!file.open("EXITINFO.BBS").ok()) {
+  const ExitInfoFile file = readExitInfoFile(machine_.files);
+  if (file.state != RaFileState::Read) {
     console.writeLine();
-    console.writeLine(
-        centerLine("* * * EXITINFO.BBS is Missing!  Please Read the Documentation! * * *").view());
+    console.writeLine(centerLine(file.state == RaFileState::UnknownSize
+                                     ? "* * * EXITINFO.BBS is of Unknown Size!  Please Read "
+                                       "the Documentation! * * *"
+                                     : "* * * EXITINFO.BBS is Missing!  Please Read the "
+                                       "Documentation! * * *")
+                          .view());
     dos::host_failure::tell();
     dos::endProgram(ExitInfoMissing);
   }
-  RecordBytes<ExitInfoRecordSize> record{};
-  must(file.read(record));
-  must(file.close());
-  exitInfo = decodeExitInfo(record);
+  exitInfo = file.record;
 }
 
 void Handoff::loadConfigRa() {
   dos::Console& console = machine_.console;
   console.writeLine("CONFIG.RA...");
-  dos::RecordFile file(machine_.files, ConfigRaRecordSize);
-  if (!file.open("CONFIG.RA").ok()) {
+  const ConfigRaFile file = readConfigRaFile(machine_.files, raFolder);
+  if (file.state != RaFileState::Read) {
     console.writeLine();
-    console.writeLine(
-        centerLine("* * * CONFIG.RA is Missing!  Please Read the Documentation! * * *").view());
+    console.writeLine(centerLine(file.state == RaFileState::UnknownSize
+                                     ? "* * * CONFIG.RA is of Unknown Size!  Please Read the "
+                                       "Documentation! * * *"
+                                     : "* * * CONFIG.RA is Missing!  Please Read the "
+                                       "Documentation! * * *")
+                          .view());
     dos::host_failure::tell();
     dos::endProgram(ConfigRaMissing);
   }
-  RecordBytes<ConfigRaRecordSize> record{};
-  must(file.read(record));
-  must(file.close());
-  configRa = decodeConfigRa(record);
+  configRa = file.record;
+  if (configRa.Layout == RaVersion::V2) {
+    const ModemRaFile modem = readModemRaFile(machine_.files, raFolder);
+    if (modem.state == RaFileState::Read) {
+      takePort(configRa, modem.record);
+    } else {
+      notices.push_back(noPortNotice(modem, "PCBOARD.SYS names no port (port 0, speed 0)"));
+    }
+  }
 }
 
 void Handoff::verifyUsersFile() {
@@ -243,12 +284,21 @@ void Handoff::writePcboardSys() {
   pcboardSysBefore_ = contentsOf(machine_.files, pcboardSysPath);
   dos::RecordFile file(machine_.files, PcbSysRecordSize);
   must(file.create(pcboardSysPath));
-  pcbSys = buildPcbSys(exitInfo, configRa, callerRecordNumber, node);
+  pcbSys = buildPcbSys(exitInfo, configRa, callerRecordNumber, node, pagingWeekday());
   RecordBytes<PcbSysRecordSize> record{};
   encodePcbSys(pcbSys, record);
   must(file.write(record));
   must(file.close());
   console.writeLine();
+}
+
+int Handoff::pagingWeekday() {
+  const bool sameEveryDay =
+      std::all_of(configRa.PageStart.begin(), configRa.PageStart.end(),
+                  [&](const auto& start) { return start == configRa.PageStart.front(); }) &&
+      std::all_of(configRa.PageEnd.begin(), configRa.PageEnd.end(),
+                  [&](const auto& end) { return end == configRa.PageEnd.front(); });
+  return sameEveryDay ? 0 : machine_.clock.date().dayOfWeek;
 }
 
 void Handoff::writeUsersRecord() {

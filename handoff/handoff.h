@@ -46,7 +46,15 @@ class Handoff {
   // that node's: one of another node, or of a board without a network, ends the run at once,
   // before any file is written.
   void checkNodeOfPcboardDat();
+  // RemoteAccess's system folder: TANDEM_RA, or none. A setting that names no folder from the
+  // drive's root ends the run at once, before any file is touched.
+  void chooseRemoteAccessFolder();
+  // EXITINFO.BBS of the current folder, of the layout its size tells; one of a size that no layout
+  // known has ends the run as one that cannot be opened does.
   void loadExitInfo();
+  // CONFIG.RA of the current folder, else of the system folder, of the layout its size tells; for
+  // 2.x the port from MODEM.RA, found the same way. Without a MODEM.RA to read the board names no
+  // port, which a notice says.
   void loadConfigRa();
   void verifyUsersFile();
   void locateCaller();
@@ -82,6 +90,11 @@ class Handoff {
   std::string pcboardSysPath{PcboardSysPath};
   // None on a board without a network.
   std::optional<std::uint8_t> node;
+  // RemoteAccess's system folder, a DOS path ending in a backslash; none without TANDEM_RA.
+  std::optional<std::string> raFolder;
+  // What the run has to tell the sysop beside its console, a line each, for standard error once
+  // the run has ended.
+  std::vector<std::string> notices;
 
  private:
   // The three ways of finding the caller, by what the drive holds.
@@ -110,6 +123,10 @@ class Handoff {
   UsersScan scanUsersFile(const std::string& key, std::optional<char> letter);
   // The USERS records that a record number can name.
   [[nodiscard]] std::int64_t numberedUsersRecords() const;
+  // The day of the week whose paging hours count, as the clock gives it (0 for Sunday). Where
+  // every day has the same hours, as in 1.x, the day does not matter and the clock is not read
+  // for it: the logs' stamp stays the run's one reading of the clock.
+  int pagingWeekday();
   // Ends the run, with nothing written, when the USERS file has no room for one more record.
   void ensureRoomForNewCaller();
   // PCBOARD.SYS as it was before this run wrote it, for a run that ends handing nothing out once

@@ -11,6 +11,12 @@ int main(int argc, char* argv[]) {
   }
   tandem::dos::HostMachine host;
   tandem::dos::StandardError errors;
-  return tandem::dos::runProgram(tandem::handoff::Info.name, errors, host.console(),
-                                 [&] { tandem::handoff::Handoff(host.machine()).run(); });
+  tandem::handoff::Handoff handoff(host.machine());
+  return tandem::dos::runProgram(
+      tandem::handoff::Info.name, errors, host.console(), [&] { handoff.run(); },
+      [&] {
+        for (const std::string& notice : handoff.notices) {
+          (void)errors.write(std::string(tandem::handoff::Info.name) + ": " + notice + "\n");
+        }
+      });
 }

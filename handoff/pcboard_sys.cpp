@@ -75,9 +75,12 @@ int pascalValue(std::string_view text) {
 }
 
 PcbSys buildPcbSys(const ExitInfo& e, const ConfigRa& c, std::int16_t callerRecordNumber,
-                   std::optional<std::uint8_t> node) {
+                   std::optional<std::uint8_t> node, int weekday) {
   PcbSys p;
-  p.PageBell = insidePagingHours(e.LogonTime, c.PageStart, c.PageEnd);
+  // The hours of the day of the call; a day the clock cannot name has none.
+  const auto day = static_cast<std::size_t>(weekday);
+  p.PageBell =
+      day < DaysOfTheWeek && insidePagingHours(e.LogonTime, c.PageStart.at(day), c.PageEnd.at(day));
   p.GraphicsMode = (e.UserFlags & 0x08) != 0 ? 'Y' : 'N';
   p.PortSpeed = padOrCut(std::to_string(c.PortSpeed), 5).str();
   const std::string connect = std::to_string(e.ConnectSpeed);

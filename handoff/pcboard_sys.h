@@ -10,9 +10,11 @@
 namespace tandem::handoff {
 
 // The record for a caller: built from the two RemoteAccess records, the caller's USERS record
-// number and the node of the door call, if the board has a network.
+// number, the node of the door call, if the board has a network, and the day of the week of the
+// call (0 for Sunday, as DOS counts the days), whose paging hours count.
 PcbSys buildPcbSys(const ExitInfo& exitInfo, const ConfigRa& configRa,
-                   std::int16_t callerRecordNumber, std::optional<std::uint8_t> node = {});
+                   std::int16_t callerRecordNumber, std::optional<std::uint8_t> node = {},
+                   int weekday = 0);
 
 // A number as the run-time's Val reads it: leading spaces, an optional sign, then decimal digits
 // (or '$' and hexadecimal digits) to the end of the text; anything else is 0.

@@ -4,7 +4,7 @@
 
 namespace tandem::handoff {
 
-std::string phoneText(const ShortString<12>& phone) {
+std::string phoneText(const ShortString<15>& phone) {
   String255 text("(");
   text.append(phone.view());
   std::string result = text.str();
@@ -18,6 +18,13 @@ namespace {
 
 // RemoteAccess counts transfers in kilobytes, PCBoard's USERS in bytes.
 constexpr double BytesPerKb = 1024;
+
+// A count that PCBoard keeps in 16 bits, of one that RemoteAccess 2.x keeps in 32: held at the
+// most 16 bits hold, never wrapped round to a small one.
+std::uint16_t heldTo16Bits(std::uint32_t count) {
+  constexpr std::uint32_t most = 0xFFFF;
+  return static_cast<std::uint16_t>(count > most ? most : count);
+}
 
 }  // namespace
 
@@ -35,12 +42,12 @@ UsersRecord buildUsersRecord(const ExitInfo& e, const PcbSys& pcbSys) {
   u.LastTimeOn = e.LastCallTime;
   u.LastDirScanDate = lastDate;
   u.SecurityLevel = securityLevel;
-  u.TimesOn = e.TimesCalled;
+  u.TimesOn = heldTo16Bits(e.TimesCalled);
   u.PageLength = static_cast<std::uint8_t>(e.ScreenLines & 0xFF);
-  u.Uploads = e.UploadCount;
-  u.Downloads = e.DownloadCount;
-  // The day's count is read as signed, the totals as unsigned: the bits 65535 are -1 KB today
-  // and 65535 KB in all.
+  u.Uploads = heldTo16Bits(e.UploadCount);
+  u.Downloads = heldTo16Bits(e.DownloadCount);
+  // The day's count is read as signed, the totals as unsigned: in 1.x's 16 bits, the bits 65535
+  // are -1 KB today and 65535 KB in all. A double holds every such count of bytes exactly.
   u.DownloadK = static_cast<double>(e.TodayDownloadKb) * BytesPerKb;
   u.MinutesUsed = e.MinutesUsedToday;
   u.ExpiredSecurityLevel = securityLevel;

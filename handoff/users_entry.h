@@ -14,7 +14,8 @@ namespace tandem::handoff {
 UsersRecord buildUsersRecord(const ExitInfo& exitInfo, const PcbSys& pcbSys);
 
 // A RemoteAccess phone number in PCBoard's form: "(" in front and the fifth character made ")",
-// so 305-555-1212 becomes (305)555-1212; cut or padded to 13 characters.
-std::string phoneText(const ShortString<12>& phone);
+// so 305-555-1212 becomes (305)555-1212; cut or padded to 13 characters. A phone of 2.x's 15
+// characters keeps its first 12.
+std::string phoneText(const ShortString<15>& phone);
 
 }  // namespace tandem::handoff

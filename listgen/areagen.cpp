@@ -4,6 +4,7 @@
 
 #include "common/banner.h"
 #include "common/dos/files/host_failure.h"
+#include "common/dos/run/program.h"
 #include "common/list_records.h"
 #include "common/sysop_lists.h"
 #include "exit_codes.h"
@@ -27,6 +28,7 @@ void AreaGen::run() {
   createDirLst();
   convertEntries();
   closeLists();
+  keepOldListOfDamagedSource();
   replaceDirLst();
   showWritten();
   writeDlpathLst();
@@ -81,11 +83,24 @@ void AreaGen::convertEntries() {
   if (!endLineSeen) {
     screen_.writeLine(missingEndLineNotice(DirListBbsName, dirListBbs_));
   }
+  mendPath_ =
+      takeStockOfList(files_, DirListBbsName, dirListBbs_, entries, "areagen", damage, notices);
 }
 
 void AreaGen::closeLists() {
   must(dirLst_.close());
   must(dirListBbs_.close());
+}
+
+void AreaGen::keepOldListOfDamagedSource() {
+  if (!damage.any()) {
+    return;
+  }
+  must(newDirLst_->removeNew());
+  // The screen is as a list without its END line ever had it; standard error says what was kept.
+  showWritten();
+  dos::sayWhyAtEnd(damagedListLine(DirListBbsName, DirLstName, damage, mendPath_, "areagen"));
+  dos::endProgram(DirListBbsDamaged);
 }
 
 // The rename waits for no disk flush, which for a list of 100,000 areas would cost more than the

@@ -12,6 +12,7 @@
 #include "common/dos/screen/screen.h"
 #include "common/short_string.h"
 #include "download_paths.h"
+#include "sysop_list.h"
 
 namespace tandem::listgen {
 
@@ -35,6 +36,9 @@ class AreaGen {
   void createDirLst();
   void convertEntries();
   void closeLists();
+  // Ends the run with DirListBbsDamaged, after the screen it shows as ever, when DIRLST.BBS had no
+  // END line: the new list goes, and DIR.LST and DLPATH.LST stay as they were.
+  void keepOldListOfDamagedSource();
   void replaceDirLst();
   void showWritten();
   // DLPATH.LST, with the folders of the areas read; shows nothing on the screen.
@@ -42,6 +46,8 @@ class AreaGen {
 
   // The list ended at its END line rather than at the end of the file.
   bool endLineSeen = false;
+  // What DIRLST.BBS held that is wrong for DOS.
+  ListDamage damage;
   // What the run has to tell the sysop besides its screen, a line each, for standard error once
   // the screen is finished.
   std::vector<std::string> notices;
@@ -56,6 +62,8 @@ class AreaGen {
   dos::RecordFile dirLst_;
   // An area's second line whole, its folder, of which DIR.LST takes the first 30 characters.
   String255 folderLine_;
+  // Where the sysop finds DIRLST.BBS, for the commands that mend it.
+  std::string mendPath_;
   DownloadPaths downloadPaths_;
 };
 

@@ -1,6 +1,7 @@
 #include "areagen.h"
 #include "common/dos/run/program.h"
 #include "common/dos/screen/host_screen.h"
+#include "sysop_list.h"
 #include "usage.h"
 
 int main(int argc, char* argv[]) {
@@ -20,8 +21,6 @@ int main(int argc, char* argv[]) {
       [&] {
         screen->finish();
         // After the screen, which stays as it was: no line lands on it.
-        for (const std::string& notice : areagen.notices) {
-          (void)errors.write(std::string(tandem::listgen::AreaGenInfo.name) + ": " + notice + "\n");
-        }
+        tandem::listgen::writeNotices(errors, tandem::listgen::AreaGenInfo.name, areagen.notices);
       });
 }

@@ -63,6 +63,26 @@ std::uint32_t folderHash(std::string_view folder) {
   return static_cast<std::uint32_t>(hash);
 }
 
+// What tells a folder met a moment ago quickly, for every area: its length and its first and
+// last eight characters, the letters as upper case. Two spellings of one folder get one key;
+// folders that share a key are told apart by their text.
+std::uint32_t recentKey(std::string_view folder) {
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  const std::size_t take = std::min<std::size_t>(8, folder.size());
+  if (take > 0) {
+    std::memcpy(&first, folder.data(), take);
+    std::memcpy(&last, folder.data() + folder.size() - take, take);
+  }
+  std::uint64_t key =
+      (upperWord(first) * 0x9E3779B97F4A7C15ULL) ^ (upperWord(last) + folder.size());
+  // The last character stands in the top byte of its word: mixed down before the multiply, so
+  // that the key's low bits, which pick its slot, depend on it.
+  key ^= key >> 32;
+  key *= 0xFF51AFD7ED558CCDULL;
+  return static_cast<std::uint32_t>(key >> 32);
+}
+
 bool sameFolder(std::string_view a, std::string_view b) {
   // The same spelling, as every area of one folder mostly has it, is the quick case.
   return a == b || std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -81,12 +101,12 @@ std::string_view folderOf(std::string_view line) {
 
 std::optional<FolderLines::Place> FolderLines::add(std::string_view line) {
   const std::string_view folder = folderOf(line);
-  const std::uint32_t hash = folderHash(folder);
-  // Two lines of each few bits of hash, the one kept last first: two folders that share them
+  const std::uint32_t key = recentKey(folder);
+  // Two lines of each few bits of key, the one kept last first: two folders that share them
   // and alternate in the list are both known.
-  Recent* const recent = &recent_[(hash % (RecentSlots / 2)) * 2];
+  Recent* const recent = &recent_[(key % (RecentSlots / 2)) * 2];
   for (std::size_t way = 0; way < 2; ++way) {
-    if (recent[way].used && recent[way].hash == hash &&
+    if (recent[way].used && recent[way].key == key &&
         sameFolder(folderOf((*this)[recent[way].place]), folder)) {
       return std::nullopt;
     }
@@ -110,7 +130,7 @@ std::optional<FolderLines::Place> FolderLines::add(std::string_view line) {
   used_ += HeaderSize + line.size();
   ++count_;
   recent[1] = recent[0];
-  recent[0] = Recent{hash, place, true};
+  recent[0] = Recent{key, place, true};
   return place;
 }
 
@@ -228,7 +248,58 @@ void DownloadPaths::sortOut() {
   });
 }
 
+bool DownloadPaths::holdsTheFoldersAsMet(dos::FileSystem& files) {
+  // Read only when it is the size of the folder lines, each with its CR LF: a list of other lines
+  // is read once, by the run that adds to it. A look-up that fails leaves that to the run too.
+  dos::FileInfo info;
+  if (!files.fileInfo(DlpathLstName, info).ok() || info.folder || info.device) {
+    return false;
+  }
+  std::int64_t size = 0;
+  seen_.forEach([&](FolderLines::Place place) {
+    size += static_cast<std::int64_t>(seen_[place].size()) + 2;
+  });
+  if (info.size != size) {
+    return false;
+  }
+  dos::TextFile old(files);
+  const dos::Status opened = old.openRead(DlpathLstName);
+  if (opened.error() == dos::DosError::FileNotFound) {
+    // Gone since the look-up: the run writes it anew.
+    return false;
+  }
+  // Written over unread, the sysop's lines would be lost.
+  must(opened);
+  std::array<char, LongestLine> read{};
+  bool same = true;
+  seen_.forEach([&](FolderLines::Place place) {
+    if (!same) {
+      return;
+    }
+    bool end = false;
+    must(old.atEnd(end));
+    if (end) {
+      same = false;
+      return;
+    }
+    std::size_t length = 0;
+    must(old.readLine(read, length));
+    same = std::string_view(read.data(), length) == seen_[place];
+  });
+  bool end = !same;
+  if (same) {
+    must(old.atEnd(end));
+  }
+  must(old.close());
+  return same && end;
+}
+
 void DownloadPaths::write(dos::FileSystem& files) {
+  // Every folder of the areas is named already, and no notice is due: nothing to tell apart. So
+  // a list is built again in one pass over DLPATH.LST whenever its folders stay as they were.
+  if (unlisted_.empty() && holdsTheFoldersAsMet(files)) {
+    return;
+  }
   // The lines there already are the sysop's, or an earlier run's: AREAGEN cannot tell the two
   // apart, so it keeps them all, and a folder no area has any more stays listed until the sysop
   // takes it out. They are kept as they will be written again, each with its CR LF.

@@ -76,9 +76,10 @@ class FolderLines {
                                       static_cast<unsigned char>(at[1]) << 8);
   }
 
-  // The last lines kept of each few bits of hash, so that a folder met again soon is known at once.
+  // The last lines kept of each few bits of a key of their folder, so that a folder met again
+  // soon is known at once.
   struct Recent {
-    std::uint32_t hash = 0;
+    std::uint32_t key = 0;
     Place place = 0;
     bool used = false;
   };
@@ -112,6 +113,9 @@ class DownloadPaths {
   };
   // Each folder's first area, in the order of the list: listed_ and the notices.
   void sortOut();
+  // Whether DLPATH.LST holds the folder lines the areas gave, each as it was met and in that
+  // order, and no other line: as the run before left it when the folders did not change.
+  bool holdsTheFoldersAsMet(dos::FileSystem& files);
 
   std::string line_;                        // the line of the area at hand
   FolderLines seen_;                        // every folder met, listed or not

@@ -4,6 +4,7 @@
 
 #include "common/banner.h"
 #include "common/dos/files/host_failure.h"
+#include "common/dos/run/program.h"
 #include "common/list_records.h"
 #include "common/sysop_lists.h"
 #include "exit_codes.h"
@@ -29,6 +30,7 @@ void NewsGen::run() {
   convertLines();
   showResult();
   closeLists();
+  keepOldListOfDamagedSource();
   replaceBltLst();
 }
 
@@ -68,8 +70,9 @@ void NewsGen::convertLines() {
     if (!got) {
       break;
     }
-    if (line.size() > BltLstEntryWidth) {
+    if (line.size() > BltLstEntryWidth && !lineTooLong) {
       lineTooLong = true;
+      damage.lineTooLong = {lines.lineNumber(), line.size()};
     }
     if (!lineTooLong) {
       const BltLstEntry entry = bltLstEntry(line.view());
@@ -80,6 +83,8 @@ void NewsGen::convertLines() {
   if (!endLineSeen) {
     screen_.writeLine(missingEndLineNotice(BltListBbsName, bltListBbs_));
   }
+  mendPath_ =
+      takeStockOfList(files_, BltListBbsName, bltListBbs_, lines, "newsgen", damage, notices);
 }
 
 void NewsGen::showResult() {
@@ -98,8 +103,17 @@ void NewsGen::closeLists() {
   must(bltListBbs_.close());
 }
 
-// The list of a run that met a line too long, the lines before it, takes the old list's place as
-// well: that is the list such a run gives. As with DIR.LST, the rename waits for no disk flush.
+void NewsGen::keepOldListOfDamagedSource() {
+  if (!damage.any()) {
+    return;
+  }
+  // A line too long would leave callers the bulletins before it alone: the old list stays whole.
+  must(newBltLst_->removeNew());
+  dos::sayWhyAtEnd(damagedListLine(BltListBbsName, BltLstName, damage, mendPath_, "newsgen"));
+  dos::endProgram(BltListBbsDamaged);
+}
+
+// As with DIR.LST, the rename waits for no disk flush.
 void NewsGen::replaceBltLst() {
   must(newBltLst_->putInPlace());
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/dos/files/file_system.h"
 #include "common/dos/files/replacement.h"
 #include "common/dos/files/text_file.h"
 #include "common/dos/screen/screen.h"
+#include "sysop_list.h"
 
 namespace tandem::listgen {
 
@@ -31,12 +34,20 @@ class NewsGen {
   void convertLines();
   void showResult();
   void closeLists();
+  // Ends the run with BltListBbsDamaged, after the screen it shows as ever, when BLTLST.BBS had
+  // a line too long or no END line: the new list goes, and BLT.LST stays as it was.
+  void keepOldListOfDamagedSource();
   void replaceBltLst();
 
   // A bulletin line was longer than 30 characters: from it on, nothing more is written.
   bool lineTooLong = false;
   // The list ended at its END line rather than at the end of the file.
   bool endLineSeen = false;
+  // What BLTLST.BBS held that is wrong for DOS.
+  ListDamage damage;
+  // What the run has to tell the sysop besides its screen, a line each, for standard error once
+  // the screen is finished.
+  std::vector<std::string> notices;
 
  private:
   dos::FileSystem& files_;
@@ -46,6 +57,8 @@ class NewsGen {
   // it took BLT.LST's place, removed.
   std::optional<dos::Replacement> newBltLst_;
   dos::TextFile bltLst_;
+  // Where the sysop finds BLTLST.BBS, for the commands that mend it.
+  std::string mendPath_;
 };
 
 }  // namespace tandem::listgen

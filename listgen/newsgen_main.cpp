@@ -1,6 +1,7 @@
 #include "common/dos/run/program.h"
 #include "common/dos/screen/host_screen.h"
 #include "newsgen.h"
+#include "sysop_list.h"
 #include "usage.h"
 
 int main(int argc, char* argv[]) {
@@ -14,8 +15,12 @@ int main(int argc, char* argv[]) {
   tandem::dos::HostMachine host;
   tandem::dos::StandardError errors;
   auto screen = tandem::dos::openHostScreen();
+  tandem::listgen::NewsGen newsgen(host.machine().files, *screen);
   return tandem::dos::runProgram(
-      tandem::listgen::NewsGenInfo.name, errors, host.console(),
-      [&] { tandem::listgen::NewsGen(host.machine().files, *screen).run(); },
-      [&] { screen->finish(); });
+      tandem::listgen::NewsGenInfo.name, errors, host.console(), [&] { newsgen.run(); },
+      [&] {
+        screen->finish();
+        // After the screen, which stays as it was: no line lands on it.
+        tandem::listgen::writeNotices(errors, tandem::listgen::NewsGenInfo.name, newsgen.notices);
+      });
 }

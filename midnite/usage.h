@@ -12,7 +12,9 @@ else: of each record only the eight bytes of the total, and only where they
 are not zero, so ProDoor's saves on other nodes are never undone. Other
 arguments are ignored.
 
-Settings (environment):
+Settings (from the environment; one it does not hold comes from the install's
+settings file, /etc/tandem/tandem.env, or <prefix>/etc/tandem/tandem.env for
+a program in <prefix>/bin):
   TANDEM_DRIVE         host folder that is the DOS drive's root (required)
   TANDEM_LOCK_TIMEOUT  seconds to wait for the board lock (default 30)
 
@@ -21,7 +23,8 @@ Exit codes:
   33   the board lock was not had in time, or USERS was replaced after it was
        locked (after the run-time error report)
   50   USERS cannot be opened for reading and writing; nothing was changed
-  78   TANDEM_DRIVE is unset or names no folder; nothing was touched
+  78   TANDEM_DRIVE is set neither in the environment nor in the settings
+       file, or names no folder; nothing was touched
   255  Ctrl-C or Ctrl-Break, SIGTERM or SIGHUP
   N    a failed disk operation or a damaged USERS file, after
        "Runtime error N at SSSS:OOOO"

@@ -61,6 +61,7 @@ void Seedconf::writeCnames() {
     must(file.writeLine(line));
   }
   must(file.close());
+  written.emplace_back(CnamesPath);
 }
 
 void Seedconf::forgetConfinfo() {

@@ -1,6 +1,7 @@
 #include "common/dos/run/program.h"
 #include "common/dos/screen/host_screen.h"
 #include "common/node_setting.h"
+#include "common/remote_access_files.h"
 #include "seedconf.h"
 #include "usage.h"
 
@@ -18,14 +19,16 @@ int main(int argc, char* argv[]) {
       tandem::seedconf::sysopPasswordFrom(tandem::dos::setting("TANDEM_SYSOP_PASSWORD"));
   tandem::seedconf::NodeSettings node{tandem::dos::setting(tandem::NodeSettingName),
                                       tandem::dos::setting("TANDEM_PCBOARD_SYS")};
-  tandem::seedconf::Seedconf seedconf(host.machine().files, *screen, password, std::move(node));
+  tandem::seedconf::Seedconf seedconf(host.machine().files, *screen, password, std::move(node),
+                                      tandem::dos::setting(tandem::RaSettingName));
   return tandem::dos::runProgram(
       tandem::seedconf::Info.name, errors, host.console(), [&] { seedconf.run(); },
       [&] {
+        seedconf.leaveForm();
         screen->finish();
         // After the screen, so that no line lands on the form.
-        for (const std::string& notice : seedconf.notices) {
-          (void)errors.write(std::string(tandem::seedconf::Info.name) + ": " + notice + "\n");
+        for (const std::string& line : seedconf.closingLines()) {
+          (void)errors.write(std::string(tandem::seedconf::Info.name) + ": " + line + "\n");
         }
       });
 }

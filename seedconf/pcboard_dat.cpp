@@ -46,7 +46,12 @@ void Seedconf::fillPcbDatLines() {
   set(48, 48, "\\PRODOOR\\PCBML.DAT");
   set(49, 49, "\\PRODOOR\\GROUP");
   set(50, 50, "15");
-  set(51, 51, configRa.ComPort == 1 ? "COM1:" : "COM2:");
+  // A board that names no port gets PCBoard's word for none, never a port it does not have.
+  if (configRa.NoPort) {
+    set(51, 51, "NONE");
+  } else {
+    set(51, 51, configRa.ComPort == 1 ? "COM1:" : "COM2:");
+  }
   set(52, 52, std::to_string(configRa.PortSpeed));
   set(53, 53, " 0");
   set(54, 54, "ATZ");
@@ -100,6 +105,7 @@ void Seedconf::writePcboardDat() {
     must(file.writeLine(pcbDatLines[entry].view()));
   }
   must(file.close());
+  written.push_back(pcboardDatPath);
 }
 
 }  // namespace tandem::seedconf

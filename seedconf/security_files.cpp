@@ -75,6 +75,7 @@ void Seedconf::writeSecurityFile(std::string_view path, std::string_view newPath
   }
   must(file.close());
   must(replacement.putInPlace());
+  written.emplace_back(path);
 }
 
 }  // namespace tandem::seedconf

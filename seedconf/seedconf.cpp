@@ -9,6 +9,7 @@
 #include "common/dos/run/error.h"
 #include "common/dos/run/program.h"
 #include "common/node_setting.h"
+#include "common/remote_access_files.h"
 #include "exit_codes.h"
 
 namespace tandem::seedconf {
@@ -28,6 +29,8 @@ constexpr int BeepFrequency = 440;
 constexpr int BeepMilliseconds = 100;
 
 constexpr std::string_view DefaultSysopPassword = "GLOWTREAD";
+// The row below the version line, the last of the form, is free on every screen of 25 rows.
+constexpr int BelowTheForm = 24;
 // The codes below the space are the control characters of a text file.
 constexpr unsigned char FirstPrintable = 32;
 
@@ -52,6 +55,7 @@ ShortString<40> sysopPasswordFrom(const std::optional<std::string>& setting) {
 
 void Seedconf::run() {
   chooseNode();
+  chooseRemoteAccessFolder();
   makeProdoorDirs();
   showSetupForm();
   fillPcbDatLines();
@@ -105,21 +109,40 @@ void Seedconf::makeProdoorDirs() {
   }
 }
 
+void Seedconf::chooseRemoteAccessFolder() {
+  const RaSetting chosen = raFolderFromSetting(raSetting_);
+  if (chosen.refused) {
+    screen_.writeLine(RaRefusedLine);
+    dos::sayWhyAtEnd(raRefusedWhy(*raSetting_));
+    dos::endProgram(SettingRefused);
+  }
+  raFolder = chosen.folder;
+}
+
 void Seedconf::loadSetupConfig() {
-  dos::RecordFile file(files_, ConfigRaRecordSize);
-  if (!file.open("CONFIG.RA").ok()) {
+  const ConfigRaFile file = readConfigRaFile(files_, raFolder);
+  if (file.state != RaFileState::Read) {
     // The screen has not been cleared: the message stands where the cursor is.
-    screen_.write("* * * CONFIG.RA Not Found!  Please Read the");
+    if (file.state == RaFileState::UnknownSize) {
+      screen_.write("* * * CONFIG.RA is of Unknown Size!  Please Read the");
+    } else {
+      screen_.write("* * * CONFIG.RA Not Found!  Please Read the");
+    }
     screen_.write(" Documentation! * * *");
     screen_.writeLine();
     screen_.writeLine();
     dos::host_failure::tell();
     dos::endProgram(ConfigRaMissing);
   }
-  RecordBytes<ConfigRaRecordSize> record{};
-  must(file.read(record));
-  must(file.close());
-  configRa = decodeConfigRa(record);
+  configRa = file.record;
+  if (configRa.Layout == RaVersion::V2) {
+    const ModemRaFile modem = readModemRaFile(files_, raFolder);
+    if (modem.state == RaFileState::Read) {
+      takePort(configRa, modem.record);
+    } else {
+      notices.push_back(noPortNotice(modem, "PCBOARD.DAT names no port (NONE, at speed 0)"));
+    }
+  }
 }
 
 void Seedconf::checkTerminalSize() {
@@ -139,8 +162,12 @@ void Seedconf::showSetupForm() {
   loadSetupConfig();
   checkTerminalSize();
   screen_.clear();
+  inForm = true;
   screen_.moveTo(30, 1);
-  screen_.write("ProDoor Information");
+  // On a board of several nodes the same three questions come once per node: the title says
+  // which node's PCBOARD.DAT they are for.
+  screen_.write(node ? "ProDoor Information for node " + std::to_string(*node)
+                     : std::string("ProDoor Information"));
   screen_.moveTo(11, 22);
   screen_.write("SEEDCONF - Makes PCBOARD.DAT File for Prodoor/RemoteAccess");
   screen_.moveTo(7, 23);
@@ -149,6 +176,33 @@ void Seedconf::showSetupForm() {
   pcbDatLines[MaxMessageLinesEntry] = promptField("Max Message Lines", 5, 6, 2);
   pcbDatLines[PrinterPortEntry] = promptField("Printer Port Num (0,1,2,3)", 35, 6, 1);
   screen_.clear();
+  inForm = false;
+}
+
+void Seedconf::leaveForm() {
+  if (inForm) {
+    screen_.moveTo(1, BelowTheForm);
+  }
+}
+
+std::vector<std::string> Seedconf::closingLines() {
+  std::vector<std::string> lines;
+  for (const std::string& path : written) {
+    std::string line = "wrote " + path;
+    if (path == pcboardDatPath) {
+      line += node ? " for node " + std::to_string(*node) : " for a board without a network";
+    }
+    if (std::string host; files_.hostPathOf(path, host).ok()) {
+      line += " (" + host + ")";
+    }
+    lines.push_back(std::move(line));
+  }
+  lines.insert(lines.end(), notices.begin(), notices.end());
+  if (inForm) {
+    // Short enough for the one row below the form.
+    lines.emplace_back("the form was left before its last answer: no file was written");
+  }
+  return lines;
 }
 
 ShortString<40> Seedconf::promptField(const String255& prompt, std::int16_t column,

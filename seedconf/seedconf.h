@@ -87,12 +87,14 @@ std::vector<std::string> defaultUpsecLines();
 // are in.
 class Seedconf {
  public:
+  // raSetting is TANDEM_RA, RemoteAccess's system folder, as the environment gives it.
   Seedconf(dos::FileSystem& files, dos::Screen& screen, ShortString<40> sysopPassword,
-           NodeSettings nodeSettings = {})
+           NodeSettings nodeSettings = {}, std::optional<std::string> raSetting = {})
       : files_(files),
         screen_(screen),
         sysopPassword_(sysopPassword),
-        nodeSettings_(std::move(nodeSettings)) {}
+        nodeSettings_(std::move(nodeSettings)),
+        raSetting_(std::move(raSetting)) {}
 
   // The whole run sequence. Returns when both files are written; ends the run otherwise.
   void run();
@@ -101,8 +103,14 @@ class Seedconf {
   // PCBOARD.SYS. A setting that names no node, or no file on the drive, ends the run before
   // anything is touched.
   void chooseNode();
+  // RemoteAccess's system folder, where CONFIG.RA and MODEM.RA are looked for when the current
+  // folder has none. A setting that names no folder from the drive's root ends the run before
+  // anything is touched.
+  void chooseRemoteAccessFolder();
   // \PRODOOR and \PRODOOR\MAIN, and the folder of a node's PCBOARD.DAT.
   void makeProdoorDirs();
+  // CONFIG.RA of the layout its size tells; for 2.x the port from MODEM.RA. Without a MODEM.RA
+  // to read, PCBOARD.DAT names no port, which a notice says.
   void loadSetupConfig();
   // The form fills the 80 x 25 screen: on a smaller terminal its rows would wrap and scroll, so
   // the run ends there with a word, before anything is written.
@@ -131,9 +139,9 @@ class Seedconf {
   void growUsernet(const std::string& path, dos::OpenFile& file);
   // The file at path replaced whole by bytes.
   void replaceUsernet(const std::string& path, const std::vector<std::uint8_t>& bytes);
-  // Into the file at path, written as written: what was written into the old file since it was
+  // Into the file at path, written as ours: what was written into the old file since it was
   // read, which oldNow holds, and said in a notice.
-  void carryOverUsernet(const std::string& path, const std::vector<std::uint8_t>& written,
+  void carryOverUsernet(const std::string& path, const std::vector<std::uint8_t>& ours,
                         const std::vector<std::uint8_t>& oldNow);
 
   // The run state the steps share.
@@ -142,9 +150,24 @@ class Seedconf {
   // None on a board without a network.
   std::optional<std::uint8_t> node;
   std::string pcboardDatPath{PcboardDatPath};
+  // None without TANDEM_RA.
+  std::optional<std::string> raFolder;
   // What the run has to tell the sysop besides its screen, a line each, for standard error once
   // the screen is finished.
   std::vector<std::string> notices;
+  // The files the run wrote, as DOS paths, in the order it wrote them.
+  std::vector<std::string> written;
+  // The form is on the screen, its answers not all in: a run that ends now writes no file.
+  bool inForm = false;
+
+  // The end of the run's screen, before the screen is finished: a form left before its last
+  // answer (Ctrl-C, or the end of the answers a script gave) stays as it was, with the cursor
+  // below it, where the lines for standard error and the shell's prompt then go.
+  void leaveForm();
+  // The lines for standard error once the screen is finished, without the program's name: a
+  // line per file written, with the host file it is; the notices; and, when the form was left
+  // before its last answer, that no file was written.
+  [[nodiscard]] std::vector<std::string> closingLines();
 
  private:
   void beep();
@@ -155,6 +178,7 @@ class Seedconf {
   dos::Screen& screen_;
   ShortString<40> sysopPassword_;
   NodeSettings nodeSettings_;
+  std::optional<std::string> raSetting_;
 };
 
 }  // namespace tandem::seedconf

@@ -160,6 +160,7 @@ void Seedconf::growUsernet(const std::string& path, dos::OpenFile& file) {
       FieldWriter<2>(count).u16le<0>(static_cast<std::uint16_t>(room));
       writeWholeAt(files_, handle, 2, count);
       must(file.close());
+      written.push_back(path);
       return;
     }
   }
@@ -185,11 +186,12 @@ void Seedconf::replaceUsernet(const std::string& path, const std::vector<std::ui
   must(file.write(bytes));
   must(file.close());
   must(replacement.putInPlace());
+  written.push_back(path);
 }
 
-void Seedconf::carryOverUsernet(const std::string& path, const std::vector<std::uint8_t>& written,
+void Seedconf::carryOverUsernet(const std::string& path, const std::vector<std::uint8_t>& ours,
                                 const std::vector<std::uint8_t>& oldNow) {
-  const std::size_t nodes = *usernetHeaderNodes(written);
+  const std::size_t nodes = *usernetHeaderNodes(ours);
   const std::vector<std::uint8_t> wanted = resizedUsernet(oldNow, nodes);
   dos::OpenFile file(files_);
   must(file.open(path, dos::OpenMode::ReadWrite));
@@ -204,8 +206,8 @@ void Seedconf::carryOverUsernet(const std::string& path, const std::vector<std::
     const auto from = static_cast<std::ptrdiff_t>(at);
     const auto to = static_cast<std::ptrdiff_t>(at + size);
     if (now.size() < at + size ||
-        !std::equal(now.begin() + from, now.begin() + to, written.begin() + from) ||
-        std::equal(wanted.begin() + from, wanted.begin() + to, written.begin() + from)) {
+        !std::equal(now.begin() + from, now.begin() + to, ours.begin() + from) ||
+        std::equal(wanted.begin() + from, wanted.begin() + to, ours.begin() + from)) {
       return false;
     }
     writeWholeAt(files_, handle, at, std::span<const std::uint8_t>(wanted).subspan(at, size));

@@ -11,6 +11,7 @@
 #include "common/dos/screen/console.h"
 #include "common/node_setting.h"
 #include "common/program_info.h"
+#include "common/remote_access_files.h"
 #include "tandem/board/board.h"
 #include "tandem/check/check.h"
 #include "tandem/exit_codes.h"
@@ -24,7 +25,9 @@ namespace {
 using namespace tandem;
 
 constexpr const char* Settings =
-    "Settings:\n"
+    "Settings (from the environment; one it does not hold comes from the install's settings\n"
+    "file, /etc/tandem/tandem.env, or <prefix>/etc/tandem/tandem.env for a program in\n"
+    "<prefix>/bin):\n"
     "  TANDEM_DRIVE         the host folder that stands for the root of the DOS drive\n"
     "                       (check, reindex, users and nodes work on its \\PRODOOR); required\n"
     "                       by them, and by show for a FILE given as a DOS path\n"
@@ -34,6 +37,9 @@ constexpr const char* Settings =
     "  TANDEM_PCBOARD_SYS   the DOS path of a node's PCBOARD.SYS: check (given no FOLDER),\n"
     "                       nodes, users delete and users pack take its folder for a node\n"
     "                       folder when it starts with \\\n"
+    "  TANDEM_RA            RemoteAccess's system folder (C:\\RA): check looks at the\n"
+    "                       RemoteAccess files there and in the folders under it, beside\n"
+    "                       those in the folders under the root\n"
     "\n"
     "Exit codes: 0 done and nothing wrong; 1 problems found, or users delete or pack refused\n"
     "and wrote nothing; 2 a file could not be read, is of no layout the command knows, or the\n"
@@ -41,6 +47,15 @@ constexpr const char* Settings =
     "time; 78 check, reindex, users, nodes or show of a DOS path without TANDEM_DRIVE, or\n"
     "with one that is no folder; 255 Ctrl-C;\n"
     "after a failed write, the run-time error report and its number.";
+
+// What each command is for, one line each: what tandem alone, or a word that is no command, shows.
+constexpr const char* Commands =
+    "  tandem show FILE...        decode a board file and print its fields, or its lines\n"
+    "  tandem check [FOLDER...]   examine the board as ProDoor will find it\n"
+    "  tandem reindex             rebuild PCBNDX.A to PCBNDX.Z from USERS\n"
+    "  tandem users               list the users (users delete, users pack change them)\n"
+    "  tandem nodes               show who is on which node (nodes --clear N)\n"
+    "Run tandem --help, or tandem COMMAND --help, for more.\n";
 
 }  // namespace
 
@@ -61,9 +76,10 @@ int main(int argc, char** argv) try {
   std::int64_t record = 0;
   CLI::App* show = app.add_subcommand(
       "show",
-      "Decode EXITINFO.BBS, CONFIG.RA, PCBOARD.SYS, USERS, PCBNDX.A-Z, DIR.LST, BLT.LST or "
-      "USERNET.DAT and print its fields, or show PCBOARD.DAT, CNAMES or a CALLER log line by "
-      "line. Never writes.");
+      "Decode EXITINFO.BBS, CONFIG.RA, MODEM.RA, PCBOARD.SYS, USERS, PCBNDX.A-Z, DIR.LST, "
+      "BLT.LST or USERNET.DAT and print its fields, or show PCBOARD.DAT, CNAMES or a CALLER log "
+      "line by line. RemoteAccess's files are read in the layout their size tells, 1.x's or "
+      "2.x's; a size no layout has is refused. Never writes.");
   show->add_option("FILE", showPaths,
                    "the files to show; the name says the kind. A DOS path (\\PRODOOR\\USERS) is "
                    "read on the drive at TANDEM_DRIVE")
@@ -96,11 +112,14 @@ int main(int argc, char** argv) try {
   tool::CheckOptions checkOptions;
   CLI::App* check = app.add_subcommand(
       "check",
-      "Examine the board at TANDEM_DRIVE as ProDoor will find it: USERS and the index, each "
-      "node's PCBOARD.DAT, CNAMES, DIR.LST and BLT.LST, the files ProDoor needs beside them "
-      "(FSEC, UPSEC, DLPATH.LST, PCBTEXT, ...), the board's files on the host (new index files "
-      "left behind, a file under two names, what the board's owner cannot write) and the drive's "
-      "locks; one line per finding.");
+      "Examine the board at TANDEM_DRIVE as ProDoor will find it: RemoteAccess's files (the "
+      "version of each folder's, sizes no layout has, CONFIG.RA copies that differ), USERS and "
+      "the index, each node's PCBOARD.DAT and PCBOARD.SYS (against USERS too) and what the "
+      "nodes must agree on, CNAMES, DIR.LST and BLT.LST, the files and folders ProDoor needs "
+      "beside them (FSEC, UPSEC, DLPATH.LST and its folders, the areas' file lists, PCBTEXT, "
+      "...), the board's files on the host (new index files left behind, a file under two names, "
+      "what the board's owner cannot write, wherever on the drive) and the drive's locks; one "
+      "line per finding, with the command that mends it.");
   check
       ->add_option("FOLDER", checkOptions.nodeFolders,
                    "the node folders, as DOS paths (\\BBS\\NODE2) or paths under the drive's root "
@@ -152,6 +171,12 @@ int main(int argc, char** argv) try {
   users->add_flag("--json", listOptions.json, "print JSON, an object per user, for scripts");
   users->require_subcommand(0, 1);
   users->footer(Settings);
+  // The list is what users does without a word more; "users list" is what a sysop types too.
+  CLI::App* list = users->add_subcommand("list", "The same as tandem users: list the users.");
+  list->add_option("--find", listOptions.find, "only the users whose names hold TEXT, in any case")
+      ->type_name("TEXT");
+  list->add_flag("--json", listOptions.json, "print JSON, an object per user, for scripts");
+  list->footer(Settings);
 
   tool::DeleteOptions deleteOptions;
   std::vector<std::string> deleteName;
@@ -184,8 +209,13 @@ int main(int argc, char** argv) try {
                  "pack even when a node's PCBOARD.SYS names a record that moves");
   pack->footer(Settings);
 
-  // CLI11 would say only that a command is required: a word that is no command is named.
-  const std::string first = argc > 1 ? argv[1] : "";
+  // CLI11 would say only that a command is required: the commands are shown, and a word that is
+  // no command is named.
+  if (argc < 2) {
+    std::fprintf(stderr, "tandem: name a command:\n%s", Commands);
+    return tool::CouldNotRead;
+  }
+  const std::string first = argv[1];
   if (!first.empty() && first[0] != '-' && first != "show" && first != "check" &&
       first != "reindex" && first != "users" && first != "nodes") {
     std::fprintf(stderr,
@@ -254,6 +284,7 @@ int main(int argc, char** argv) try {
       code = tool::showFiles(showPaths, showOptions, host.console(), errors);
     } else if (check->parsed()) {
       checkOptions.pcboardSys = dos::setting("TANDEM_PCBOARD_SYS");
+      checkOptions.remoteAccess = dos::setting(RaSettingName);
       // JSON on standard output is for a script: the board lock's waiting line goes aside.
       code = tool::checkCommand(host.machine().files, host.console(),
                                 checkOptions.json ? errors : host.console(), checkOptions);

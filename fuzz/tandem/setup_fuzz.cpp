@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::vector<std::string>& nodes :
        {std::vector<std::string>{}, {"\\PRODOOR\\"}, {"\\PRODOOR\\", "\\NODE2\\"}}) {
     for (const auto& findings :
-         {tool::checkSetup(files, nodes), tool::checkProdoorFiles(files, nodes)}) {
+         {tool::checkSetup(files, nodes, false), tool::checkProdoorFiles(files, nodes)}) {
       for (const tool::Finding& finding : findings) {
         if (finding.text.rfind(finding.file, 0) != 0) {
           std::abort();  // every line begins with the file it is about

@@ -69,9 +69,16 @@ std::vector<Finding> usersFindings(const UsersNames& users) {
     }
     const auto [first, added] = firstWithName.emplace(users.names[r], r + 1);
     if (!added) {
-      problems.push_back(findingAt(UsersPath, "users-same-name", " record " + std::to_string(r + 1),
-                                   "the same name as record " + std::to_string(first->second) +
-                                       ", " + quotedName(users.names[r])));
+      const std::string one = std::to_string(first->second);
+      const std::string other = std::to_string(r + 1);
+      std::string what = "the same name as record " + one;
+      what += ", " + quotedName(users.names[r]);
+      what +=
+          ": door calls of that name and ProDoor find one of them; mark the one not in use "
+          "deleted, tandem users delete --record " +
+          other;
+      what += " (or --record " + one + ")";
+      problems.push_back(findingAt(UsersPath, "users-same-name", " record " + other, what));
     }
   }
   return problems;
@@ -95,6 +102,15 @@ std::vector<IndexEntry> entriesFor(const UsersNames& users, char letter) {
     }
   }
   return entries;
+}
+
+std::string shellQuoted(std::string_view path) {
+  std::string quoted = "'";
+  for (const char c : path) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  quoted += '\'';
+  return quoted;
 }
 
 std::string quotedName(std::string_view name) {

@@ -42,6 +42,9 @@ std::vector<IndexEntry> entriesFor(const UsersNames& users, char letter);
 // How a name is quoted in a message: as the PC shows it, without its padding.
 std::string quotedName(std::string_view name);
 
+// A host path as a shell takes it whatever it holds: in single quotes, a quote as '\''.
+std::string shellQuoted(std::string_view path);
+
 // A DOS error as a sysop reads it.
 std::string describe(dos::Status status);
 

@@ -227,14 +227,22 @@ NodeFolders findNodeFolders(dos::FileSystem& files, const std::vector<std::strin
     }
   };
   if (!named.empty()) {
+    std::optional<std::vector<std::string>> board;  // the folders found, for a name that is none
     for (const std::string& name : named) {
       // A sysop on the host may separate the names as the host does.
       std::string dosName = name;
       std::replace(dosName.begin(), dosName.end(), '/', '\\');
       const auto path = drivePath(dosName, "\\");
       if (!path || !isFolder(files, *path)) {
-        found.findings.push_back(findingAt(path ? shown(*path) : quoted(name), "node-not-a-folder",
-                                           "", "not a folder on the drive"));
+        if (!board) {
+          board = findNodeFolders(files, {}, pcboardSys).folders;
+        }
+        std::string what = "not a folder on the drive, so no node runs ProDoor there";
+        if (!board->empty()) {
+          what += "; without names, the check finds the nodes in " + folderList(*board);
+        }
+        found.findings.push_back(
+            findingAt(path ? shown(*path) : quoted(name), "node-not-a-folder", "", what));
         continue;
       }
       add(asFolder(*path));

@@ -66,8 +66,7 @@ nlohmann::ordered_json numbers(const std::array<T, N>& values) {
   return list;
 }
 
-Fields exitInfoFields(std::span<const std::uint8_t> record) {
-  const ExitInfo e = decodeExitInfo(fixed<ExitInfoRecordSize>(record));
+Fields exitInfoShown(const ExitInfo& e) {
   Fields f;
   f["ConnectSpeed"] = e.ConnectSpeed;
   f["UserName"] = shown(e.UserName);
@@ -95,8 +94,20 @@ Fields exitInfoFields(std::span<const std::uint8_t> record) {
   return f;
 }
 
+Fields exitInfoFields(std::span<const std::uint8_t> record) {
+  return exitInfoShown(decodeExitInfo(fixed<ExitInfoRecordSize>(record)));
+}
+
+Fields exitInfoV2Fields(std::span<const std::uint8_t> record) {
+  return exitInfoShown(decodeExitInfoV2(fixed<ExitInfoV2RecordSize>(record)));
+}
+
 std::optional<std::size_t> exitInfoOverlong(std::span<const std::uint8_t> record) {
   return exitInfoOverlongText(fixed<ExitInfoRecordSize>(record));
+}
+
+std::optional<std::size_t> exitInfoV2Overlong(std::span<const std::uint8_t> record) {
+  return exitInfoV2OverlongText(fixed<ExitInfoV2RecordSize>(record));
 }
 
 Fields configRaFields(std::span<const std::uint8_t> record) {
@@ -104,10 +115,38 @@ Fields configRaFields(std::span<const std::uint8_t> record) {
   Fields f;
   f["ComPort"] = c.ComPort;
   f["PortSpeed"] = c.PortSpeed;
-  f["PageStart"] = shown(c.PageStart);
-  f["PageEnd"] = shown(c.PageEnd);
+  f["PageStart"] = shown(c.PageStart[0]);
+  f["PageEnd"] = shown(c.PageEnd[0]);
   f["SysopName"] = shown(c.SysopName);
   f["Line5Switch"] = c.Line5Switch;
+  return f;
+}
+
+// The paging hours of each day of the week, Sunday first.
+nlohmann::ordered_json days(const std::array<ShortString<5>, DaysOfTheWeek>& hours) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const ShortString<5>& time : hours) {
+    list.push_back(shown(time));
+  }
+  return list;
+}
+
+// 2.x keeps no port in CONFIG.RA: MODEM.RA has it.
+Fields configRaV2Fields(std::span<const std::uint8_t> record) {
+  const ConfigRa c = decodeConfigRaV2(fixed<ConfigRaV2RecordSize>(record));
+  Fields f;
+  f["PageStart"] = days(c.PageStart);
+  f["PageEnd"] = days(c.PageEnd);
+  f["SysopName"] = shown(c.SysopName);
+  f["Line5Switch"] = c.Line5Switch;
+  return f;
+}
+
+Fields modemRaFields(std::span<const std::uint8_t> record) {
+  const ModemRa m = decodeModemRa(fixed<ModemRaRecordSize>(record));
+  Fields f;
+  f["ComPort"] = m.ComPort;
+  f["MaxSpeed"] = m.MaxSpeed;
   return f;
 }
 
@@ -263,29 +302,144 @@ Fields bltLstFields(std::span<const std::uint8_t> record) {
   return f;
 }
 
-const std::array<RecordKind, 7>& kinds() {
-  static const std::array<RecordKind, 7> All = {{
-      {"EXITINFO.BBS", ExitInfoRecordSize, false, exitInfoFields, nullptr, {}, exitInfoOverlong},
-      {"CONFIG.RA", ConfigRaRecordSize, false, configRaFields, nullptr, {}, nullptr},
-      {"PCBOARD.SYS", PcbSysRecordSize, false, pcbSysFields, pcbSysAgain, {}, nullptr},
+const RecordKind* exitInfoLayoutOfSize(std::uint64_t size);
+const RecordKind* configRaLayoutOfSize(std::uint64_t size);
+const RecordKind* modemRaLayoutOfSize(std::uint64_t size);
+
+// A kind of several layouts stands first under its name, as its first layout; the others follow
+// it, and the file's size picks among them.
+const std::array<RecordKind, 10>& kinds() {
+  static const std::array<RecordKind, 10> All = {{
+      {"EXITINFO.BBS",
+       ExitInfoRecordSize,
+       false,
+       exitInfoFields,
+       nullptr,
+       {},
+       exitInfoOverlong,
+       "RemoteAccess 1.x",
+       exitInfoLayoutOfSize,
+       exitInfoSizeUnknown},
+      {"EXITINFO.BBS",
+       ExitInfoV2RecordSize,
+       false,
+       exitInfoV2Fields,
+       nullptr,
+       {},
+       exitInfoV2Overlong,
+       "RemoteAccess 2.x",
+       exitInfoLayoutOfSize,
+       exitInfoSizeUnknown},
+      {"CONFIG.RA",
+       ConfigRaRecordSize,
+       false,
+       configRaFields,
+       nullptr,
+       {},
+       nullptr,
+       "RemoteAccess 1.x",
+       configRaLayoutOfSize,
+       configRaSizeUnknown},
+      {"CONFIG.RA",
+       ConfigRaV2RecordSize,
+       false,
+       configRaV2Fields,
+       nullptr,
+       {},
+       nullptr,
+       "RemoteAccess 2.x",
+       configRaLayoutOfSize,
+       configRaSizeUnknown},
+      {"MODEM.RA",
+       ModemRaRecordSize,
+       false,
+       modemRaFields,
+       nullptr,
+       {},
+       nullptr,
+       "RemoteAccess 2.x",
+       modemRaLayoutOfSize,
+       modemRaSizeUnknown},
+      {"PCBOARD.SYS",
+       PcbSysRecordSize,
+       false,
+       pcbSysFields,
+       pcbSysAgain,
+       {},
+       nullptr,
+       {},
+       nullptr,
+       nullptr},
       {"USERS",
        UsersRecordSize,
        true,
        usersFields,
        nullptr,
-       {"Name", "City", "SecurityLevel", "TimesOn", "LastDateOn", "LastTimeOn", "DownloadK"},
+       {"Name", "City", "SecurityLevel", "LastDateOn", "DownloadK", "DeleteFlag"},
+       nullptr,
+       {},
+       nullptr,
        nullptr},
-      {"PCBNDX", IndexRecordSize, true, indexFields, nullptr, {"RecordNumber", "Name"}, nullptr},
+      {"PCBNDX",
+       IndexRecordSize,
+       true,
+       indexFields,
+       nullptr,
+       {"RecordNumber", "Name"},
+       nullptr,
+       {},
+       nullptr,
+       nullptr},
       {"DIR.LST",
        DirLstRecordSize,
        true,
        dirLstFields,
        dirLstAgain,
        {"FirstLine", "SecondLine", "ThirdLine"},
+       nullptr,
+       {},
+       nullptr,
        nullptr},
-      {"BLT.LST", BltLstEntryWidth, true, bltLstFields, nullptr, {"Line"}, nullptr},
+      {"BLT.LST",
+       BltLstEntryWidth,
+       true,
+       bltLstFields,
+       nullptr,
+       {"Line"},
+       nullptr,
+       {},
+       nullptr,
+       nullptr},
   }};
   return All;
+}
+
+// The layout of a kind whose records are of recordSize bytes.
+const RecordKind* layoutOf(std::string_view name, std::size_t recordSize) {
+  for (const RecordKind& kind : kinds()) {
+    if (kind.name == name && kind.recordSize == recordSize) {
+      return &kind;
+    }
+  }
+  return nullptr;
+}
+
+// The programs' own rules tell the layout (common/remote_access.h). A file shorter than the
+// smallest layout's record is shown as far as it goes, as that layout.
+const RecordKind* exitInfoLayoutOfSize(std::uint64_t size) {
+  const auto version = exitInfoVersionOfSize(static_cast<std::int64_t>(size));
+  return version ? layoutOf("EXITINFO.BBS", exitInfoRecordSize(*version)) : nullptr;
+}
+
+const RecordKind* configRaLayoutOfSize(std::uint64_t size) {
+  const auto version = size < ConfigRaRecordSize
+                           ? std::optional(RaVersion::V1)
+                           : configRaVersionOfSize(static_cast<std::int64_t>(size));
+  return version ? layoutOf("CONFIG.RA", configRaRecordSize(*version)) : nullptr;
+}
+
+const RecordKind* modemRaLayoutOfSize(std::uint64_t size) {
+  return size <= ModemRaRecordSize ? layoutOf("MODEM.RA", ModemRaRecordSize) : nullptr;
 }
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
@@ -314,6 +468,10 @@ const RecordKind* kindForName(std::string_view name) {
       return &kind;
     }
   }
+  // The copies of USERS the programs make: the old file a pack keeps, the new one it writes.
+  if (sameIgnoringCase(name, "USERS.BAK") || sameIgnoringCase(name, "USERS.NEW")) {
+    return kindForName("USERS");
+  }
   // An index file is named by its letter: PCBNDX.A to PCBNDX.Z.
   const std::string_view stem = "PCBNDX.";
   if (name.size() == stem.size() + 1 && sameIgnoringCase(name.substr(0, stem.size()), stem) &&
@@ -325,7 +483,12 @@ const RecordKind* kindForName(std::string_view name) {
 
 std::string kindNames() {
   std::string names;
+  std::string_view last;
   for (const RecordKind& kind : kinds()) {
+    if (kind.name == last) {
+      continue;  // another layout of the same kind
+    }
+    last = kind.name;
     if (!names.empty()) {
       names += ", ";
     }

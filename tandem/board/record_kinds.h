@@ -30,11 +30,18 @@ struct RecordKind {
   std::vector<std::string_view> rowColumns;
   // For kinds with bytes no field sets: the offset of a length byte beyond its text's capacity.
   std::optional<std::size_t> (*overlongText)(std::span<const std::uint8_t> record) = nullptr;
+  // For a kind whose writer laid it out differently over its versions: which layout this is,
+  // as a line names it ("RemoteAccess 2.x"); the layout of a file of size bytes, none when no
+  // layout known has that size; and what is said of such a size, after the file's name.
+  std::string_view layout;
+  const RecordKind* (*layoutOfSize)(std::uint64_t size) = nullptr;
+  std::string (*sizeUnknown)(std::int64_t size) = nullptr;
 };
 
 // The kind a file's name says, the name compared without regard to case: EXITINFO.BBS,
-// CONFIG.RA, PCBOARD.SYS, USERS, PCBNDX.A to PCBNDX.Z (or PCBNDX alone, for --as), DIR.LST and
-// BLT.LST. Only the last component of a path (after a slash or a backslash) counts.
+// CONFIG.RA, MODEM.RA, PCBOARD.SYS, USERS, PCBNDX.A to PCBNDX.Z (or PCBNDX alone, for --as),
+// DIR.LST and BLT.LST. Only the last component of a path (after a slash or a backslash) counts.
+// A kind of several layouts is given as its first; the file's size picks its layout.
 const RecordKind* kindForName(std::string_view name);
 
 // The names kindForName knows, for messages and the help.

@@ -26,6 +26,8 @@ constexpr std::int64_t CallerLogTail = std::int64_t{256} * 1024;
 
 constexpr std::string_view EntrySuffix = " Entered from Remote Access";
 
+constexpr std::int64_t NanosecondsPerMinute = 60LL * 1000 * 1000 * 1000;
+
 // The user numbers of PCBOARD.SYS that ProDoor takes for no caller: two spaces, and the "-1" of
 // the record it leaves at log-off.
 constexpr std::uint16_t SpacesNumber = 0x2020;
@@ -188,6 +190,26 @@ bool loggedIn(const PcbSys& record) {
   const bool named =
       record.FullName.find_first_not_of(std::string_view(" \0", 2)) != std::string::npos;
   return named && record.RecordNumber != SpacesNumber && record.RecordNumber != LoggedOffNumber;
+}
+
+std::optional<std::string> goneCallerReason(const NodeLine& line, std::int64_t now) {
+  if (!line.entry || !usernetShowsCaller(line.entry->Status) || !line.pcboardSys ||
+      !line.callerLog || !line.folder) {
+    return std::nullopt;
+  }
+  if (!loggedIn(*line.pcboardSys)) {
+    return shown(*line.folder) + "PCBOARD.SYS is the record ProDoor leaves at log-off";
+  }
+  if (line.callerLogWritten) {
+    const std::int64_t quiet = (now - *line.callerLogWritten) / NanosecondsPerMinute;
+    const std::int64_t allowed = line.pcboardSys->MinutesAllowed;
+    if (quiet > allowed) {
+      return shown(*line.callerLog) + " has been quiet for " + std::to_string(quiet) +
+             " minutes, longer than the " + std::to_string(allowed) +
+             " PCBOARD.SYS gave the caller";
+    }
+  }
+  return std::nullopt;
 }
 
 std::string onlineFilePath(dos::FileSystem& files, const std::optional<std::string>& pcboardSys) {

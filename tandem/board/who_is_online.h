@@ -74,6 +74,14 @@ struct BoardNodes {
 BoardNodes readBoardNodes(dos::FileSystem& files, const std::vector<std::string>& named,
                           const std::optional<std::string>& pcboardSys);
 
+// Why a node that the who-is-online file shows with a caller has none any more, as far as the
+// files tell: ProDoor never marks its node free when it ends, so the node goes on offering its
+// last caller to be paged. The reason is that the node's PCBOARD.SYS is the record ProDoor leaves
+// at log-off, or that its caller log has been quiet for longer than the minutes PCBOARD.SYS gave
+// the caller, at now (nanoseconds, as the drive keeps times). Nothing while the caller may still
+// be on, or where the node shows no caller.
+std::optional<std::string> goneCallerReason(const NodeLine& line, std::int64_t now);
+
 // Where the who-is-online file stands, as readBoardNodes finds it, without reading it.
 std::string onlineFilePath(dos::FileSystem& files, const std::optional<std::string>& pcboardSys);
 

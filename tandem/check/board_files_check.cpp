@@ -1,12 +1,15 @@
 #include "tandem/check/board_files_check.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "common/board_paths.h"
+#include "common/shell_quote.h"
 #include "tandem/board/board.h"
 #include "tandem/board/node_folders.h"
+#include "tandem/check/written_files.h"
 
 namespace tandem::tool {
 
@@ -18,16 +21,6 @@ constexpr std::string_view ListFolder = "\\PRODOOR\\MAIN";
 // the log of their first two digits.
 constexpr int LastOwnLogNode = 99;
 
-// A host path as a shell takes it whatever it holds: in single quotes, a quote as '\''.
-std::string shellQuoted(std::string_view path) {
-  std::string quoted = "'";
-  for (const char c : path) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  quoted += '\'';
-  return quoted;
-}
-
 struct BoardFile {
   std::string path;
   bool folder = false;
@@ -36,7 +29,11 @@ struct BoardFile {
 // The files and folders of the board that the programs and ProDoor write, those that are there.
 std::vector<BoardFile> boardFiles(dos::FileSystem& files, const std::vector<std::string>& nodes) {
   std::vector<BoardFile> found;
+  std::set<std::string> seen;
   const auto add = [&](std::string path) {
+    if (!seen.insert(path).second) {
+      return;
+    }
     if (const auto info = infoOf(files, path)) {
       found.push_back(BoardFile{std::move(path), info->folder});
     }
@@ -61,6 +58,9 @@ std::vector<BoardFile> boardFiles(dos::FileSystem& files, const std::vector<std:
     }
     add(node + "PCBOARD.SYS");
     add(node + std::string(PcboardDatName));
+  }
+  for (std::string& path : writtenElsewhere(files, nodes)) {
+    add(std::move(path));
   }
   return found;
 }

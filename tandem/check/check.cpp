@@ -12,7 +12,10 @@
 #include "tandem/check/deleted_users.h"
 #include "tandem/check/node_callers.h"
 #include "tandem/check/node_check.h"
+#include "tandem/check/node_users_check.h"
+#include "tandem/check/nodes_agree_check.h"
 #include "tandem/check/prodoor_files_check.h"
+#include "tandem/check/remote_access_check.h"
 #include "tandem/check/setup_check.h"
 #include "tandem/exit_codes.h"
 
@@ -27,13 +30,38 @@ std::optional<Finding> writableProblem(dos::FileSystem& files, std::string_view 
   dos::Handle handle = -1;
   const dos::Status opened = files.open(path, dos::OpenMode::ReadWrite, handle);
   if (!opened.ok()) {
-    return findingAt(path, code, "",
-                     "cannot be opened for writing (" + describe(opened) +
-                         "): a door call would end with a run-time error");
+    std::string what = "cannot be opened for writing (" + describe(opened) +
+                       "): a door call would end with a run-time error";
+    // A file of the board's that a door call cannot open: the read-only attribute, where the
+    // file is there and the host lets this run write it otherwise.
+    if (std::string host; opened.error() == dos::DosError::AccessDenied &&
+                          files.hostPathOf(path, host).ok() && !isFolder(files, path)) {
+      what += "; if it is read-only, clear that: chmod u+w " + shellQuoted(host);
+    }
+    return findingAt(path, code, "", what);
   }
   (void)files.close(handle);
   return std::nullopt;
 }
+
+// The host path of USERS where the drive holds none and no \PRODOOR folder either (a USERS that
+// is missing alone is a board before its first caller), as the programs name it, with a word
+// on TANDEM_DRIVE: it names some other folder than the one the emulator mounts as C:, its own
+// \PRODOOR folder say.
+std::string whereTried(dos::FileSystem& files) {
+  std::string tried;
+  std::string root;
+  if (files.hostPathOf(UsersPath, tried).ok() || tried.empty() ||
+      !files.hostPathOf("\\", root).ok()) {
+    return {};
+  }
+  return ": it is " + shown(tried) + ", and TANDEM_DRIVE, " + shown(root) +
+         ", holds no folder PRODOOR: it must name the host folder that stands for the root of the "
+         "DOS drive (the folder the emulator mounts as C:)";
+}
+
+// What mends the index wherever it and USERS disagree: every index file written afresh from USERS.
+constexpr std::string_view Reindex = "run tandem reindex";
 
 std::string letterFile(char letter) {
   return std::string(IndexStem) + letter;
@@ -70,9 +98,9 @@ CheckOutcome checkBoard(dos::FileSystem& files) {
       checkBoardBeforeItsFirstCaller(files, outcome);
       return outcome;
     }
-    outcome.unreadable =
-        findingAt(UsersPath, "users-unreadable", "", "cannot be read (" + describe(read) + ")")
-            .text;
+    outcome.unreadable = findingAt(UsersPath, "users-unreadable", "",
+                                   "cannot be read (" + describe(read) + ")" + whereTried(files))
+                             .text;
     return outcome;
   }
   const UsersNames users = usersNamesOf(bytes);
@@ -92,7 +120,7 @@ CheckOutcome checkBoard(dos::FileSystem& files) {
     if (const dos::Status read = readBoardFile(files, path, bytes); !read.ok()) {
       found.push_back(
           read.error() == dos::DosError::FileNotFound
-              ? findingAt(path, "index-missing", "", "missing")
+              ? findingAt(path, "index-missing", "", "missing: " + std::string(Reindex))
               : findingAt(path, "index-unreadable", "", "cannot be read (" + describe(read) + ")"));
       continue;
     }
@@ -108,25 +136,26 @@ CheckOutcome checkBoard(dos::FileSystem& files) {
       const std::int64_t number = entry.RecordNumber;
       bool rightRecord = false;
       if (number < 1 || number > static_cast<std::int64_t>(numbered)) {
-        found.push_back(findingAt(path, "index-outside-users", where,
-                                  "record number " + std::to_string(number) +
-                                      " lies outside USERS, which holds " +
-                                      std::to_string(numbered) + " numbered records"));
+        found.push_back(findingAt(
+            path, "index-outside-users", where,
+            "record number " + std::to_string(number) + " lies outside USERS, which holds " +
+                std::to_string(numbered) + " numbered records: " + std::string(Reindex)));
       } else if (users.names[static_cast<std::size_t>(number - 1)] != entry.Name) {
         found.push_back(
             findingAt(path, "index-other-record", where,
                       "USERS record " + std::to_string(number) + " holds " +
                           quotedName(users.names[static_cast<std::size_t>(number - 1)]) + ", not " +
-                          quotedName(entry.Name)));
+                          quotedName(entry.Name) + ": " + std::string(Reindex)));
       } else {
         rightRecord = true;
       }
       const std::optional<char> belongs = indexLetter(entry.Name);
       if (belongs != letter) {
-        found.push_back(
-            findingAt(path, "index-wrong-file", where,
-                      quotedName(entry.Name) + (belongs ? " belongs in " + letterFile(*belongs)
-                                                        : std::string(" has no index file"))));
+        found.push_back(findingAt(path, "index-wrong-file", where,
+                                  quotedName(entry.Name) +
+                                      (belongs ? " belongs in " + letterFile(*belongs)
+                                               : std::string(" has no index file")) +
+                                      ": " + std::string(Reindex)));
       } else if (rightRecord) {
         indexed.emplace(static_cast<std::size_t>(number), entry.Name);
       }
@@ -136,16 +165,16 @@ CheckOutcome checkBoard(dos::FileSystem& files) {
                                 "a torn last entry: the file ends " + std::to_string(tail) +
                                     " bytes into entry " + std::to_string(whole + 1) +
                                     " (an entry is " + std::to_string(IndexRecordSize) +
-                                    " bytes)"));
+                                    " bytes): " + std::string(Reindex)));
     }
   }
 
   for (std::size_t r = 0; r < numbered; ++r) {
     const std::optional<char> letter = indexLetter(users.names[r]);
     if (letter && !users.isDeleted(r) && !indexed.contains({r + 1, users.names[r]})) {
-      found.push_back(
-          findingAt(UsersPath, "users-no-entry", " record " + std::to_string(r + 1),
-                    quotedName(users.names[r]) + " has no entry in " + letterFile(*letter)));
+      found.push_back(findingAt(UsersPath, "users-no-entry", " record " + std::to_string(r + 1),
+                                quotedName(users.names[r]) + " has no entry in " +
+                                    letterFile(*letter) + ": " + std::string(Reindex)));
     }
   }
   for (const Finding& finding : found) {
@@ -273,13 +302,17 @@ BoardReport examineBoard(dos::FileSystem& files, const CheckOptions& options,
     report.nodes.push_back(shownFolder(folder));
   }
   append(report.findings, std::move(nodes.findings));
-  append(report.findings, checkSetup(files, nodes.folders));
+  // RemoteAccess's files first, which a door call reads first.
+  append(report.findings, checkRemoteAccess(files, options.remoteAccess));
+  append(report.findings, checkSetup(files, nodes.folders, !options.nodeFolders.empty()));
   append(report.findings, checkBoardFiles(files, nodes.folders));
   append(report.findings, checkNodeFiles(files, nodes.folders));
+  append(report.findings, checkNodesAgree(files, nodes.folders));
   append(report.findings, checkProdoorFiles(files, nodes.folders));
   append(report.findings, checkNodeCallers(files, options.nodeFolders, options.pcboardSys));
   append(report.findings, checkDrive(files, lock, report));
   append(report.findings, checkDeletedUsers(files, nodes.folders));
+  append(report.findings, checkNodeUsers(files, nodes.folders));
   return report;
 }
 

@@ -25,11 +25,12 @@ struct CheckOutcome {
 CheckOutcome checkBoard(dos::FileSystem& files);
 
 // What tandem check is told: the node folders named on its command line, the TANDEM_PCBOARD_SYS
-// setting, and whether to print JSON.
+// and TANDEM_RA settings, and whether to print JSON.
 struct CheckOptions {
   std::vector<std::string> nodeFolders;
   std::optional<std::string> pcboardSys;
   bool json = false;
+  std::optional<std::string> remoteAccess{};
 };
 
 // The whole board examined as ProDoor will find it: USERS and the index, each node's

@@ -8,6 +8,7 @@
 #include "common/users_record.h"
 #include "tandem/board/board.h"
 #include "tandem/board/node_folders.h"
+#include "tandem/check/node_users_check.h"
 #include "tandem/users/node_callers.h"
 
 namespace tandem::tool {
@@ -100,7 +101,10 @@ std::vector<Finding> checkDeletedUsers(dos::FileSystem& files,
       found.push_back(findingAt(shown(named.path), "pcboard-sys-deleted", "",
                                 marked(number, users.names[number - 1]) +
                                     ": a ProDoor session on it serves that user and writes "
-                                    "the record back as it read it when it ends"));
+                                    "the record back as it read it when it ends; once it has, "
+                                    "run tandem users delete --record " +
+                                    std::to_string(number) + " again; " +
+                                    removeWhileDown(files, named.path)));
     }
   }
   return found;

@@ -105,16 +105,19 @@ class LineNotes {
     }
   }
 
-  void report(const ListAndSource& pair, std::vector<Finding>& found) const {
+  [[nodiscard]] bool lineFeedSeen() const { return lineFeedAt_.has_value(); }
+
+  // name is the source's name on the host, for the command that mends it in its folder.
+  void report(const ListAndSource& pair, std::string_view name, std::vector<Finding>& found) const {
     const std::string file = shown(pair.source);
     const std::string builder = pair.areas ? "AREAGEN" : "NEWSGEN";
     if (lineFeedAt_) {
-      found.push_back(findingAt(
-          file, "list-source-lf", " line " + std::to_string(*lineFeedAt_),
-          "ends with LF alone, where DOS needs CR LF: " + builder +
-              " reads it and the lines after it as one line; save the list with CR LF line ends "
-              "(unix2dos) and " +
-              pair.rebuild));
+      found.push_back(findingAt(file, "list-source-lf", " line " + std::to_string(*lineFeedAt_),
+                                "ends with LF alone, where DOS needs CR LF: " + builder +
+                                    " reads it and the lines after it as one line; mend the line "
+                                    "ends (" +
+                                    lineEndMendCommand(name) + " in that folder) and " +
+                                    pair.rebuild));
     }
     if (long_) {
       const std::string length = long_->length > LongestListLine
@@ -127,7 +130,7 @@ class LineNotes {
                                          " too long)";
       const std::string what = pair.areas
                                    ? "AREAGEN keeps the first " + std::to_string(long_->room)
-                                   : "NEWSGEN leaves it and every line after it out of BLT.LST";
+                                   : "NEWSGEN leaves BLT.LST as it was while a line is too long";
       found.push_back(findingAt(file, "list-source-long", " line " + std::to_string(long_->number),
                                 length + " characters, where " + long_->field + " has room for " +
                                     std::to_string(long_->room) + ": " + what + more +
@@ -229,8 +232,16 @@ constexpr std::array<std::string_view, 3> AreaFields = {
     "an area's third line (its name)",
 };
 
+// How a source ended as its builder read it: at its END line or not, and whether the builder
+// takes it for a damaged one, whose old list it leaves as it was.
+struct SourceEnd {
+  bool endLineSeen = false;
+  bool damaged = false;
+};
+
 // DIRLST.BBS as AREAGEN reads it, each line measured.
-dos::Status readAreas(dos::TextFile& source, LineNotes& notes, EntryComparison& entries) {
+dos::Status readAreas(dos::TextFile& source, LineNotes& notes, EntryComparison& entries,
+                      SourceEnd& ended) {
   DirListReader reader(source);
   std::array<MeasuredLine, 3> lines;
   for (;;) {
@@ -239,6 +250,8 @@ dos::Status readAreas(dos::TextFile& source, LineNotes& notes, EntryComparison& 
       return status;
     }
     if (!got) {
+      ended.endLineSeen = reader.endLineSeen();
+      ended.damaged = !ended.endLineSeen;
       return {};
     }
     const std::size_t first = reader.lineNumber() - 2;
@@ -254,7 +267,8 @@ dos::Status readAreas(dos::TextFile& source, LineNotes& notes, EntryComparison& 
 }
 
 // BLTLST.BBS as NEWSGEN reads it: the entries up to the first line too long, none after it.
-dos::Status readBulletins(dos::TextFile& source, LineNotes& notes, EntryComparison& entries) {
+dos::Status readBulletins(dos::TextFile& source, LineNotes& notes, EntryComparison& entries,
+                          SourceEnd& ended) {
   BltListReader reader(source);
   MeasuredLine line;
   bool tooLong = false;
@@ -264,6 +278,8 @@ dos::Status readBulletins(dos::TextFile& source, LineNotes& notes, EntryComparis
       return status;
     }
     if (!got) {
+      ended.endLineSeen = reader.endLineSeen();
+      ended.damaged = tooLong || !ended.endLineSeen;
       return {};
     }
     notes.look(line, reader.lineNumber(), BltLstEntryWidth, "a bulletin line");
@@ -291,8 +307,10 @@ SourceFindings checkListSource(dos::FileSystem& files, const ListAndSource& pair
   dos::Status status = source.openRead(pair.source);
   LineNotes notes;
   EntryComparison entries(files, pair);
+  SourceEnd ended;
   if (status.ok()) {
-    status = pair.areas ? readAreas(source, notes, entries) : readBulletins(source, notes, entries);
+    status = pair.areas ? readAreas(source, notes, entries, ended)
+                        : readBulletins(source, notes, entries, ended);
     if (source.sawLineFeed() && !source.sawCarriageReturn()) {
       notes.lineFeedsAlone();
     }
@@ -303,8 +321,26 @@ SourceFindings checkListSource(dos::FileSystem& files, const ListAndSource& pair
         findingAt(file, "list-source-unreadable", "", "cannot be read (" + describe(status) + ")"));
     return result;
   }
-  notes.report(pair, result.findings);
-  entries.report(pair, result.findings, result.differs);
+  std::string hostPath;
+  const std::string name = files.hostPathOf(pair.source, hostPath).ok()
+                               ? hostPath.substr(hostPath.rfind('/') + 1)
+                               : pair.source.substr(pair.source.rfind('\\') + 1);
+  notes.report(pair, name, result.findings);
+  if (!ended.damaged) {
+    entries.report(pair, result.findings, result.differs);
+    return result;
+  }
+  // The builder keeps the old list of a damaged source, so the list is not held against it: what
+  // is wrong with the source says more.
+  result.differs = true;
+  if (!ended.endLineSeen && !notes.lineFeedSeen()) {
+    const std::string builder = pair.areas ? "AREAGEN" : "NEWSGEN";
+    const std::string list(pair.list.substr(pair.list.rfind('\\') + 1));
+    result.findings.push_back(findingAt(
+        file, "list-source-no-end", "",
+        "has no END line, so " + builder + " takes the list for one cut short and leaves " + list +
+            " as it was: end the list with a line END and " + pair.rebuild));
+  }
   return result;
 }
 

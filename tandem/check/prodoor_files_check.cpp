@@ -10,6 +10,7 @@
 #include "common/users_record.h"
 #include "tandem/board/board.h"
 #include "tandem/board/node_folders.h"
+#include "tandem/check/area_folders_check.h"
 
 namespace tandem::tool {
 
@@ -257,14 +258,14 @@ class ProdoorFilesCheck {
     if (dos::FileInfo info; !files_.fileInfo("CONFIG.RA", info).ok() || info.folder) {
       return;
     }
+    // Of either layout, as the programs read it; one of a size no layout has tells no sysop.
     std::vector<std::uint8_t> bytes;
-    if (!readBoardFile(files_, "CONFIG.RA", bytes).ok() || bytes.size() < ConfigRaRecordSize) {
+    if (!readBoardFile(files_, "CONFIG.RA", bytes).ok()) {
       return;
     }
-    const ConfigRa config = decodeConfigRa(
-        std::span<const std::uint8_t, ConfigRaRecordSize>(bytes.data(), ConfigRaRecordSize));
-    if (!withoutPadding(config.SysopName.view()).empty()) {
-      sysops_.emplace_back(withoutPadding(config.SysopName.view()), "CONFIG.RA");
+    const std::optional<ConfigRa> config = configRaOfFile(bytes);
+    if (config && !withoutPadding(config->SysopName.view()).empty()) {
+      sysops_.emplace_back(withoutPadding(config->SysopName.view()), "CONFIG.RA");
     }
   }
 
@@ -311,7 +312,9 @@ std::vector<Finding> checkProdoorFiles(dos::FileSystem& files,
     check.checkCnames(path);
   }
   check.checkUsers();
-  return check.take();
+  std::vector<Finding> found = check.take();
+  append(found, checkAreaFolders(files, cnames));
+  return found;
 }
 
 }  // namespace tandem::tool

@@ -187,10 +187,11 @@ class SetupCheck {
 
   // The nodes' network lines against one another: several nodes each with the flag on and a
   // number of its own, or a single node without the flag.
-  void checkNetwork(const std::vector<NodeSetting>& nodes) {
+  void checkNetwork(const std::vector<NodeSetting>& nodes, bool named) {
     const auto at = " line " + std::to_string(NetworkLine);
     if (nodes.size() == 1) {
-      if (nodes.front().network == true) {
+      // One node named of several is no board of one node.
+      if (nodes.front().network == true && !named) {
         add(findingAt(shown(nodes.front().datPath), "network-single", at,
                       "running a network is on, but no other node was found: name the node "
                       "folders to tandem check, or run seedconf without TANDEM_NODE"));
@@ -372,13 +373,16 @@ class SetupCheck {
 
 }  // namespace
 
-std::vector<Finding> checkSetup(dos::FileSystem& files, const std::vector<std::string>& nodes) {
+std::vector<Finding> checkSetup(dos::FileSystem& files, const std::vector<std::string>& nodes,
+                                bool named) {
   SetupCheck check(files);
   const bool prodoorIsNode = std::find(nodes.begin(), nodes.end(), ProdoorFolder) != nodes.end();
   const std::string prodoor(ProdoorFolder);
   // The PCBOARD.DAT in \PRODOOR is looked at also where no node starts ProDoor there: it is what
-  // the next set-up run replaces and what a sysop reads first.
-  if (!prodoorIsNode && (nodes.empty() || holdsFile(files, prodoor, PcbDatName))) {
+  // the next set-up run replaces and what a sysop reads first. On a board where no node is
+  // found it is the board's own, and missing there when it is not there; with folders named
+  // that are no folders, the board's nodes are elsewhere.
+  if (!prodoorIsNode && ((nodes.empty() && !named) || holdsFile(files, prodoor, PcbDatName))) {
     (void)check.checkPcboardDat(prodoor);
   }
   std::vector<NodeSetting> settings;
@@ -386,7 +390,7 @@ std::vector<Finding> checkSetup(dos::FileSystem& files, const std::vector<std::s
   for (const std::string& node : nodes) {
     settings.push_back(check.checkPcboardDat(node));
   }
-  check.checkNetwork(settings);
+  check.checkNetwork(settings, named);
   std::vector<std::string> cnames = check.cnames();
   const bool anyRead =
       std::any_of(settings.begin(), settings.end(), [](const auto& s) { return s.read; });

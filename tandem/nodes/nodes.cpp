@@ -6,6 +6,7 @@
 #include "common/dos/files/board_lock.h"
 #include "common/dos/files/open_file.h"
 #include "common/dos/files/region_lock.h"
+#include "common/dos/run/clock.h"
 #include "common/usernet.h"
 #include "tandem/board/board.h"
 #include "tandem/board/node_folders.h"
@@ -73,7 +74,7 @@ std::string nodeText(const NodeLine& line) {
   }
   if (line.folder) {
     text += "; ProDoor folder " + shown(shownFolder(*line.folder)) + " set up";
-    if (showsCaller(line) && !(line.pcboardSys && loggedIn(*line.pcboardSys))) {
+    if (showsCaller(line) && !line.pcboardSys) {
       text += "; its PCBOARD.SYS shows no caller logged in";
     }
   } else {
@@ -82,7 +83,17 @@ std::string nodeText(const NodeLine& line) {
   return text;
 }
 
-nlohmann::ordered_json nodeJson(const NodeLine& line) {
+// A caller who has left but whom the node still offers to be paged: a line of its own, with the
+// command that clears the node.
+std::string goneText(const NodeLine& line, const std::string& reason) {
+  const std::string who =
+      line.entry->Name.empty() ? std::string("the caller") : tool::quoted(line.entry->Name);
+  return "  gone: " + who + " has left (" + reason + "), but callers on other nodes can page " +
+         (line.entry->Name.empty() ? "them" : who) + " there: run tandem nodes --clear " +
+         std::to_string(line.node);
+}
+
+nlohmann::ordered_json nodeJson(const NodeLine& line, const std::optional<std::string>& gone) {
   const bool caller = showsCaller(line);
   auto text = [](const std::string& value) -> nlohmann::ordered_json {
     return value.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(shown(value));
@@ -102,6 +113,7 @@ nlohmann::ordered_json nodeJson(const NodeLine& line) {
       {"folder", line.folder ? nlohmann::ordered_json(shown(shownFolder(*line.folder))) : nullptr},
       {"setUp", line.folder.has_value()},
       {"callerLog", line.callerLog ? nlohmann::ordered_json(shown(*line.callerLog)) : nullptr},
+      {"callerGone", gone ? nlohmann::ordered_json(*gone) : nullptr},
   };
   if (line.pcboardSys) {
     json["pcboardSys"] = {{"caller", text(trimmed(line.pcboardSys->FullName))},
@@ -143,11 +155,12 @@ int nodesCommand(dos::FileSystem& files, dos::Console& out, const NodesOptions& 
   const BoardNodes board = readBoardNodes(files, {}, options.pcboardSys);
   const OnlineFile& online = board.online;
   const bool unreadable = online.present && !online.usernet;
+  const std::int64_t now = dos::hostTimeNanoseconds();
   if (options.json) {
     nlohmann::ordered_json nodes = nlohmann::ordered_json::array();
     if (!unreadable) {
       for (const NodeLine& line : board.nodes) {
-        nodes.push_back(nodeJson(line));
+        nodes.push_back(nodeJson(line, goneCallerReason(line, now)));
       }
     }
     nlohmann::ordered_json json = {
@@ -161,8 +174,16 @@ int nodesCommand(dos::FileSystem& files, dos::Console& out, const NodesOptions& 
   } else {
     out.write(fileLine(online) + "\n");
     if (!unreadable) {
+      // The nodes of the board: those set up, and any other the file shows a caller on. The file
+      // holds more, as ProDoor sizes it in tens, which are no node of this board.
       for (const NodeLine& line : board.nodes) {
+        if (!line.folder && !showsCaller(line)) {
+          continue;
+        }
         out.write(nodeText(line) + "\n");
+        if (const std::optional<std::string> gone = goneCallerReason(line, now)) {
+          out.write(goneText(line, *gone) + "\n");
+        }
       }
     }
   }

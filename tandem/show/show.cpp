@@ -180,11 +180,19 @@ struct Outline {
   std::vector<std::size_t> widths;  // of the table's columns, when it has rows
 };
 
+// A row is the file at a glance: its texts without the spaces that pad them to their fields'
+// widths, which --record shows.
 std::vector<std::string> rowOf(const RecordKind& kind, const StoredRecord& record) {
-  const Fields fields = fieldsOf(kind, record);
+  Fields fields = fieldsOf(kind, record);
   std::vector<std::string> row{std::to_string(record.number)};
   for (const std::string_view column : kind.rowColumns) {
-    row.push_back(cell(fields[std::string(column)]));
+    nlohmann::ordered_json& value = fields[std::string(column)];
+    if (value.is_string()) {
+      std::string text = value.get<std::string>();
+      text.erase(text.find_last_not_of(' ') + 1);
+      value = text;
+    }
+    row.push_back(cell(value));
   }
   return row;
 }
@@ -276,7 +284,9 @@ bool wanted(const ShowOptions& options, const StoredRecord& record) {
 dos::Status printTable(ShownFile& file, const std::string& name, const RecordKind& kind,
                        const Outline& outline, const ShowOptions& options, Printer& out,
                        bool& problem) {
-  std::string head = name + ": " + std::string(kind.name) + ", ";
+  std::string head = name + ": " + std::string(kind.name) +
+                     (kind.layout.empty() ? std::string() : " of " + std::string(kind.layout)) +
+                     ", ";
   head += kind.manyRecords ? plural(outline.wholeRecords, "record") + " of " +
                                  std::to_string(kind.recordSize) + " bytes"
                            : "one record of " + std::to_string(kind.recordSize) + " bytes";
@@ -336,8 +346,12 @@ dos::Status printJson(ShownFile& file, const std::string& name, const RecordKind
   const std::string pad(depth, ' ');
   const std::string inner(depth + 2, ' ');
   const std::string item(depth + 4, ' ');
-  out.write(pad + "{\n" + inner + "\"file\": " + jsonText(name) + ",\n" + inner + "\"kind\": " +
-            nlohmann::ordered_json(kind.name).dump() + ",\n" + inner + "\"records\": [");
+  out.write(pad + "{\n" + inner + "\"file\": " + jsonText(name) + ",\n" + inner +
+            "\"kind\": " + nlohmann::ordered_json(kind.name).dump() + ",\n");
+  if (!kind.layout.empty()) {
+    out.write(inner + "\"layout\": " + nlohmann::ordered_json(kind.layout).dump() + ",\n");
+  }
+  out.write(inner + "\"records\": [");
   bool any = false;
   RecordWalker walker(kind, [&](const StoredRecord& record) {
     if (!wanted(options, record)) {
@@ -772,6 +786,19 @@ int showFiles(const std::vector<std::string>& paths, const ShowOptions& options,
       return false;
     }
     dos::Status read = shown.file.open(host, isDosPath(path));
+    if (read.ok() && shown.kind != nullptr && shown.kind->layoutOfSize != nullptr) {
+      // The file's size tells its layout, as it does to the programs.
+      std::uint64_t size = 0;
+      read = shown.file.read([&](auto bytes) { size += bytes.size(); });
+      if (read.ok()) {
+        const RecordKind* layout = shown.kind->layoutOfSize(size);
+        if (layout == nullptr) {
+          report(shown.label + ": " + shown.kind->sizeUnknown(static_cast<std::int64_t>(size)));
+          return false;
+        }
+        shown.kind = layout;
+      }
+    }
     if (read.ok()) {
       if (shown.kind != nullptr) {
         read = outline(shown.file, *shown.kind, options, shown.outline);

@@ -66,7 +66,7 @@ std::vector<NamedRecord> recordsNamedByNodes(dos::FileSystem& files,
     const std::string path = folder + std::string(PcbSysName);
     Reading file = readIfThere(files, path);
     if (file.unreadable) {
-      named.push_back(NamedRecord{path, 0, std::move(file.unreadable)});
+      named.push_back(NamedRecord{path, 0, {}, std::move(file.unreadable)});
       continue;
     }
     // A file too short for a record is one ProDoor refuses to start on.
@@ -78,7 +78,7 @@ std::vector<NamedRecord> recordsNamedByNodes(dos::FileSystem& files,
     if (!loggedIn(record)) {
       continue;
     }
-    named.push_back(NamedRecord{path, record.RecordNumber, std::nullopt});
+    named.push_back(NamedRecord{path, record.RecordNumber, record.FullName, std::nullopt});
   }
   return named;
 }

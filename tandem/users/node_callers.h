@@ -19,6 +19,7 @@ namespace tandem::tool {
 struct NamedRecord {
   std::string path;                       // the DOS path of the PCBOARD.SYS
   std::int64_t number = 0;                // the USERS record it names
+  std::string name;                       // the caller's name it holds, as stored
   std::optional<std::string> unreadable;  // why it could not be read: then it may name anyone
 };
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "common/remote_access.h"
 #include "common/short_string.h"
@@ -216,10 +218,203 @@ TEST(RemoteAccessRecordTest, ConfigRaFieldsComeFromTheirOffsets) {
   const ConfigRa c = decodeConfigRa(b);
   EXPECT_EQ(c.ComPort, 2);
   EXPECT_EQ(c.PortSpeed, -1);
-  EXPECT_EQ(c.PageStart.view(), "08:00");
-  EXPECT_EQ(c.PageEnd.view(), "22:00");
+  // 1.x has one pair of paging hours, for every day of the week.
+  for (std::size_t day = 0; day < DaysOfTheWeek; ++day) {
+    EXPECT_EQ(c.PageStart.at(day).view(), "08:00");
+    EXPECT_EQ(c.PageEnd.at(day).view(), "22:00");
+  }
   EXPECT_EQ(c.SysopName.view(), std::string(40, 'S'));
   EXPECT_EQ(c.Line5Switch, 0);
+}
+
+// 2.x's EXITINFO.BBS laid out byte by byte at its own offsets: the organisation where 1.x has the
+// password, 15-character phones, 32-bit counters and the plain password of 2.50 at 1210.
+TEST(RemoteAccessRecordTest, SecondExitInfoFieldsComeFromTheirOffsets) {
+  RecordBytes<ExitInfoV2RecordSize> b{};
+  b.fill(0xEE);
+  auto put = [&](std::size_t offset, std::string_view chars) {
+    b[offset] = static_cast<std::uint8_t>(chars.size());
+    std::memcpy(b.data() + offset + 1, chars.data(), chars.size());
+  };
+  auto put32 = [&](std::size_t offset, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      b[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+  };
+  b[0] = 0x80;
+  b[1] = 0x25;  // 9600
+  put(241, "Jane Newcaller");
+  put(277, "Perth, WA");
+  put(303, "Acme Widgets Pty Ltd");  // the organisation, never the password
+  put(628, "+61-8-9555-0100");
+  put(644, "08-9555-0199 x3");
+  b[660] = 0;  // the length byte is not looked at: the five bytes are the time
+  std::memcpy(b.data() + 661, "19:45", 5);
+  put(666, "12-31-99");
+  b[675] = 0x08;
+  b[691] = 100;
+  b[692] = 0;
+  put32(697, 70000);
+  put32(701, 1);
+  put32(705, 2);
+  put32(709, 0xFFFFFFFF);
+  put32(713, 420);
+  put32(717, 0xFFFEEE90);  // -70000
+  b[721] = 0x0E;
+  b[722] = 0x80;
+  b[723] = 24;
+  b[724] = 1;
+  put(1210, "Secret");
+  b[1258] = 2;
+  std::memcpy(b.data() + 1259, "03:00", 5);
+  b[1266] = 1;
+  put(1278, "8:30");
+  b[1283] = 'X';
+  b[1293] = 60;
+  b[1294] = 0;
+  b[1305] = 0x00;
+  b[1306] = 0x04;
+
+  const ExitInfo e = decodeExitInfoV2(b);
+  EXPECT_EQ(e.Layout, RaVersion::V2);
+  EXPECT_EQ(e.ConnectSpeed, 9600);
+  EXPECT_EQ(e.UserName.view(), "Jane Newcaller");
+  EXPECT_EQ(e.UserCity.view(), "Perth, WA");
+  EXPECT_EQ(e.UserPassword.view(), "Secret");
+  EXPECT_EQ(e.DataPhone.view(), "+61-8-9555-0100");
+  EXPECT_EQ(e.VoicePhone.view(), "08-9555-0199 x3");
+  EXPECT_EQ(std::string_view(e.LastCallTime.data(), 5), "19:45");
+  EXPECT_EQ(e.LastCallDate.view(), "12-31-99");
+  EXPECT_EQ(e.UserFlags, 0x08);
+  EXPECT_EQ(e.SecurityLevel, 100);
+  EXPECT_EQ(e.TimesCalled, 70000U);
+  EXPECT_EQ(e.UploadCount, 1U);
+  EXPECT_EQ(e.DownloadCount, 2U);
+  EXPECT_EQ(e.UploadKb, 0xFFFFFFFFU);
+  EXPECT_EQ(e.DownloadKb, 420U);
+  EXPECT_EQ(e.TodayDownloadKb, -70000);
+  EXPECT_EQ(e.MinutesUsedToday, 0x800E);
+  EXPECT_EQ(e.ScreenLines, 0x0118);
+  EXPECT_EQ(std::string_view(e.EventStartTime.data(), 5), "03:00");
+  EXPECT_EQ(e.EventForced, 1);
+  EXPECT_EQ(e.LogonTime.view(), "8:30");
+  EXPECT_EQ(std::string_view(e.LogonTimeChars.data(), 5), "8:30X");
+  EXPECT_EQ(e.MinutesAllowed, 60);
+  EXPECT_EQ(e.DownloadLimitKb, 1024);
+  EXPECT_EQ(exitInfoV2OverlongText(b), std::nullopt);
+  b[628] = 16;  // one more than a phone holds
+  EXPECT_EQ(exitInfoV2OverlongText(b), 628U);
+}
+
+// 2.x's CONFIG.RA holds paging hours for each day, six bytes apart, and no port: its bytes 2 to
+// 6 are obsolete, and the port is MODEM.RA's.
+TEST(RemoteAccessRecordTest, SecondConfigRaAndModemRaFieldsComeFromTheirOffsets) {
+  RecordBytes<ConfigRaV2RecordSize> b{};
+  b.fill(0xEE);
+  b[2] = 3;  // obsolete
+  for (std::size_t day = 0; day < DaysOfTheWeek; ++day) {
+    b[595 + 6 * day] = 5;
+    std::memcpy(b.data() + 596 + 6 * day, ("0" + std::to_string(day) + ":00").c_str(), 5);
+    b[637 + 6 * day] = 5;
+    std::memcpy(b.data() + 638 + 6 * day, ("2" + std::to_string(day) + ":30").c_str(), 5);
+  }
+  b[1374] = 9;
+  std::memcpy(b.data() + 1375, "Sam Sysop", 9);
+  b[1473] = 1;
+  const ConfigRa c = decodeConfigRaV2(b);
+  EXPECT_EQ(c.Layout, RaVersion::V2);
+  EXPECT_TRUE(c.NoPort);
+  EXPECT_EQ(c.ComPort, 0);
+  EXPECT_EQ(c.PortSpeed, 0);
+  for (std::size_t day = 0; day < DaysOfTheWeek; ++day) {
+    EXPECT_EQ(c.PageStart.at(day).view(), "0" + std::to_string(day) + ":00");
+    EXPECT_EQ(c.PageEnd.at(day).view(), "2" + std::to_string(day) + ":30");
+  }
+  EXPECT_EQ(c.SysopName.view(), "Sam Sysop");
+  EXPECT_EQ(c.Line5Switch, 1);
+
+  RecordBytes<ModemRaRecordSize> m{};
+  m.fill(0xEE);
+  m[0] = 2;
+  m[6] = 0x00;
+  m[7] = 0x96;
+  m[8] = 0x00;
+  m[9] = 0x00;  // 38400
+  ConfigRa withPort = c;
+  takePort(withPort, decodeModemRa(m));
+  EXPECT_FALSE(withPort.NoPort);
+  EXPECT_EQ(withPort.ComPort, 2);
+  EXPECT_EQ(withPort.PortSpeed, 38400);
+}
+
+// A length byte beyond its field's capacity, in a damaged 2.x record, is taken as the capacity,
+// and the damage is told at that field's offset: no text reaches into the field after it.
+TEST(RemoteAccessRecordTest, SecondLayoutTextsKeepToTheirFields) {
+  struct Text {
+    std::size_t offset;
+    std::size_t capacity;
+    std::function<std::size_t(const ExitInfo&)> length;
+  };
+  const std::vector<Text> texts = {
+      {241, 35, [](const ExitInfo& e) { return e.UserName.size(); }},
+      {277, 25, [](const ExitInfo& e) { return e.UserCity.size(); }},
+      {628, 15, [](const ExitInfo& e) { return e.DataPhone.size(); }},
+      {644, 15, [](const ExitInfo& e) { return e.VoicePhone.size(); }},
+      {666, 8, [](const ExitInfo& e) { return e.LastCallDate.size(); }},
+      {1210, 15, [](const ExitInfo& e) { return e.UserPassword.size(); }},
+      {1278, 5, [](const ExitInfo& e) { return e.LogonTime.size(); }},
+  };
+  for (const Text& text : texts) {
+    SCOPED_TRACE(text.offset);
+    RecordBytes<ExitInfoV2RecordSize> b{};
+    b[text.offset] = static_cast<std::uint8_t>(text.capacity + 1);
+    std::memset(b.data() + text.offset + 1, 'x', text.capacity + 1);
+    EXPECT_EQ(text.length(decodeExitInfoV2(b)), text.capacity);
+    EXPECT_EQ(exitInfoV2OverlongText(b), text.offset);
+  }
+  RecordBytes<ConfigRaV2RecordSize> c{};
+  std::memset(c.data(), 'x', c.size());
+  for (std::size_t day = 0; day < DaysOfTheWeek; ++day) {
+    c[595 + 6 * day] = 6;
+    c[637 + 6 * day] = 6;
+  }
+  c[1374] = 41;
+  const ConfigRa config = decodeConfigRaV2(c);
+  for (std::size_t day = 0; day < DaysOfTheWeek; ++day) {
+    EXPECT_EQ(config.PageStart.at(day).size(), 5U);
+    EXPECT_EQ(config.PageEnd.at(day).size(), 5U);
+  }
+  EXPECT_EQ(config.SysopName.size(), 40U);
+}
+
+// The size tells the layout: 1.x's EXITINFO.BBS is its 476-byte record and whatever follows it
+// (1.x writes 1,493 bytes), 2.x's 2,363 bytes; CONFIG.RA is 3,186 or 6,331 bytes. Nothing else is
+// a layout known here.
+TEST(RemoteAccessRecordTest, SizeTellsTheLayout) {
+  using V = std::optional<RaVersion>;
+  const std::vector<std::pair<std::int64_t, V>> exitInfo = {
+      {0, RaVersion::V1},    {475, RaVersion::V1},  {476, RaVersion::V1},
+      {1493, RaVersion::V1}, {2362, RaVersion::V1}, {2363, RaVersion::V2},
+      {2364, std::nullopt},  {4726, std::nullopt},  {INT64_MAX, std::nullopt}};
+  for (const auto& [size, version] : exitInfo) {
+    EXPECT_EQ(exitInfoVersionOfSize(size), version) << size;
+  }
+  const std::vector<std::pair<std::int64_t, V>> config = {
+      {0, std::nullopt},    {3185, std::nullopt},  {3186, RaVersion::V1}, {3187, std::nullopt},
+      {6330, std::nullopt}, {6331, RaVersion::V2}, {6332, std::nullopt},  {2 * 6331, std::nullopt}};
+  for (const auto& [size, version] : config) {
+    EXPECT_EQ(configRaVersionOfSize(size), version) << size;
+  }
+  // A whole file is decoded in the layout its size tells.
+  for (const auto& [size, version] : config) {
+    const std::vector<std::uint8_t> file(static_cast<std::size_t>(size), 0);
+    const std::optional<ConfigRa> decoded = configRaOfFile(file);
+    EXPECT_EQ(decoded ? std::optional(decoded->Layout) : std::nullopt, version) << size;
+  }
+  EXPECT_EQ(exitInfoRecordSize(RaVersion::V1), 476U);
+  EXPECT_EQ(exitInfoRecordSize(RaVersion::V2), 2363U);
+  EXPECT_EQ(configRaRecordSize(RaVersion::V1), 3186U);
+  EXPECT_EQ(configRaRecordSize(RaVersion::V2), 6331U);
 }
 
 }  // namespace

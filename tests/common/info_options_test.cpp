@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dos/run/settings.h"
 #include "common/version.h"
 #include "support/run_binary.h"
 #include "support/temp_drive.h"
@@ -63,14 +64,14 @@ struct Program {
 const std::vector<Program>& programs() {
   static const std::vector<Program> All = {
       {"handoff",
-       {"TANDEM_DRIVE", "TANDEM_PCBOARD_SYS", "TANDEM_LOCK_TIMEOUT", "TANDEM_NODE"},
+       {"TANDEM_DRIVE", "TANDEM_PCBOARD_SYS", "TANDEM_LOCK_TIMEOUT", "TANDEM_NODE", "TANDEM_RA"},
        {"0", "10", "20", "33", "40", "41", "78", "255"}},
       {"seedconf",
-       {"TANDEM_DRIVE", "TANDEM_SYSOP_PASSWORD", "TANDEM_NODE", "TANDEM_PCBOARD_SYS"},
+       {"TANDEM_DRIVE", "TANDEM_SYSOP_PASSWORD", "TANDEM_NODE", "TANDEM_PCBOARD_SYS", "TANDEM_RA"},
        {"0", "10", "40", "41", "78", "255"}},
       {"midnite", {"TANDEM_DRIVE", "TANDEM_LOCK_TIMEOUT"}, {"0", "33", "50", "78", "255"}},
-      {"areagen", {"TANDEM_DRIVE"}, {"0", "2", "78", "255"}},
-      {"newsgen", {"TANDEM_DRIVE"}, {"0", "78", "255"}},
+      {"areagen", {"TANDEM_DRIVE"}, {"0", "2", "60", "78", "255"}},
+      {"newsgen", {"TANDEM_DRIVE"}, {"0", "60", "78", "255"}},
   };
   return All;
 }
@@ -121,6 +122,36 @@ TEST(InfoOptionsTest, HelpNamesEverySettingAndExitCode) {
   }
 }
 
+// Each exit code of --help is in the program's manual page, under EXIT STATUS, and those of its
+// own (not 78 and 255, which the README gives for every program) in its row of the README's
+// table of the programs, so that a batch file's author finds every code wherever they look.
+TEST(InfoOptionsTest, ManualPageAndReadmeNameEveryExitCode) {
+  const auto text = [](const std::string& path) {
+    const Bytes bytes = readHostFile(path);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const std::string readme = text(std::string(TANDEM_SOURCE_DIR) + "/README.md");
+  for (const Program& program : programs()) {
+    SCOPED_TRACE(program.name);
+    const std::string page = text(std::string(TANDEM_SOURCE_DIR) + "/man/" + program.name + ".1");
+    const auto status = page.find("\n.Sh EXIT STATUS\n");
+    ASSERT_NE(status, std::string::npos);
+    const std::string section = page.substr(status, page.find("\n.Sh ", status + 1) - status);
+    const auto row = readme.find("\n| `" + program.name + "` |");
+    ASSERT_NE(row, std::string::npos);
+    const std::string line = readme.substr(row + 1, readme.find('\n', row + 1) - row - 1);
+    const std::string codes = line.substr(line.rfind('|', line.size() - 2));
+    for (const std::string& code : program.exitCodes) {
+      EXPECT_NE(section.find("\n.It " + code + "\n"), std::string::npos) << code;
+      if (code != "78" && code != "255") {
+        EXPECT_TRUE(codes.find("| " + code + " ") != std::string::npos ||
+                    codes.find("; " + code + " ") != std::string::npos)
+            << code << " in " << codes;
+      }
+    }
+  }
+}
+
 // Without TANDEM_DRIVE a program would work on the host's root: asked what it is, it must not
 // even look there. Run in an empty folder, any start on the real work shows as another exit
 // code or other text (no EXITINFO.BBS, no USERS) instead of touching the host.
@@ -140,6 +171,17 @@ TEST(InfoOptionsTest, AnswersWithoutADriveSetting) {
   }
 }
 
+// Each program's run on the drive, with the arguments that make it one.
+std::vector<std::pair<std::string, std::vector<std::string>>> driveRuns() {
+  std::vector<std::pair<std::string, std::vector<std::string>>> runs;
+  for (const Program& program : programs()) {
+    runs.push_back({program.name, {}});
+  }
+  runs.push_back({"tandem", {"check"}});
+  runs.push_back({"tandem", {"reindex"}});
+  return runs;
+}
+
 // A drive setting that is missing or names no folder is refused before anything is touched: one
 // line on standard error naming the setting and what it must be, exit code 78, and the board,
 // the current folder and the host's root as they were. Unset, the drive would be the host's root,
@@ -157,24 +199,24 @@ TEST(DriveSettingTest, UnusableDriveIsRefusedBeforeAnythingIsTouched) {
       "; it must name the host folder that stands for the root of the DOS drive (the folder the "
       "emulator mounts as C:)\n";
   const std::vector<Setting> settings = {
-      {"unset", std::nullopt, "TANDEM_DRIVE is not set" + want},
-      {"empty", std::string(), "TANDEM_DRIVE is not set" + want},
+      {"unset", std::nullopt, ""},
+      {"empty", std::string(), ""},
       {"missing", board.path("NOSUCH"),
        "TANDEM_DRIVE is " + board.path("NOSUCH") + ", which is not a folder" + want},
       {"a file", notAFolder, "TANDEM_DRIVE is " + notAFolder + ", which is not a folder" + want},
   };
-  std::vector<std::pair<std::string, std::vector<std::string>>> runs;
-  for (const Program& program : programs()) {
-    if (program.name != "tandem") {
-      runs.push_back({program.name, {}});
-    }
-  }
-  runs.push_back({"tandem", {"check"}});
-  runs.push_back({"tandem", {"reindex"}});
   const bool rootHadProdoor = fs::exists("/PRODOOR");
   const auto before = snapshot(board.root());
-  for (const auto& [program, arguments] : runs) {
-    for (const Setting& setting : settings) {
+  for (const auto& [program, arguments] : driveRuns()) {
+    // The settings file of the build, where none is: the line says it was looked for there.
+    const std::string file = dos::settingsFileFor(fs::canonical(programPath(program)).string());
+    for (Setting setting : settings) {
+      if (setting.name == "unset") {
+        setting.said = "TANDEM_DRIVE is not set, neither in the environment nor in " + file + want;
+      } else if (setting.name == "empty") {
+        setting.said =
+            "TANDEM_DRIVE is empty in the environment, which comes before " + file + want;
+      }
       SCOPED_TRACE(program + " " + (arguments.empty() ? "" : arguments[0]) + ", " + setting.name);
       ProgramOptions options;
       options.workingDirectory = board.currentDirectory();
@@ -193,6 +235,94 @@ TEST(DriveSettingTest, UnusableDriveIsRefusedBeforeAnythingIsTouched) {
       EXPECT_EQ(snapshot(board.root()), before);
       EXPECT_EQ(fs::exists("/PRODOOR"), rootHadProdoor);
     }
+  }
+}
+
+// A setting that the environment does not hold comes from the settings file of the program's own
+// install, <prefix>/etc/tandem/tandem.env for a program in <prefix>/bin: every program then works
+// on the drive the file names without an export. The environment comes first, also when it holds
+// a setting empty; a refusal names the file its value came from.
+TEST(DriveSettingTest, SettingsTheEnvironmentLacksComeFromTheInstallsSettingsFile) {
+  TempDrive prefix;
+  prefix.makeDirectory("bin");
+  prefix.makeDirectory("etc/tandem");
+  const std::string file = prefix.path("etc/tandem/tandem.env");
+  for (const Program& program : programs()) {
+    fs::copy_file(programPath(program.name), prefix.path("bin/" + program.name));
+  }
+  fs::copy_file(programPath("tandem"), prefix.path("bin/tandem"));
+  struct Case {
+    std::string name;
+    std::string settings;  // the file's lines
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::string said;  // after the program's name on standard error; empty: the run goes on
+  };
+  const std::string want =
+      "; it must name the host folder that stands for the root of the DOS drive (the folder the "
+      "emulator mounts as C:)\n";
+  TempDrive board;
+  const std::vector<Case> cases = {
+      {"drive from the file", "# the board\nTANDEM_DRIVE=" + board.root() + "\n", {}, ""},
+      {"no folder in the file",
+       "TANDEM_DRIVE=" + board.path("NOSUCH") + "\n",
+       {},
+       "TANDEM_DRIVE is " + board.path("NOSUCH") + " (from " + file + "), which is not a folder" +
+           want},
+      {"the environment first",
+       "TANDEM_DRIVE=" + board.path("NOSUCH") + "\n",
+       {{"TANDEM_DRIVE", board.root()}},
+       ""},
+      {"empty in the environment",
+       "TANDEM_DRIVE=" + board.root() + "\n",
+       {{"TANDEM_DRIVE", ""}},
+       "TANDEM_DRIVE is empty in the environment, which comes before " + file + want},
+      {"in neither",
+       "TANDEM_LOCK_TIMEOUT=30\n",
+       {},
+       "TANDEM_DRIVE is not set, neither in the environment nor in " + file + want},
+  };
+  for (const Case& c : cases) {
+    prefix.write("etc/tandem/tandem.env", c.settings);
+    for (const auto& [program, arguments] : driveRuns()) {
+      SCOPED_TRACE(c.name + ": " + program + " " + (arguments.empty() ? "" : arguments[0]));
+      layOutBoard(board);
+      ProgramOptions options;
+      options.workingDirectory = board.currentDirectory();
+      options.arguments = arguments;
+      options.separateErrors = true;
+      options.input = "My BBS\n25\n1\n";
+      options.unset = {"TANDEM_DRIVE", "TANDEM_SYSOP_PASSWORD"};
+      options.environment = c.environment;
+      const ProgramResult result = runProgramBinary(prefix.path("bin/" + program), options);
+      if (c.said.empty()) {
+        EXPECT_NE(result.exitCode, 78);
+        EXPECT_EQ(result.errors.find("TANDEM_DRIVE"), std::string::npos) << result.errors;
+      } else {
+        EXPECT_EQ(result.exitCode, 78);
+        EXPECT_EQ(result.errors, program + ": " + c.said);
+      }
+    }
+  }
+
+  // Any setting: the sysop password SEEDCONF writes on PCBOARD.DAT line 3, unless the
+  // environment holds one, where empty is the default's.
+  prefix.write("etc/tandem/tandem.env",
+               "TANDEM_DRIVE=" + board.root() + "\nTANDEM_SYSOP_PASSWORD='FROM FILE'\n");
+  for (const auto& [environment, line] :
+       std::vector<std::pair<std::optional<std::string>, std::string>>{
+           {std::nullopt, "FROM FILE"}, {"MINE", "MINE"}, {"", "GLOWTREAD"}}) {
+    SCOPED_TRACE(environment.value_or("(unset)"));
+    ProgramOptions options;
+    options.workingDirectory = board.currentDirectory();
+    options.input = "My BBS\n25\n1\n";
+    options.unset = {"TANDEM_DRIVE", "TANDEM_SYSOP_PASSWORD"};
+    if (environment) {
+      options.environment = {{"TANDEM_SYSOP_PASSWORD", *environment}};
+    }
+    ASSERT_EQ(runProgramBinary(prefix.path("bin/seedconf"), options).exitCode, 0);
+    const std::string dat = board.readText("PRODOOR/PCBOARD.DAT");
+    const auto second = dat.find("\r\n") + 2;
+    EXPECT_EQ(dat.substr(dat.find("\r\n", second) + 2, line.size() + 2), line + "\r\n");
   }
 }
 

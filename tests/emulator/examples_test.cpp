@@ -3,6 +3,7 @@
 // event's systemd units and cron line.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,12 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <sstream>
 
 #include "common/pcboard_sys.h"
 #include "dosbox.h"
+#include "seedconf/node_golden.h"
 #include "support/ra_records.h"
 #include "support/run_binary.h"
 #include "support/temp_drive.h"
@@ -196,6 +199,9 @@ TEST_F(DoorScriptTest, HandoffRunsBetweenRemoteAccessAndProDoor) {
   const HostRun result = doorCall();
   ASSERT_FALSE(result.timedOut) << result.output;
   EXPECT_EQ(result.exitCode, 0) << result.output;
+  // DOSBox's own lines stay out of what the door call says.
+  EXPECT_EQ(result.output.find("DOSBox version"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find("CONFIG:"), std::string::npos) << result.output;
   // ProDoor found the PCBOARD.SYS that HANDOFF wrote for this caller.
   const std::vector<DirEntry> seen = parseDirListing(drive.readText("OUT/PD.TXT"));
   EXPECT_EQ(seen, (std::vector<DirEntry>{{"PCBOARD.SYS", false, 128}}))
@@ -319,12 +325,118 @@ TEST_F(DoorScriptTest, DriveThatIsNoPlainPathIsRefused) {
   }
 }
 
+// A word that is neither a node number nor a file of DOSBox settings is a node mistyped: the
+// script ends with 2 before DOSBox starts, which would otherwise start with its own defaults and
+// write them into the home of the board's user. A stand-in DOSBox leaves a mark if it is ever
+// run, so this runs where DOSBox is not installed too.
+TEST_F(DoorScriptTest, WordThatIsNoNodeNorSettingsIsRefused) {
+  TempFolder bin;
+  const std::string mark = bin.path() + "/dosbox-ran";
+  writeFile(bin.path() + "/dosbox", "#!/bin/sh\n: > '" + mark + "'\n", true);
+  drive.write("RA/MY.CONF", "[sdl]\n");
+  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+           {"two"}, {"2x"}, {"NO.CONF"}, {"2", "NO.CONF"}, {"MY.CONF", "more"}}) {
+    std::vector<std::string> argv = {"sh", example("dosbox/door-call.sh")};
+    argv.insert(argv.end(), words.begin(), words.end());
+    auto environment = headlessEnvironment(home.path());
+    environment.emplace_back("TANDEM_DRIVE", drive.root());
+    environment.emplace_back("PATH", bin.path() + ":/usr/bin:/bin");
+    const HostRun result = runWithDeadline(argv, drive.path("RA"), environment, 60);
+    const std::string said = words.size() == 1 ? words[0] +
+                                                     " is neither a node number from 1 to 255 "
+                                                     "nor a file of DOSBox settings"
+                                               : words.back() + " is no file of DOSBox settings";
+    EXPECT_EQ(result.exitCode, 2) << words.back() << "\n" << result.output;
+    EXPECT_NE(result.output.find("door-call.sh: " + said), std::string::npos) << result.output;
+    EXPECT_FALSE(fs::exists(mark)) << words.back();
+  }
+  // Asked what it takes, it says so, settings among them, and starts nothing.
+  auto environment = headlessEnvironment(home.path());
+  environment.emplace_back("PATH", bin.path() + ":/usr/bin:/bin");
+  const HostRun help = runWithDeadline({"sh", example("dosbox/door-call.sh"), "--help"},
+                                       drive.path("RA"), environment, 60);
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.output.rfind("Usage: door-call.sh [NODE] [DOSBOX-CONFIG]", 0), 0U) << help.output;
+  for (const char* setting : {"TANDEM_DRIVE", "TANDEM_NODE", "TANDEM_DOSBOX_LOG"}) {
+    EXPECT_NE(help.output.find(setting), std::string::npos) << setting;
+  }
+  EXPECT_EQ(help.output.find("# "), std::string::npos) << help.output;
+  EXPECT_FALSE(fs::exists(mark));
+}
+
+// DOSBox keeps files of its own (its settings and key map in ~/.dosbox, screen captures in its
+// working folder) and says a dozen lines each session. Run from the drive by a user whose home
+// is the drive, as an earlier README made the board's user, DOSBox still writes nothing on the
+// drive, and a folder made for it is gone afterwards; its lines reach standard error and the
+// system log only when it fails, and TANDEM_DOSBOX_LOG when that names a file. A stand-in
+// DOSBox does what DOSBox does there, so this runs where DOSBox is not installed too.
+TEST_F(DoorScriptTest, DosBoxKeepsItsFilesAndItsLinesOffTheDrive) {
+  struct Case {
+    const char* name;
+    bool homeOnDrive;
+    int dosboxExit;
+    bool logFile;
+  };
+  const std::string chatter = "DOSBox version 0.74-3\nALSA lib seq_hw.c:466: open /dev/snd/seq";
+  for (const Case& c :
+       {Case{"home on the drive", true, 0, false}, Case{"home elsewhere", false, 0, false},
+        Case{"lines kept in a file", true, 0, true}, Case{"DOSBox fails", true, 3, false}}) {
+    SCOPED_TRACE(c.name);
+    TempFolder bin;
+    TempFolder ownHome;
+    TempFolder scratch;  // TMPDIR, and where the log and the journal go
+    const std::string journal = scratch.path() + "/journal";
+    const std::string log = scratch.path() + "/dosbox.log";
+    fs::create_directory(scratch.path() + "/tmp");
+    writeFile(bin.path() + "/dosbox",
+              "#!/bin/sh\nmkdir -p \"$HOME/.dosbox\" && : > \"$HOME/.dosbox/dosbox-0.74-3.conf\"\n"
+              "mkdir -p capture && : > capture/dosbox_000.png\n"
+              "echo 'DOSBox version 0.74-3'\necho 'ALSA lib seq_hw.c:466: open /dev/snd/seq' >&2\n"
+              "exit " +
+                  std::to_string(c.dosboxExit) + "\n",
+              true);
+    writeFile(bin.path() + "/logger", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + journal + "'\n",
+              true);
+    for (const char* tool : {"dirname", "rm", "rmdir", "mktemp", "sleep", "cat", "mkdir"}) {
+      fs::create_symlink(fs::path("/usr/bin") / tool, fs::path(bin.path()) / tool);
+    }
+    auto environment = headlessEnvironment(c.homeOnDrive ? drive.root() : ownHome.path());
+    environment.emplace_back("TANDEM_DRIVE", drive.root());
+    environment.emplace_back("PATH", bin.path());
+    environment.emplace_back("TMPDIR", scratch.path() + "/tmp");
+    if (c.logFile) {
+      environment.emplace_back("TANDEM_DOSBOX_LOG", log);
+    }
+    const auto before = drive.snapshot();
+    const HostRun result = runWithDeadline({"/bin/sh", example("dosbox/door-call.sh")},
+                                           drive.path("RA"), environment, 60);
+    EXPECT_EQ(result.exitCode, c.dosboxExit) << result.output;
+    EXPECT_EQ(drive.snapshot(), before);
+    EXPECT_TRUE(fs::is_empty(scratch.path() + "/tmp"));
+    EXPECT_EQ(fs::exists(ownHome.path() + "/.dosbox"), !c.homeOnDrive);
+    const std::string logged = fs::exists(journal) ? readFile(journal) : "";
+    if (c.dosboxExit == 0) {
+      EXPECT_EQ(result.output, "");
+      EXPECT_EQ(logged, "");
+    } else {
+      EXPECT_NE(result.output.find("DOSBox version 0.74-3\n"), std::string::npos) << result.output;
+      EXPECT_NE(result.output.find("ALSA lib"), std::string::npos) << result.output;
+      EXPECT_NE(result.output.find("door-call.sh: dosbox ended with exit code 3"),
+                std::string::npos)
+          << result.output;
+      EXPECT_NE(logged.find("-- DOSBox version 0.74-3\n"), std::string::npos) << logged;
+    }
+    EXPECT_EQ(fs::exists(log) ? readFile(log) : "", c.logFile ? chatter + "\n" : "");
+  }
+}
+
 // What goes wrong is told on standard error and in the system log with the node: the script's
 // own lines and HANDOFF's standard error, through logger, else systemd-cat, else nowhere more. A
 // stand-in DOSBox asks for the door at once, so this runs where DOSBox is not installed too.
 TEST_F(DoorScriptTest, FailuresGoToTheSystemLogWithTheNode) {
   drive.makeDirectory("RA2");
   drive.makeDirectory("NODE2");
+  drive.write("NODE2/PCBOARD.DAT", pcboardDatOfNode("2"));
   drive.write("RA2/EXITINFO.BBS", exitInfoBytes(sampleCaller()));
   struct Case {
     const char* name;
@@ -417,6 +529,7 @@ TEST(DosemuDoorTest, HostScriptServesANodeOfTheBoard) {
   TempDrive drive;
   drive.makeDirectory("PRODOOR");
   drive.makeDirectory("NODE2");
+  drive.write("NODE2/PCBOARD.DAT", pcboardDatOfNode("2"));
   drive.makeDirectory("RA2");
   drive.write("RA2/EXITINFO.BBS", exitInfoBytes(sampleCaller()));
   drive.write("RA2/CONFIG.RA", configRaBytes(sampleConfig()));
@@ -583,6 +696,55 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
   }
 }
 
+// The part of the README under heading, up to the next heading of its level or above (a line
+// in a fenced block is no heading).
+std::string readmeSection(const std::string& readme, const std::string& heading) {
+  const std::size_t level = heading.find(' ');
+  std::istringstream lines(readme);
+  std::string section;
+  bool in = false;
+  bool fenced = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("```") != std::string::npos) {
+      fenced = !fenced;
+    } else if (!fenced && line.rfind('#', 0) == 0) {
+      const std::size_t hashes = line.find_first_not_of('#');
+      if (in && hashes <= level) {
+        break;
+      }
+      in = in || line == heading;
+    }
+    if (in) {
+      section += line + "\n";
+    }
+  }
+  EXPECT_FALSE(section.empty()) << heading;
+  return section;
+}
+
+// The fenced blocks of a text, each with its lines' ends, the indent of a list's block removed.
+std::vector<std::string> fencedBlocks(const std::string& text) {
+  std::vector<std::string> blocks;
+  std::istringstream lines(text);
+  std::optional<std::string> block;
+  std::size_t indent = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const auto fence = line.find("```");
+    if (fence != std::string::npos) {
+      if (block) {
+        blocks.push_back(*block);
+        block.reset();
+      } else {
+        block.emplace();
+        indent = fence;
+      }
+    } else if (block) {
+      *block += line.substr(std::min(indent, line.find_first_not_of(' '))) + "\n";
+    }
+  }
+  return blocks;
+}
+
 // The source README without the parts that only a checkout of the sources can use.
 std::string withoutSourcesParts(std::string text) {
   const std::string opening = "<!-- from the sources";
@@ -613,8 +775,11 @@ TEST_F(InstalledExamplesTest, NameTheInstallPrefix) {
   for (const std::string setting : {"\nTANDEM_DRIVE=/bbs\n", "\nTANDEM_LOCK_TIMEOUT=30\n"}) {
     EXPECT_NE(env.find(setting), std::string::npos) << setting;
   }
-  const std::string cron = readFile(examples() + "/daily-event/tandem-midnite.cron");
-  EXPECT_NE(cron.find("\n0 0 * * * bbs " + prefix() + "/bin/midnite\n"), std::string::npos) << cron;
+  const std::string cron = readFile(examples() + "/daily-event/tandem-midnite");
+  EXPECT_NE(cron.find("\n0 0 * * * bbs test -x " + prefix() + "/bin/midnite && " + prefix() +
+                      "/bin/midnite\n"),
+            std::string::npos)
+      << cron;
   const std::string readme = readFile(doc() + "/README.md");
   EXPECT_NE(readme.find("\nex=" + examples() + "/dosbox\n"), std::string::npos);
   EXPECT_TRUE(fs::exists(examples() + "/dosbox/door-call.sh"));
@@ -668,28 +833,174 @@ TEST(ReadmeTest, FirstBlockOpensWithTheCommandsCiRuns) {
   }
 }
 
-// The README's trial door call, run as a sysop would paste it, on a trial drive of its own: the
-// door call goes through and the check of the board finds nothing wrong.
+// The README's trial door call, run as a sysop would paste it, on a trial drive of its own, from
+// RemoteAccess 1.x's sample files and again from 2.x's: each door call goes through, the check of
+// the board finds nothing wrong, and both write the same PCBOARD.SYS and USERS.
 TEST_F(InstalledExamplesTest, ReadmeTrialDoorCallGoesThrough) {
   const std::string readme = readFile(doc() + "/README.md");
   const auto start = readme.find("```\ntrial=");
   ASSERT_NE(start, std::string::npos);
   const auto end = readme.find("```\n", start + 4);
   ASSERT_NE(end, std::string::npos);
-  std::string commands = readme.substr(start + 4, end - start - 4);
+  const std::string block = readme.substr(start + 4, end - start - 4);
+  ASSERT_NE(block.find(" ra=\"$ex\"\n"), std::string::npos) << block;
   const TempFolder trial;
-  replaceAll(commands, "/tmp/tandem-trial", trial.path() + "/drive");
-  EXPECT_EQ(commands.find("/tmp/tandem-trial"), std::string::npos) << commands;
-  const char* path = std::getenv("PATH");
-  const HostRun result = runWithDeadline(
-      {"sh", "-e", "-c", commands}, trial.path(),
-      {{"PATH", prefix() + "/bin:" + (path != nullptr ? path : "/usr/bin:/bin")}}, 60);
-  EXPECT_EQ(result.exitCode, 0) << commands << "\n" << result.output;
-  EXPECT_NE(result.output.find("PCBOARD.SYS, one record of 128 bytes"), std::string::npos)
-      << result.output;
-  EXPECT_NE(result.output.find("1 USERS records, 1 index entries, 1 node: no problems found"),
-            std::string::npos)
-      << result.output;
+  const std::string section = readmeSection(readme, "### A trial door call");
+  EXPECT_EQ(section.find("nothing wrong"), std::string::npos) << section;
+  std::vector<std::string> layouts;
+  for (const std::string set : {"\"$ex\"", "\"$ex/ra2\""}) {
+    SCOPED_TRACE(set);
+    std::string commands = block;
+    replaceAll(commands, " ra=\"$ex\"\n", " ra=" + set + "\n");
+    const std::string drive = trial.path() + "/drive" + std::to_string(layouts.size());
+    replaceAll(commands, "/tmp/tandem-trial", drive);
+    EXPECT_EQ(commands.find("/tmp/tandem-trial"), std::string::npos) << commands;
+    const char* path = std::getenv("PATH");
+    const HostRun result = runWithDeadline(
+        {"sh", "-e", "-c", commands}, trial.path(),
+        {{"PATH", prefix() + "/bin:" + (path != nullptr ? path : "/usr/bin:/bin")}}, 60);
+    EXPECT_EQ(result.exitCode, 0) << commands << "\n" << result.output;
+    EXPECT_NE(result.output.find("PCBOARD.SYS, one record of 128 bytes"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("1 USERS records, 1 index entries, 1 node: no problems found"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find(set == "\"$ex\"" ? "RemoteAccess 1.x's files"
+                                                  : "RemoteAccess 2.x's files: EXITINFO.BBS, "
+                                                    "CONFIG.RA and MODEM.RA"),
+              std::string::npos)
+        << result.output;
+    // What the README says of the check is what it prints: each of its notes is named there.
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);) {
+      if (const auto note = line.find(": note: "); note != std::string::npos) {
+        EXPECT_NE(section.find("`" + line.substr(0, note) + "`"), std::string::npos)
+            << "the README's trial does not name the note " << line;
+      }
+    }
+    layouts.push_back(readFile(drive + "/PRODOOR/PCBOARD.SYS") +
+                      readFile(drive + "/PRODOOR/USERS"));
+  }
+  ASSERT_EQ(layouts.size(), 2U);
+  EXPECT_EQ(layouts[0], layouts[1]);
+}
+
+// The README's commands that make a board's folders and files by hand, pasted into a root
+// shell as the README gives them, on a board whose files belong to another user: what they make
+// belongs to the board's owner, whom ProDoor and the programs run as, and not to root.
+class ReadmeAsTheOwnerTest : public InstalledExamplesTest {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0 || !fs::exists("/usr/sbin/runuser")) {
+      GTEST_SKIP() << "not root, or no runuser: the commands cannot run as another user";
+    }
+    InstalledExamplesTest::SetUp();
+  }
+  // Runs the commands with the board's drive for /bbs and the user nobody for bbs, answers on
+  // standard input, and gives the run.
+  testing::ProgramResult runAsPasted(std::string commands, const TempDrive& drive,
+                                     const std::string& input = {}) {
+    replaceAll(commands, "/bbs", drive.root());
+    replaceAll(commands, "-u bbs ", "-u nobody ");
+    const char* path = std::getenv("PATH");
+    testing::ProgramOptions options;
+    options.arguments = {"-e", "-c", commands};
+    options.workingDirectory = drive.root();
+    options.input = input;
+    options.environment = {
+        {"PATH", prefix() + "/bin:" + (path != nullptr ? path : "/usr/bin:/bin")}};
+    return testing::runProgramBinary("/bin/sh", options);
+  }
+  static void giveToNobody(const TempDrive& drive) {
+    for (const auto& entry : fs::recursive_directory_iterator(drive.root())) {
+      EXPECT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+    }
+    EXPECT_EQ(::chown(drive.root().c_str(), 65534, 65534), 0);
+  }
+  static std::vector<std::string> notNobodys(const TempDrive& drive) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(drive.root())) {
+      struct stat info {};
+      if (::lstat(entry.path().c_str(), &info) == 0 && info.st_uid != 65534) {
+        found.push_back(fs::relative(entry.path(), drive.root()).string());
+      }
+    }
+    return found;
+  }
+};
+
+// Before the board's first call: the upload folders and the download log.
+TEST_F(ReadmeAsTheOwnerTest, FirstCallStepsLeaveTheOwnersFiles) {
+  const std::string section =
+      readmeSection(readFile(doc() + "/README.md"), "### The board's first door call");
+  const std::vector<std::string> blocks = fencedBlocks(section);
+  ASSERT_EQ(blocks.size(), 1U) << section;
+  TempDrive drive;
+  drive.makeDirectory("PRODOOR/MAIN");
+  giveToNobody(drive);
+  const testing::ProgramResult result = runAsPasted(blocks[0], drive);
+  EXPECT_EQ(result.exitCode, 0) << blocks[0] << "\n" << result.output;
+  for (const char* made : {"PRODOOR/MAIN/UP", "PRODOOR/MAIN/UP/PRIVATE", "PRODOOR/DOWNLOAD.TXT"}) {
+    EXPECT_TRUE(drive.exists(made)) << made;
+  }
+  EXPECT_EQ(notNobodys(drive), std::vector<std::string>{});
+}
+
+// The README's board of four nodes, set up as it says: the node folders and the copies of
+// RemoteAccess's CONFIG.RA (which HANDOFF and SEEDCONF read in each node's directory), then
+// SEEDCONF once per node, answered as a sysop answers it. The check then finds the four nodes and
+// nothing wrong with them (the lists are made later, as the README goes on), and every file is
+// the board owner's.
+TEST_F(ReadmeAsTheOwnerTest, FourNodeSetUpGoesThrough) {
+  const std::string section =
+      readmeSection(readFile(doc() + "/README.md"), "## A board of several nodes");
+  const std::vector<std::string> blocks = fencedBlocks(section);
+  ASSERT_GE(blocks.size(), 2U) << section;
+  ASSERT_NE(blocks[0].find("CONFIG.RA"), std::string::npos) << blocks[0];
+  ASSERT_NE(blocks[1].find("seedconf"), std::string::npos) << blocks[1];
+  TempDrive drive;
+  drive.write("RA/CONFIG.RA", configRaBytes(sampleConfig()));
+  giveToNobody(drive);
+  TempFolder answers;
+  writeFile(answers.path() + "/answers", "My BBS\n25\n1\n");
+  std::string setUp = blocks[1];
+  replaceAll(setUp, "seedconf)", "seedconf < '" + answers.path() + "/answers')");
+  const testing::ProgramResult made = runAsPasted(blocks[0] + setUp, drive);
+  EXPECT_EQ(made.exitCode, 0) << blocks[0] << setUp << "\n" << made.output;
+  for (int node = 1; node <= 4; ++node) {
+    const std::string n = std::to_string(node);
+    EXPECT_EQ(drive.read("RA" + n + "/CONFIG.RA"), drive.read("RA/CONFIG.RA")) << n;
+    EXPECT_TRUE(drive.exists("NODE" + n + "/PCBOARD.DAT")) << n;
+  }
+  EXPECT_EQ(notNobodys(drive), std::vector<std::string>{});
+  const testing::ProgramResult check = runAsPasted("TANDEM_DRIVE=/bbs tandem check || :", drive);
+  EXPECT_NE(check.output.find(", 4 nodes: "), std::string::npos) << check.output;
+  std::istringstream findings(check.output);
+  for (std::string line; std::getline(findings, line);) {
+    // Each node's RemoteAccess folder is named with the version of its files, and for no more.
+    if (line.find(": note: RemoteAccess 1.x's files: CONFIG.RA") != std::string::npos) {
+      continue;
+    }
+    EXPECT_EQ(line.find("\\NODE"), std::string::npos) << line;
+    EXPECT_EQ(line.find("\\RA"), std::string::npos) << line;
+  }
+}
+
+// The README starts the door script as the board's owner, wherever it runs it.
+TEST_F(InstalledExamplesTest, ReadmeRunsTheDoorScriptAsTheBoardsOwner) {
+  const std::string readme = readFile(doc() + "/README.md");
+  int runs = 0;
+  for (const std::string& block : fencedBlocks(readme)) {
+    std::istringstream lines(block);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("door-call.sh\"") != std::string::npos ||
+          line.find("door-call.sh ") != std::string::npos) {
+        ++runs;
+        EXPECT_EQ(line.rfind("runuser -u bbs -- ", 0), 0U) << line;
+      }
+    }
+  }
+  EXPECT_GT(runs, 0);
 }
 
 // The copyright file beside the README gives the MIT licence in the words of LICENSE.
@@ -729,6 +1040,8 @@ TEST_F(InstalledExamplesTest, DoorScriptServesTwoNodesAtOnce) {
     drive.write(ra + "/EXIT0.COM", ExitWith0);
     drive.write(ra + "/RA.BAT", dosText(standInRemoteAccess(ra)));
     drive.makeDirectory("NODE" + std::to_string(node));
+    drive.write("NODE" + std::to_string(node) + "/PCBOARD.DAT",
+                pcboardDatOfNode(std::to_string(node)));
   }
   drive.makeDirectory("PRODOOR");
   drive.write("PRODOOR/PDNODE.BAT", readFile(examples() + "/dosbox/PDNODE.BAT"));
@@ -806,16 +1119,105 @@ TEST_F(InstalledExamplesTest, SystemdUnitsVerifyClean) {
   EXPECT_FALSE(fs::exists(prefix() + "/etc/systemd"));
 }
 
+// The installed cron file goes into /etc/cron.d as it is named, where cron runs only names of
+// letters, digits, - and _ (run-parts' rule): one with a dot would never run.
+TEST_F(InstalledExamplesTest, CronFileHasANameCronRuns) {
+  const std::string runParts = "/bin/run-parts";
+  if (!fs::exists(runParts)) {
+    GTEST_SKIP() << "run-parts is not installed (debianutils); the name is not checked";
+  }
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(examples() + "/daily-event")) {
+    files.push_back(entry.path());
+  }
+  ASSERT_EQ(files.size(), 1U);
+  TempFolder etc;
+  fs::create_directory(etc.path() + "/cron.d");
+  const fs::path copied = fs::path(etc.path()) / "cron.d" / files[0].filename();
+  fs::copy_file(files[0], copied);
+  const HostRun listed =
+      runWithDeadline({runParts, "--list", etc.path() + "/cron.d"}, etc.path(), {}, 60);
+  EXPECT_EQ(listed.output, copied.string() + "\n");
+  const std::string readme = readFile(doc() + "/README.md");
+  EXPECT_NE(readme.find("cp " + files[0].string() + " /etc/cron.d/\n"), std::string::npos);
+}
+
+// The cron line as cron runs it, with its settings and as a shell command: it resets the board's
+// totals while the package is installed, and once it is removed it runs nothing and says
+// nothing (cron would mail a line a night), as Debian's own cron files do.
+TEST_F(InstalledExamplesTest, CronLineRunsNothingOnceThePackageIsGone) {
+  const std::string cron = readFile(examples() + "/daily-event/tandem-midnite");
+  std::smatch job;
+  ASSERT_TRUE(std::regex_search(cron, job, std::regex("\n0 0 \\* \\* \\* bbs ([^\n]*)\n"))) << cron;
+  const std::string command = job[1].str();
+  for (const bool installed : {true, false}) {
+    SCOPED_TRACE(installed ? "installed" : "removed");
+    TempDrive drive;
+    drive.makeDirectory("PRODOOR");
+    Bytes users(400, ' ');
+    std::fill_n(users.begin() + 115, 8, 0);
+    users[122] = 0x8D;  // a day's total of 4096 bytes, as ProDoor's MBF double
+    drive.write("PRODOOR/USERS", users);
+    if (!installed) {
+      fs::rename(prefix() + "/bin/midnite", prefix() + "/bin/midnite.gone");
+    }
+    const HostRun result =
+        runWithDeadline({"/bin/sh", "-c", command}, "/", {{"TANDEM_DRIVE", drive.root()}}, 60);
+    if (!installed) {
+      fs::rename(prefix() + "/bin/midnite.gone", prefix() + "/bin/midnite");
+      EXPECT_EQ(result.output, "");
+      EXPECT_EQ(drive.read("PRODOOR/USERS"), users);
+    } else {
+      EXPECT_EQ(result.exitCode, 0) << result.output;
+      Bytes reset = users;
+      reset[122] = 0;
+      EXPECT_EQ(drive.read("PRODOOR/USERS"), reset);
+    }
+  }
+}
+
+// The package declares what its examples run, as Debian's policy has it: DOSBox, which the door
+// script needs on nearly every board, as a recommendation; cron, for the daily event where
+// systemd is not the init, and dos2unix as suggestions. None of them is a dependency.
+TEST(PackageTest, DeclaresWhatTheExamplesRun) {
+  const fs::path cpack = fs::path(TANDEM_CMAKE).parent_path() / "cpack";
+  if (!fs::exists("/usr/bin/dpkg-deb") || !fs::exists(cpack) ||
+      !fs::exists(std::string(TANDEM_BUILD_DIR) + "/CPackConfig.cmake")) {
+    GTEST_SKIP() << "cpack or dpkg-deb is not there; the package is not made";
+  }
+  TempFolder out;
+  const HostRun made =
+      runWithDeadline({cpack.string(), "-G", "DEB", "-B", out.path()}, TANDEM_BUILD_DIR, {}, 120);
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  std::string deb;
+  for (const auto& entry : fs::directory_iterator(out.path())) {
+    if (entry.path().extension() == ".deb") {
+      deb = entry.path().string();
+    }
+  }
+  ASSERT_FALSE(deb.empty()) << made.output;
+  const auto field = [&](const std::string& name) {
+    return runWithDeadline({"dpkg-deb", "-f", deb, name}, out.path(), {}, 60).output;
+  };
+  EXPECT_EQ(field("Recommends"), "dosbox\n");
+  EXPECT_EQ(field("Suggests"), "cron | cron-daemon, dos2unix\n");
+  // What a build links (its sanitizers, say) is all it depends on: the examples' tools are none.
+  for (const char* tool : {"dosbox", "cron", "dos2unix"}) {
+    EXPECT_EQ(field("Depends").find(tool), std::string::npos) << field("Depends");
+  }
+}
+
 // The cron line does what the timer does: the same program, the same drive as the environment
 // file, once a day at midnight.
 TEST(DailyEventTest, CronLineMatchesTheTimer) {
-  const std::string cron = readFile(example("daily-event/tandem-midnite.cron"));
+  const std::string cron = readFile(example("daily-event/tandem-midnite"));
   const std::string env = readFile(example("daily-event/tandem.env"));
   std::smatch drive;
   ASSERT_TRUE(std::regex_search(env, drive, std::regex("\nTANDEM_DRIVE=(/[^\n]*)\n")));
   EXPECT_NE(cron.find("\nTANDEM_DRIVE=" + drive[1].str() + "\n"), std::string::npos) << cron;
-  EXPECT_TRUE(
-      std::regex_search(cron, std::regex("\n0 0 \\* \\* \\* [a-z]+ /usr/local/bin/midnite\n")))
+  EXPECT_TRUE(std::regex_search(
+      cron, std::regex("\n0 0 \\* \\* \\* [a-z]+ test -x /usr/local/bin/midnite && "
+                       "/usr/local/bin/midnite\n")))
       << cron;
   EXPECT_NE(readFile(example("daily-event/tandem-midnite.timer")).find("OnCalendar=*-*-* 00:00:00"),
             std::string::npos);

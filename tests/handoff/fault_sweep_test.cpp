@@ -31,6 +31,8 @@ struct Scenario {
   const char* caller;
   // Files under the drive root before the call.
   std::map<std::string, Bytes> files;
+  // RemoteAccess 2.x's EXITINFO.BBS, CONFIG.RA and MODEM.RA in place of 1.x's files.
+  bool secondLayout = false;
 };
 
 // gtest names a failing case by this.
@@ -75,6 +77,12 @@ std::vector<Scenario> scenarios() {
         {"PRODOOR/PCBNDX.S", indexFile({{2, "SAMPLE USER"}})},
         {"RA/RA.LOG", EarlierLog}}},
       {"NewBoard", "Sample User", {}},
+      {"NewCallerOfTheSecondLayout",
+       "Stranger Here",
+       {{"PRODOOR/USERS", users},
+        {"PRODOOR/PCBNDX.S", indexFile({{3, "SOMEONE"}, {2, "SAMPLE USER"}})},
+        {"PRODOOR/CALLER", EarlierLog}},
+       true},
       {"UsersGoneIndexLeft",
        "Sample User",
        {{"PRODOOR/PCBNDX.S", indexFile({{2, "SAMPLE USER"}})},
@@ -86,8 +94,12 @@ void layOut(const TempDrive& drive, const Scenario& scenario) {
   drive.makeDirectory("PRODOOR");
   ExitInfo caller = testing::sampleCaller();
   caller.UserName = scenario.caller;
-  drive.write("RA/EXITINFO.BBS", testing::exitInfoBytes(caller));
-  drive.write("RA/CONFIG.RA", testing::configRaBytes(testing::sampleConfig()));
+  const RaVersion version = scenario.secondLayout ? RaVersion::V2 : RaVersion::V1;
+  drive.write("RA/EXITINFO.BBS", testing::exitInfoBytesOf(version, caller));
+  drive.write("RA/CONFIG.RA", testing::configRaBytesOf(version, testing::sampleConfig()));
+  if (scenario.secondLayout) {
+    drive.write("RA/MODEM.RA", testing::modemRaBytes(testing::sampleModem()));
+  }
   for (const auto& [path, bytes] : scenario.files) {
     drive.write(path, bytes);
   }
@@ -151,6 +163,10 @@ std::vector<int> allowedCodes(const FaultyFileSystem::Call& failed, dos::DosErro
   }
   if (failed.op == Op::Open && failed.path == "CONFIG.RA") {
     return {20};
+  }
+  // A 2.x board whose MODEM.RA cannot be found or opened names no port and goes on.
+  if ((failed.op == Op::Open || failed.op == Op::FileInfo) && failed.path == "MODEM.RA") {
+    return {0};
   }
   if (failed.op == Op::Lock &&
       (error == dos::DosError::FileNotFound || error == dos::DosError::PathNotFound ||

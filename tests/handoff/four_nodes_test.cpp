@@ -106,8 +106,10 @@ TEST(FourNodesTest, EachNodesProDoorGetsItsOwnNodeAndEachNodeItsOwnCallerLog) {
 }
 
 // Node 1's door batch file names node 2's PCBOARD.SYS, or a node's names the PCBOARD.SYS of a
-// board without a network: HANDOFF refuses before it writes anything, node 2's PCBOARD.SYS and
-// USERS stay as they were, and standard error names both nodes.
+// board without a network, or sets the node and forgets TANDEM_PCBOARD_SYS (the PCBOARD.SYS in
+// \PRODOOR, beside which no PCBOARD.DAT stands): HANDOFF refuses before it writes anything, node
+// 2's PCBOARD.SYS and USERS stay as they were, and standard error names both nodes, or the
+// setting to add.
 TEST(FourNodesTest, HandoffRefusesANodeMixUpBeforeAnythingIsWritten) {
   TempDrive drive;
   for (int node = 1; node <= 2; ++node) {
@@ -142,6 +144,17 @@ TEST(FourNodesTest, HandoffRefusesANodeMixUpBeforeAnythingIsWritten) {
             "handoff: TANDEM_NODE is 2, but \\SINGLE\\PCBOARD.DAT beside "
             "\\SINGLE\\PCBOARD.SYS (TANDEM_PCBOARD_SYS) runs no network (line 90 is \" 0\"): "
             "the ProDoor reading that PCBOARD.SYS is no node 2's" +
+                written},
+           {"2", "",
+            "handoff: TANDEM_NODE is 2, but there is no \\PRODOOR\\PCBOARD.DAT beside "
+            "\\PRODOOR\\PCBOARD.SYS: set TANDEM_PCBOARD_SYS to the node's own PCBOARD.SYS as "
+            "well, as TANDEM_PCBOARD_SYS='\\NODE2\\PCBOARD.SYS' names it in the folder where "
+            "seedconf wrote its PCBOARD.DAT" +
+                written},
+           {"3", "\\NODE3\\PCBOARD.SYS",
+            "handoff: TANDEM_NODE is 3, but there is no \\NODE3\\PCBOARD.DAT beside "
+            "\\NODE3\\PCBOARD.SYS (TANDEM_PCBOARD_SYS): run seedconf with the same TANDEM_NODE "
+            "and TANDEM_PCBOARD_SYS to write the node's PCBOARD.DAT" +
                 written},
        }) {
     SCOPED_TRACE(c.node + " " + c.pcboardSys);

@@ -3,6 +3,7 @@
 
 #include <regex>
 
+#include "common/dos/files/host_failure.h"
 #include "handoff/handoff.h"
 #include "support/ra_records.h"
 #include "support/test_machine.h"
@@ -125,19 +126,111 @@ TEST_F(HandoffLoadTest, ShortExitInfoIsAReadErrorOnTheOpenProgressLine) {
       << text;
 }
 
-TEST_F(HandoffLoadTest, ShortConfigRaIsAReadError) {
-  for (std::size_t size : {std::size_t{0}, std::size_t{3185}}) {
-    Bytes shorter = testing::configRaBytes(testing::sampleConfig());
-    shorter.resize(size);
-    drive.write("RA/CONFIG.RA", shorter);
+// The sizes no layout known has: 1.x's EXITINFO.BBS is 476 bytes and whatever extension follows
+// it, up to 2362; 2.x's is 2363; CONFIG.RA is 3186 or 6331 bytes. A file of any other size is
+// refused as one that cannot be opened, with its own words on the console and a line for
+// standard error that names the file, its size and the sizes known, before anything under
+// \PRODOOR is touched.
+TEST_F(HandoffLoadTest, FilesOfAnUnknownSizeAreRefusedBeforeAnythingIsTouched) {
+  struct Case {
+    const char* file;
+    std::size_t size;
+  };
+  const std::vector<Case> cases = {
+      {"EXITINFO.BBS", 2364},  {"EXITINFO.BBS", 2365}, {"EXITINFO.BBS", 4096},
+      {"EXITINFO.BBS", 65536}, {"CONFIG.RA", 0},       {"CONFIG.RA", 1},
+      {"CONFIG.RA", 3185},     {"CONFIG.RA", 3187},    {"CONFIG.RA", 6330},
+      {"CONFIG.RA", 6332},     {"CONFIG.RA", 12662},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " of " + std::to_string(c.size));
+    SetUp();
+    const bool exitInfo = std::string_view(c.file) == "EXITINFO.BBS";
+    Bytes bytes = exitInfo ? testing::exitInfoV2Bytes(testing::sampleCaller())
+                           : testing::configRaV2Bytes(testing::sampleConfig());
+    bytes.resize(c.size, 0xEE);
+    drive.write(std::string("RA/") + c.file, bytes);
+    const auto before = drive.snapshot();
     TestMachine fresh{drive};
     Handoff run{fresh.machine()};
-    EXPECT_EQ(fresh.run([&] { run.run(); }), 100);
-    EXPECT_TRUE(std::regex_search(
-        fresh.text(),
-        std::regex("CONFIG\\.RA\\.\\.\\.\r\nRuntime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\r\n$")))
-        << fresh.text();
+    EXPECT_EQ(fresh.run([&] { run.run(); }), exitInfo ? 10 : 20);
+    EXPECT_EQ(fresh.text(),
+              Banner + (exitInfo ? "Processing EXITINFO.BBS... \r\n"
+                                   "  * * * EXITINFO.BBS is of Unknown Size!  Please Read the "
+                                   "Documentation! * * *\r\n"
+                                 : "Processing EXITINFO.BBS... CONFIG.RA...\r\n\r\n"
+                                   "   * * * CONFIG.RA is of Unknown Size!  Please Read the "
+                                   "Documentation! * * *\r\n"));
+    const std::string known =
+        exitInfo ? "a size of no EXITINFO.BBS known here: RemoteAccess 1.x (and QuickBBS) writes "
+                   "476 to 2362 bytes, 2.00 to 2.5x 2363"
+                 : "a size of no CONFIG.RA known here: RemoteAccess 1.x's is 3186 bytes, 2.00 to "
+                   "2.5x's 6331";
+    EXPECT_EQ(dos::host_failure::closingLine("handoff", std::nullopt),
+              "handoff: " + std::string(c.file) + " is " + drive.path(std::string("RA/") + c.file) +
+                  ": " + std::to_string(c.size) + (c.size == 1 ? " byte, " : " bytes, ") + known +
+                  "; 2.60 and later changed the file, and their layout is not known here");
+    // The file refused is closed again, as every file a step opens is.
+    int open = 0;
+    for (const auto& call : fresh.files.calls()) {
+      EXPECT_EQ(call.path.find("PRODOOR"), std::string::npos) << call.path;
+      if (call.path == c.file) {
+        open += call.op == FaultyFileSystem::Op::Open    ? 1
+                : call.op == FaultyFileSystem::Op::Close ? -1
+                                                         : 0;
+      }
+    }
+    EXPECT_EQ(open, 0);
+    EXPECT_EQ(drive.snapshot(), before);
+    if (exitInfo) {
+      EXPECT_FALSE(opened("CONFIG.RA"));
+    }
+    drive.remove(std::string("RA/") + c.file);
   }
+}
+
+// A MODEM.RA that could not be read is told in a notice and then forgotten: a later failure of
+// the run is never laid at its door, and one the host said nothing of is told as no file's.
+TEST_F(HandoffLoadTest, ModemThatCannotBeReadIsToldOnceAndForgotten) {
+  drive.write("RA/EXITINFO.BBS", testing::exitInfoV2Bytes(testing::sampleCaller()));
+  drive.write("RA/CONFIG.RA", testing::configRaV2Bytes(testing::sampleConfig()));
+  drive.write("RA/MODEM.RA", testing::modemRaBytes(testing::sampleModem()));
+  drive.setReadOnly("RA/MODEM.RA");
+  // The next step's failure, of the same error, of which the host says nothing.
+  machine.files.failOn(FaultyFileSystem::Op::Open, "\\PRODOOR\\USERS", dos::DosError::AccessDenied);
+  EXPECT_EQ(machine.run([&] { handoff.run(); }), 5);
+  ASSERT_EQ(handoff.notices.size(), 1U);
+  EXPECT_EQ(handoff.notices[0].rfind(
+                "MODEM.RA is " + drive.path("RA/MODEM.RA") + ": opened for reading and writing", 0),
+            0U)
+      << handoff.notices[0];
+  EXPECT_EQ(dos::host_failure::closingLine("handoff", 5), std::nullopt);
+
+  // An open that fails without a word from the host.
+  TestMachine fresh{drive};
+  Handoff again{fresh.machine()};
+  drive.setReadOnly("RA/MODEM.RA", false);
+  fresh.files.failOn(FaultyFileSystem::Op::Open, "MODEM.RA", dos::DosError::AccessDenied);
+  EXPECT_EQ(fresh.run([&] { again.run(); }), 0) << fresh.text();
+  ASSERT_EQ(again.notices.size(), 1U);
+  EXPECT_EQ(again.notices[0].rfind("MODEM.RA cannot be used: CONFIG.RA is RemoteAccess 2.x's", 0),
+            0U)
+      << again.notices[0];
+
+  // One of another size is closed again, unread.
+  drive.write("RA/MODEM.RA", Bytes(1000, 0));
+  TestMachine third{drive};
+  Handoff once{third.machine()};
+  EXPECT_EQ(third.run([&] { once.run(); }), 0) << third.text();
+  std::vector<FaultyFileSystem::Op> modem;
+  for (const auto& call : third.files.calls()) {
+    if (call.path == "MODEM.RA" && call.op != FaultyFileSystem::Op::FileInfo) {
+      modem.push_back(call.op);
+    }
+  }
+  EXPECT_EQ(modem, (std::vector<FaultyFileSystem::Op>{FaultyFileSystem::Op::Open,
+                                                      FaultyFileSystem::Op::Size,
+                                                      FaultyFileSystem::Op::Close}));
 }
 
 TEST_F(HandoffLoadTest, FailedCloseIsARuntimeError) {

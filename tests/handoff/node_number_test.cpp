@@ -13,6 +13,7 @@
 #include "handoff/handoff.h"
 #include "handoff/pcboard_sys.h"
 #include "support/ra_records.h"
+#include "support/setting.h"
 
 namespace tandem::handoff {
 namespace {
@@ -54,19 +55,7 @@ TEST(PcbSysNodeTest, NodeNumberIsOneBinaryByteAtOffset111) {
   }
 }
 
-// A setting of this process for as long as it lives, as the door batch file sets it.
-class Setting {
- public:
-  Setting(const char* name, const std::string& value) : name_(name) {
-    ::setenv(name, value.c_str(), 1);
-  }
-  Setting(const Setting&) = delete;
-  Setting& operator=(const Setting&) = delete;
-  ~Setting() { ::unsetenv(name_); }
-
- private:
-  const char* name_;
-};
+using testing::Setting;
 
 // A PCBOARD.DAT whose file lines 90 and 91 read flag and number; the other lines are left to
 // filler, which ends the text early when it holds a Ctrl-Z.
@@ -82,8 +71,9 @@ std::string pcboardDat(const std::string& flag, const std::string& number, std::
 class NodeMixUpTest : public DoorCallTest {};
 
 // TANDEM_NODE=1 with the PCBOARD.SYS of a folder whose PCBOARD.DAT is node 2's, or of no
-// network: refused with 41 before anything is written. What says nothing of a node (no
-// PCBOARD.DAT, one unreadable, one cut short, a flag or number of no meaning) is no reason.
+// network, or of no PCBOARD.DAT at all: refused with 41 before anything is written. What says
+// nothing of a node (one unreadable, one cut short, a flag or number of no meaning) is no
+// reason.
 TEST_F(NodeMixUpTest, PcboardDatOfAnotherNodeIsRefusedBeforeAnythingIsWritten) {
   struct Case {
     const char* name;
@@ -103,8 +93,14 @@ TEST_F(NodeMixUpTest, PcboardDatOfAnotherNodeIsRefusedBeforeAnythingIsWritten) {
        NodeMixedUp},
       {"a number of four digits",
        [](const auto& d) { d.write("NODE2/PCBOARD.DAT", pcboardDat("-1", "0002")); }, Complete},
-      {"missing", [](const auto&) {}, Complete},
-      {"a folder", [](const auto& d) { d.makeDirectory("NODE2/PCBOARD.DAT"); }, Complete},
+      {"missing", [](const auto&) {}, NodeMixedUp},
+      {"a folder", [](const auto& d) { d.makeDirectory("NODE2/PCBOARD.DAT"); }, NodeMixedUp},
+      {"read-only",
+       [](const auto& d) {
+         d.write("NODE2/PCBOARD.DAT", pcboardDat("-1", "1"));
+         d.setReadOnly("NODE2/PCBOARD.DAT");
+       },
+       Complete},
       {"flag of no meaning",
        [](const auto& d) { d.write("NODE2/PCBOARD.DAT", pcboardDat("1", "2")); }, Complete},
       {"number of no meaning",
@@ -159,6 +155,11 @@ TEST_F(NodeMixUpTest, RefusalSaysWhichSettingHoldsWhatOnStandardError) {
        "handoff: TANDEM_NODE is 3, but \\PRODOOR\\PCBOARD.DAT beside \\PRODOOR\\PCBOARD.SYS "
        "runs no network (line 90 is \" 0\"): the ProDoor reading that PCBOARD.SYS is no node "
        "3's; nothing was written\n"},
+      // Not even the node's folder is there.
+      {"4", "\\NODE4\\PCBOARD.SYS",
+       "handoff: TANDEM_NODE is 4, but there is no \\NODE4\\PCBOARD.DAT beside "
+       "\\NODE4\\PCBOARD.SYS (TANDEM_PCBOARD_SYS): run seedconf with the same TANDEM_NODE and "
+       "TANDEM_PCBOARD_SYS to write the node's PCBOARD.DAT; nothing was written\n"},
       {"03", "\\NODE2\\PCBOARD.SYS",
        "handoff: TANDEM_NODE is 03, which is no node number: it must be a number from 1 to 255 "
        "in plain digits, as 2 is; nothing was touched\n"},

@@ -9,6 +9,7 @@
 #include <regex>
 #include <set>
 
+#include "common/users_record.h"
 #include "support/ra_records.h"
 #include "support/run_binary.h"
 #include "support/temp_drive.h"
@@ -100,32 +101,7 @@ TEST_F(HandoffProgramTest, ShortExitInfoEndsWithTheReadErrorReport) {
   EXPECT_EQ(run().output, result.output);
 }
 
-// A second caller, whose values take the other branch of most field rules.
-ExitInfo annArcher() {
-  ExitInfo e;
-  e.ConnectSpeed = 0;  // local
-  e.UserName = "ann Archer";
-  e.UserCity = "Saint-Jean-sur-Richelieu, QC";
-  e.UserPassword = "TopSecretWord!";
-  e.DataPhone = "555-0100";
-  e.VoicePhone = "";
-  e.LastCallTime = {'0', '8', ':', '1', '5'};
-  e.LastCallDate = "5-19-90";
-  e.UserFlags = 0x00;
-  e.SecurityLevel = 0x010A;
-  e.TimesCalled = 1;
-  e.DownloadCount = 65535;
-  e.DownloadKb = 65535;
-  e.TodayDownloadKb = -1;
-  e.ScreenLines = 0x0119;
-  e.EventStartTime = {'2', '3', ':', '3', '0'};
-  e.EventForced = 0;
-  e.LogonTime = "22:30";
-  e.LogonTimeChars = {'2', '2', ':', '3', '0'};
-  e.MinutesAllowed = 90;
-  e.DownloadLimitKb = 0;
-  return e;
-}
+using testing::annArcher;
 
 Bytes readHostFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -239,6 +215,115 @@ TEST_F(HandoffGoldenTest, NewBoardThenReturningCallerThenNewCaller) {
   expectGolden("new-caller", doorCall());
 }
 
+// RemoteAccess 2.x's files holding the same callers and board give the same golden files and
+// console, byte for byte.
+TEST_F(HandoffGoldenTest, SecondLayoutFilesGiveTheSameGoldenFiles) {
+  drive.write("RA/EXITINFO.BBS", testing::exitInfoV2Bytes(testing::sampleCaller()));
+  drive.write("RA/CONFIG.RA", testing::configRaV2Bytes(testing::sampleConfig()));
+  drive.write("RA/MODEM.RA", testing::modemRaBytes(testing::sampleModem()));
+  expectGolden("new-board", doorCall());
+  expectGolden("returning-caller", doorCall());
+  drive.write("RA/EXITINFO.BBS", testing::exitInfoV2Bytes(annArcher()));
+  expectGolden("new-caller", doorCall());
+}
+
+// A new caller as RemoteAccess 2.50 writes EXITINFO.BBS, on a board whose CONFIG.RA and MODEM.RA
+// stand in the system folder TANDEM_RA names: the caller's own values reach USERS, never the
+// bytes at 1.x's offsets (the organisation, parts of the address).
+TEST_F(HandoffProgramTest, SecondLayoutCallerGetsTheirOwnValues) {
+  ExitInfo jane = testing::sampleCaller();
+  jane.UserName = "Jane Newcaller";
+  jane.UserCity = "Perth, WA";
+  jane.UserPassword = "Kookaburra";
+  jane.DataPhone = "08-9555-0100";
+  jane.VoicePhone = "08-9555-0199";
+  jane.SecurityLevel = 100;
+  jane.TimesCalled = 42;
+  jane.DownloadKb = 420;
+  Bytes bytes = testing::exitInfoV2Bytes(jane);
+  const std::string organisation = "Acme Widgets Pty Ltd";
+  bytes[303] = static_cast<std::uint8_t>(organisation.size());
+  std::copy(organisation.begin(), organisation.end(), bytes.begin() + 304);
+  drive.write("RA/EXITINFO.BBS", bytes);
+  drive.remove("RA/CONFIG.RA");
+  drive.makeDirectory("RA2SYS");
+  drive.write("RA2SYS/CONFIG.RA", testing::configRaV2Bytes(testing::sampleConfig()));
+  drive.write("RA2SYS/MODEM.RA", testing::modemRaBytes(ModemRa{2, 19200}));
+  ProgramOptions options;
+  options.separateErrors = true;
+  options.environment = {{"TANDEM_RA", "c:\\ra2sys\\"}};
+  const ProgramResult result = testing::runOnDrive(drive, "handoff", options);
+  ASSERT_EQ(result.exitCode, 0) << result.output << result.errors;
+  EXPECT_EQ(result.errors, "");
+  const Bytes users = drive.read("PRODOOR/USERS");
+  ASSERT_EQ(users.size(), UsersRecordSize);
+  const UsersRecord u =
+      decodeUsersRecord(std::span<const std::uint8_t, UsersRecordSize>(users.data(), 400));
+  EXPECT_EQ(u.Name, "JANE NEWCALLER           ");
+  EXPECT_EQ(u.City, "PERTH, WA               ");
+  EXPECT_EQ(u.Password, "Kookaburra  ");
+  EXPECT_EQ(u.BusinessPhone, "(08-)555-0100");
+  EXPECT_EQ(u.HomePhone, "(08-)555-0199");
+  EXPECT_EQ(u.SecurityLevel, 100);
+  EXPECT_EQ(u.TimesOn, 42);
+  EXPECT_EQ(u.TotalDownloadK, 420.0 * 1024);
+  const Bytes sys = drive.read("PRODOOR/PCBOARD.SYS");
+  EXPECT_EQ(std::string(sys.begin() + 13, sys.begin() + 18), "19200");
+  EXPECT_EQ(sys[125], '2');
+}
+
+// Without a MODEM.RA a 2.x board names no port, and standard error says why once the run is done.
+TEST_F(HandoffProgramTest, SecondLayoutWithoutModemNamesNoPort) {
+  drive.write("RA/EXITINFO.BBS", testing::exitInfoV2Bytes(testing::sampleCaller()));
+  drive.write("RA/CONFIG.RA", testing::configRaV2Bytes(testing::sampleConfig()));
+  const ProgramResult result = run();
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.errors,
+            "handoff: no MODEM.RA in the current folder: CONFIG.RA is RemoteAccess 2.x's, which "
+            "keeps the COM port and its speed in MODEM.RA, so PCBOARD.SYS names no port (port 0, "
+            "speed 0); put RemoteAccess's MODEM.RA beside the node's EXITINFO.BBS or in its "
+            "system folder\n");
+  const Bytes sys = drive.read("PRODOOR/PCBOARD.SYS");
+  EXPECT_EQ(std::string(sys.begin() + 13, sys.begin() + 18), "0    ");
+  EXPECT_EQ(sys[125], '0');
+}
+
+// A TANDEM_RA that names no folder from the drive's root is refused before anything is touched,
+// as the other settings are; a size no layout has ends with its code and names the file.
+TEST_F(HandoffProgramTest, RefusalsNameTheirCause) {
+  const std::string control = std::string("\\R") + '\x01' + "A";
+  for (const std::string& value : {std::string("RA"), std::string("C:RA"),
+                                   std::string("\\RA\\..\\X"), std::string("/bbs/RA"), control}) {
+    const auto before = drive.snapshot();
+    ProgramOptions options;
+    options.separateErrors = true;
+    options.environment = {{"TANDEM_RA", value}};
+    const ProgramResult result = testing::runOnDrive(drive, "handoff", options);
+    EXPECT_EQ(result.exitCode, 41) << value;
+    EXPECT_EQ(result.output, Banner +
+                                 "TANDEM_RA must name a folder from the drive's root, as C:\\RA "
+                                 "does.\r\n");
+    std::string shown = value;
+    std::replace(shown.begin(), shown.end(), '\x01', '?');
+    EXPECT_EQ(result.errors, "handoff: TANDEM_RA is " + shown +
+                                 ", which names no folder from the drive's root: it must be a DOS "
+                                 "path such as C:\\RA or \\RA, as RemoteAccess's own RA setting "
+                                 "is; nothing was touched\n");
+    EXPECT_EQ(drive.snapshot(), before);
+  }
+  Bytes longer = testing::exitInfoV2Bytes(testing::sampleCaller());
+  longer.resize(2400, 0);
+  drive.write("RA/EXITINFO.BBS", longer);
+  const ProgramResult result = run();
+  EXPECT_EQ(result.exitCode, 10);
+  EXPECT_EQ(result.errors, "handoff: EXITINFO.BBS is " + drive.path("RA/EXITINFO.BBS") +
+                               ": 2400 bytes, a size of no EXITINFO.BBS known here: "
+                               "RemoteAccess 1.x (and QuickBBS) writes 476 to 2362 bytes, 2.00 "
+                               "to 2.5x 2363; 2.60 and later changed the file, and their layout "
+                               "is not known here\n");
+  EXPECT_EQ(drive.list("PRODOOR"), std::vector<std::string>{});
+}
+
 TEST_F(HandoffProgramTest, NoProdoorDirectoryEndsAtTheUsersCheck) {
   drive.remove("PRODOOR");
   const ProgramResult result = run();
@@ -282,16 +367,21 @@ TEST_F(HandoffProgramTest, CallerLogThatCannotBeOpenedIsKept) {
   }
 }
 
-// The drive the README's main job runs on holds the sample caller, as make-sample-drive writes it.
+// The drive the README's main job runs on holds the sample caller, as make-sample-drive writes it;
+// the RemoteAccess 2.x set beside it holds the same caller and board in 2.x's layout.
 TEST(SampleDriveTest, HoldsTheSampleCallerAndBoard) {
   TempDrive shipped;
   const std::string folder = TANDEM_SAMPLE_DRIVE;
-  std::ifstream exitInfo(folder + "/RA/EXITINFO.BBS", std::ios::binary);
-  std::ifstream configRa(folder + "/RA/CONFIG.RA", std::ios::binary);
-  const testing::Bytes exitInfoBytes((std::istreambuf_iterator<char>(exitInfo)), {});
-  const testing::Bytes configRaBytes((std::istreambuf_iterator<char>(configRa)), {});
-  EXPECT_EQ(exitInfoBytes, testing::exitInfoBytes(testing::sampleCaller(), 0));
-  EXPECT_EQ(configRaBytes, testing::configRaBytes(testing::sampleConfig(), 0));
+  EXPECT_EQ(readHostFile(folder + "/RA/EXITINFO.BBS"),
+            testing::exitInfoBytes(testing::sampleCaller(), 0));
+  EXPECT_EQ(readHostFile(folder + "/RA/CONFIG.RA"),
+            testing::configRaBytes(testing::sampleConfig(), 0));
+  const std::string second = TANDEM_SAMPLE_RA2;
+  EXPECT_EQ(readHostFile(second + "/EXITINFO.BBS"),
+            testing::exitInfoV2Bytes(testing::sampleCaller(), 0));
+  EXPECT_EQ(readHostFile(second + "/CONFIG.RA"),
+            testing::configRaV2Bytes(testing::sampleConfig(), 0));
+  EXPECT_EQ(readHostFile(second + "/MODEM.RA"), testing::modemRaBytes(testing::sampleModem(), 0));
 }
 
 // On a terminal the screen is cleared first and the banner stands at the top, centred.

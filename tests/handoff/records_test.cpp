@@ -109,10 +109,23 @@ TEST(PcbSysTest, PageBellRingsStrictlyInsideThePagingHours) {
     ExitInfo e = testing::sampleCaller();
     e.LogonTime = c.logon;
     ConfigRa config = testing::sampleConfig();
-    config.PageStart = c.start;
-    config.PageEnd = c.end;
+    config.PageStart.fill(c.start);
+    config.PageEnd.fill(c.end);
     EXPECT_EQ(field(pcbSysFor(e, config), 4, 2), c.flag)
         << c.start << "-" << c.end << " at " << c.logon;
+  }
+}
+
+// The hours of the day of the call count; a day the clock cannot name (DOS counts 0 to 6) has
+// none, and the bell is off.
+TEST(PcbSysTest, PagingHoursAreThoseOfTheDayOfTheCall) {
+  ConfigRa config = testing::sampleConfig();
+  config.PageStart.fill("10:00");
+  config.PageStart.at(6) = "08:00";  // Saturday's are open at the sample's logon of 09:05
+  for (const auto& [day, flag] :
+       {std::pair{0, " 0"}, {5, " 0"}, {6, "-1"}, {7, " 0"}, {-1, " 0"}, {255, " 0"}}) {
+    const PcbSys sys = buildPcbSys(testing::sampleCaller(), config, 1, std::nullopt, day);
+    EXPECT_EQ(sys.PageBell, std::string_view(flag) == "-1") << day;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "list_fixture.h"
+#include "listgen/exit_codes.h"
 
 namespace tandem::listgen {
 namespace {
@@ -106,9 +107,11 @@ TEST_F(AreaGenTest, EntriesBecomeRecordsUpToTheEndLine) {
   }
 }
 
-// Without an END line the end of the file ends the list: the entries read so far are written,
-// a cut-short last one with empty fields, and the screen says the END line is missing.
-TEST_F(AreaGenTest, EndOfFileEndsAListWithoutEndLine) {
+// Without an END line the end of the file ends the list, and the list counts as damaged: the
+// entries read so far, a cut-short last one with empty fields, go into the new list, the screen
+// says the END line is missing and is as ever, and the new list is removed: DIR.LST and
+// DLPATH.LST stay as they were, and the run ends with its own exit code.
+TEST_F(AreaGenTest, EndOfFileEndsAListWithoutEndLineAndKeepsTheOldList) {
   const std::vector<std::tuple<std::string, std::string, std::string, std::string>> cases = {
       {"empty file", "", "", NoEndLine},
       {"whole entries", "X\r\nY\r\nZ\r\n", record("X", "Y", "Z"), NoEndLine},
@@ -123,17 +126,69 @@ TEST_F(AreaGenTest, EndOfFileEndsAListWithoutEndLine) {
        record("C:\\PRODOOR\\MAIN\\DIR1\nC:\\FILES\\", "", ""), LineFeedsOnly},
       {"CR LF with a stray LF", "X\r\nY\nZ\r\n", record("X", "Y\nZ", ""), NoEndLine},
   };
+  const std::string old = record("OLD", "C:\\OLD\\", "Old area");
   for (const auto& [name, input, output, notice] : cases) {
     SCOPED_TRACE(name);
+    drive.write("RA/DIR.LST", old);
+    drive.write("RA/DLPATH.LST", "C:\\OLD\\\r\n");
     drive.write("RA/DIRLST.BBS", input);
     const ListRun result = run();
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, DirListBbsDamaged);
     EXPECT_EQ(result.rows, writtenScreen(notice));
-    EXPECT_EQ(drive.readText("RA/DIR.LST"), output);
+    EXPECT_EQ(result.report, "");
+    EXPECT_EQ(result.discarded, output);
+    EXPECT_FALSE(result.newListLeft);
+    EXPECT_EQ(drive.readText("RA/DIR.LST"), old);
+    EXPECT_EQ(drive.readText("RA/DLPATH.LST"), "C:\\OLD\\\r\n");
   }
 }
 
-TEST_F(AreaGenTest, LongListWithoutEndLineStopsAtItsEnd) {
+// Each line that holds an LF, in the part AREAGEN reads or in the part it skips, is named with
+// what was read of it; the list is written as ever when its END line is there. Past ten such
+// lines, the rest are counted.
+TEST_F(AreaGenTest, LinesThatHoldAnLfAreNamed) {
+  const std::string mend =
+      ": on DOS a line ends with CR LF, so the lines an editor on Linux saved with LF alone are "
+      "read as one; mend the file's line ends with sed -i 's/\\r*$/\\r/' 'DIRLST.BBS' and run "
+      "areagen again";
+  const std::string a35(35, 'a');
+  drive.write("RA/DIRLST.BBS",
+              "X\nY\r\nFILES\r\n" + a35 + "\nZ\r\nFILES2\r\nNAME\r\nTHIRD\r\nEND\r\n");
+  ListRun result = run();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.rows, writtenScreen());
+  EXPECT_EQ(drive.readText("RA/DIR.LST"),
+            record("X\nY", "FILES", a35) + record("FILES2", "NAME", "THIRD"));
+  EXPECT_EQ(result.notices,
+            (std::vector<std::string>{
+                "warning: DIRLST.BBS line 1 holds an LF, \"X\" LF \"Y\"" + mend,
+                "warning: DIRLST.BBS line 3 holds an LF, after the 35 characters read of it, \"" +
+                    a35 + "\"" + mend}));
+
+  for (const auto& [areas, more] : {std::pair{11, "1 more line"}, std::pair{12, "2 more lines"}}) {
+    std::string list;
+    for (int area = 1; area <= areas; ++area) {
+      list += "A\nB\r\nFILES\r\nNAME\r\n";
+    }
+    drive.write("RA/DIRLST.BBS", list + "END\r\n");
+    result = run();
+    EXPECT_EQ(result.exitCode, 0);
+    ASSERT_EQ(result.notices.size(), 11U);
+    EXPECT_EQ(result.notices[9], "warning: DIRLST.BBS line 28 holds an LF, \"A\" LF \"B\"" + mend);
+    EXPECT_EQ(result.notices[10], "warning: DIRLST.BBS holds " + std::string(more) +
+                                      " with an LF; mend the file's line ends with sed -i "
+                                      "'s/\\r*$/\\r/' 'DIRLST.BBS' and run areagen again");
+  }
+  // Ten lines are all named, and nothing is counted.
+  std::string ten;
+  for (int area = 1; area <= 10; ++area) {
+    ten += "A\nB\r\nFILES\r\nNAME\r\n";
+  }
+  drive.write("RA/DIRLST.BBS", ten + "END\r\n");
+  EXPECT_EQ(run().notices.size(), 10U);
+}
+
+TEST_F(AreaGenTest, LongListWithoutEndLineKeepsTheOldList) {
   std::string input;
   std::string output;
   for (int i = 0; i < 2000; ++i) {
@@ -143,9 +198,10 @@ TEST_F(AreaGenTest, LongListWithoutEndLineStopsAtItsEnd) {
   }
   drive.write("RA/DIRLST.BBS", input);
   const ListRun result = run();
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, DirListBbsDamaged);
   EXPECT_EQ(result.rows, writtenScreen(NoEndLine));
-  EXPECT_TRUE(drive.readText("RA/DIR.LST") == output);
+  EXPECT_TRUE(result.discarded == output);
+  EXPECT_EQ(drive.list("RA"), std::vector<std::string>{"DIRLST.BBS"});
 }
 
 // Read access is all the list needs.

@@ -223,6 +223,22 @@ TEST(DlpathLstTest, SysopsLinesAreKeptAndTheMissingFoldersAdded) {
       {"every folder there already, with a Ctrl-Z",
        "C:\\FILES\\COMMS\r\nC:\\FILES\\UTILS\r\nC:\\FILES\\UPLOADS\r\n\x1A",
        "C:\\FILES\\COMMS\r\nC:\\FILES\\UTILS\r\nC:\\FILES\\UPLOADS\r\n\x1A"},
+      // Lists of the size of the areas' folder lines, which are read through before anything
+      // else: the same folders in another order or spelling, and one folder in place of another.
+      {"the folders in another order",
+       "C:\\FILES\\UTILS\\\r\nC:\\FILES\\UPLOADS\\\r\nC:\\FILES\\COMMS\\\r\n",
+       "C:\\FILES\\UTILS\\\r\nC:\\FILES\\UPLOADS\\\r\nC:\\FILES\\COMMS\\\r\n"},
+      {"the folders in another spelling",
+       "c:\\files\\uploads\\\r\nC:\\FILES\\UTILS\\\r\nC:\\FILES\\COMMS\\\r\n",
+       "c:\\files\\uploads\\\r\nC:\\FILES\\UTILS\\\r\nC:\\FILES\\COMMS\\\r\n"},
+      {"one folder in place of another",
+       "C:\\FILES\\UPLOADX\\\r\nC:\\FILES\\UTILS\\\r\nC:\\FILES\\COMMS\\\r\n",
+       "C:\\FILES\\UPLOADX\\\r\nC:\\FILES\\UTILS\\\r\nC:\\FILES\\COMMS\\\r\n"
+       "C:\\FILES\\UPLOADS\\\r\n"},
+      {"the folders, the last without its line end, and two more bytes",
+       "C:\\FILES\\UPLOADS\\\r\nC:\\FILES\\UTILS\\\r\nC:\\FILES\\COMMS\\xy",
+       "C:\\FILES\\UPLOADS\\\r\nC:\\FILES\\UTILS\\\r\nC:\\FILES\\COMMS\\xy\r\n"
+       "C:\\FILES\\COMMS\\\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -236,6 +252,45 @@ TEST(DlpathLstTest, SysopsLinesAreKeptAndTheMissingFoldersAdded) {
     // Under its one name: DOS never sees two.
     EXPECT_EQ(drive.list("RA"), (std::vector<std::string>{"DIR.LST", "DIRLST.BBS", "dlpath.lst"}));
   }
+}
+
+// Built again with its folders as they were, as the run before left DLPATH.LST: the list is
+// read once, through, and left as it is; nothing new is made. One byte more or one less, and
+// it is read as a list of the sysop's.
+TEST(DlpathLstTest, ListOfTheFoldersAsMetIsReadOnceAndLeftAlone) {
+  using Op = testing::FaultyFileSystem::Op;
+  const std::string asMet = "C:\\FILES\\UPLOADS\\\r\nC:\\FILES\\UTILS\\\r\nC:\\FILES\\COMMS\\\r\n";
+  for (const std::string& before : {asMet, asMet + "\r\n", asMet.substr(0, asMet.size() - 1)}) {
+    SCOPED_TRACE(::testing::PrintToString(before));
+    TempDrive drive;
+    drive.write("RA/DIRLST.BBS", golden("DIRLST.BBS"));
+    drive.write("RA/DLPATH.LST", before);
+    TestMachine machine(drive);
+    dos::VirtualScreen screen;
+    AreaGen areagen(machine.files, screen);
+    ASSERT_EQ(machine.run([&] { areagen.run(); }), 0) << machine.text();
+    int opens = 0;
+    for (const auto& call : machine.files.calls()) {
+      opens += call.op == Op::Open && call.path == DlpathLstName;
+      EXPECT_NE(call.path, NewDlpathLstName) << static_cast<int>(call.op);
+    }
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(drive.readText("RA/DLPATH.LST"), before);
+  }
+  // A list that its look-up finds and its open does not is one not there: written anew.
+  TempDrive drive;
+  drive.write("RA/DIRLST.BBS", golden("DIRLST.BBS"));
+  drive.write("RA/DLPATH.LST", asMet);
+  TestMachine machine(drive);
+  machine.files.failOn(Op::Open, std::string(DlpathLstName), dos::DosError::FileNotFound);
+  dos::VirtualScreen screen;
+  AreaGen areagen(machine.files, screen);
+  ASSERT_EQ(machine.run([&] { areagen.run(); }), 0) << machine.text();
+  const auto& calls = machine.files.calls();
+  EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const auto& call) {
+    return (call.op == Op::Create || call.op == Op::CreateNew) && call.path == NewDlpathLstName;
+  }));
+  EXPECT_EQ(drive.readText("RA/DLPATH.LST"), asMet);
 }
 
 // Short folders: one of one letter, the root, and an empty line of the sysop's, which is no

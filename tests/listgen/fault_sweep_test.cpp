@@ -2,7 +2,9 @@
 // give, and is in turn the point where the run is killed or Ctrl-Break is pressed. Each time the
 // run must end as that failure demands, the sysop's list stays as it was, so does the earlier
 // output list unless the run put its whole new list in its place, no new list is left behind but
-// by a kill, and the next run writes the same output list as a clean run does.
+// by a kill (or a removal of it that failed, which the run reports), and the next run writes the
+// same output list as a clean run does. A damaged list (no END line, a bulletin line too long)
+// never takes the earlier list's place.
 #include "support/fault_sweep.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +39,9 @@ struct ListCase {
   const char* newList;  // DIR.NEW or BLT.NEW
   std::string list;
   bool oldOutput;  // an earlier output list stands on the drive
+  int cleanCode;   // the exit code of a run without a fault: the list is damaged when not 0
+  // AREAGEN: the DLPATH.LST on the drive before the run, none when empty.
+  std::string dlpath;
   // Runs the builder; the screen's rows go to rows.
   std::function<int(TestMachine&, std::vector<std::string>& rows)> run;
   // The exit code a run ends with when the call failed with error, and the line it shows then,
@@ -102,6 +107,15 @@ std::string areaList(bool endLine) {
   return endLine ? list + "END\r\n" : list;
 }
 
+// The DLPATH.LST that a run on areaList leaves: each area's folder, once.
+std::string areaFolders() {
+  std::string list;
+  for (const char* area : {"Uploads", "Utilities", "Games", "Pictures"}) {
+    list += "C:\\FILES\\" + std::string(area) + "\\\r\n";
+  }
+  return list;
+}
+
 std::string bulletinList(bool tooLong) {
   std::string list;
   for (int i = 1; i <= 8; ++i) {
@@ -115,14 +129,69 @@ std::string bulletinList(bool tooLong) {
 
 std::vector<ListCase> listCases() {
   return {
-      {"AreaGenEndLine", "DIRLST.BBS", "DIR.LST", "DIR.NEW", areaList(true), true,
-       runBuilder<AreaGen>, areaGenExpects},
-      {"AreaGenNoEndLine", "DIRLST.BBS", "DIR.LST", "DIR.NEW", areaList(false), false,
-       runBuilder<AreaGen>, areaGenExpects},
-      {"NewsGenEndLine", "BLTLST.BBS", "BLT.LST", "BLT.NEW", bulletinList(false), true,
-       runBuilder<NewsGen>, newsGenExpects},
-      {"NewsGenLineTooLong", "BLTLST.BBS", "BLT.LST", "BLT.NEW", bulletinList(true), false,
-       runBuilder<NewsGen>, newsGenExpects},
+      {"AreaGenEndLine",
+       "DIRLST.BBS",
+       "DIR.LST",
+       "DIR.NEW",
+       areaList(true),
+       true,
+       DirLstWritten,
+       {},
+       runBuilder<AreaGen>,
+       areaGenExpects},
+      {"AreaGenNewList",
+       "DIRLST.BBS",
+       "DIR.LST",
+       "DIR.NEW",
+       areaList(true),
+       false,
+       DirLstWritten,
+       {},
+       runBuilder<AreaGen>,
+       areaGenExpects},
+      // Built again with the folders as they were: DLPATH.LST is read and left as it is.
+      {"AreaGenFoldersAsBefore", "DIRLST.BBS", "DIR.LST", "DIR.NEW", areaList(true), true,
+       DirLstWritten, areaFolders(), runBuilder<AreaGen>, areaGenExpects},
+      {"AreaGenNoEndLine",
+       "DIRLST.BBS",
+       "DIR.LST",
+       "DIR.NEW",
+       areaList(false),
+       true,
+       DirListBbsDamaged,
+       {},
+       runBuilder<AreaGen>,
+       areaGenExpects},
+      {"NewsGenEndLine",
+       "BLTLST.BBS",
+       "BLT.LST",
+       "BLT.NEW",
+       bulletinList(false),
+       true,
+       NewsGenDone,
+       {},
+       runBuilder<NewsGen>,
+       newsGenExpects},
+      {"NewsGenNewList",
+       "BLTLST.BBS",
+       "BLT.LST",
+       "BLT.NEW",
+       bulletinList(false),
+       false,
+       NewsGenDone,
+       {},
+       runBuilder<NewsGen>,
+       newsGenExpects},
+      {"NewsGenLineTooLong",
+       "BLTLST.BBS",
+       "BLT.LST",
+       "BLT.NEW",
+       bulletinList(true),
+       true,
+       BltListBbsDamaged,
+       {},
+       runBuilder<NewsGen>,
+       newsGenExpects},
   };
 }
 
@@ -156,6 +225,9 @@ TEST_P(ListFaultSweepTest, EveryCallFailingOrKilledKeepsTheListsAndTheNextRunWri
     if (listCase.oldOutput) {
       drive.write(output, OldOutput);
     }
+    if (!listCase.dlpath.empty()) {
+      drive.write("RA/DLPATH.LST", listCase.dlpath);
+    }
   };
   std::vector<std::string> rows;
   const testing::SweptProgram program = [&](TestMachine& machine) {
@@ -166,20 +238,27 @@ TEST_P(ListFaultSweepTest, EveryCallFailingOrKilledKeepsTheListsAndTheNextRunWri
     TempDrive drive;
     layOut(drive);
     TestMachine machine(drive);
-    ASSERT_EQ(program(machine), 0) << machine.text();
+    ASSERT_EQ(program(machine), listCase.cleanCode) << machine.text();
     written = drive.read(output);
     ASSERT_FALSE(written.empty());
+    if (listCase.cleanCode != 0) {
+      ASSERT_EQ(written, OldOutput);
+    }
   }
 
   testing::sweepEveryCall(
-      fault, layOut, program, 0, [&](const TempDrive& drive, const FaultedRun& run) {
+      fault, layOut, program, listCase.cleanCode,
+      [&](const TempDrive& drive, const FaultedRun& run) {
         // A look-up that fails is followed by the call it looks ahead for, which goes through,
         // and an earlier list that is gone when it is opened is one less to be replaced.
         const bool goesThrough = run.call.op == Op::FileInfo ||
                                  (run.call.op == Op::Open && run.call.path == listCase.output &&
                                   fault.error == dos::DosError::FileNotFound);
+        // The new list of a damaged one is removed by a call of its own, which reports a failure.
+        const bool removalFailed =
+            !fault.kill() && run.call.op == Op::Remove && run.call.path == listCase.newList;
         if (run.exitCode && goesThrough) {
-          EXPECT_EQ(*run.exitCode, 0);
+          EXPECT_EQ(*run.exitCode, listCase.cleanCode);
           EXPECT_EQ(run.console, "");
         } else if (run.exitCode) {
           const auto [code, line] = listCase.expected(run, fault.error);
@@ -195,6 +274,9 @@ TEST_P(ListFaultSweepTest, EveryCallFailingOrKilledKeepsTheListsAndTheNextRunWri
         }
 
         EXPECT_EQ(drive.read(input), list);
+        if (!listCase.dlpath.empty()) {
+          EXPECT_EQ(drive.readText("RA/DLPATH.LST"), listCase.dlpath);
+        }
         if (!renamedInPlace(run, listCase)) {
           if (listCase.oldOutput) {
             EXPECT_EQ(drive.read(output), OldOutput);
@@ -205,12 +287,12 @@ TEST_P(ListFaultSweepTest, EveryCallFailingOrKilledKeepsTheListsAndTheNextRunWri
           EXPECT_EQ(drive.read(output), written);
         }
         if (!fault.kill()) {
-          EXPECT_FALSE(drive.exists(std::string("RA/") + listCase.newList));
+          EXPECT_EQ(drive.exists(std::string("RA/") + listCase.newList), removalFailed);
         }
 
         // The next run goes through on whatever the faulted one left.
         TestMachine next(drive);
-        ASSERT_EQ(program(next), 0) << next.text();
+        ASSERT_EQ(program(next), listCase.cleanCode) << next.text();
         EXPECT_EQ(next.text(), "");
         EXPECT_EQ(drive.read(output), written);
         EXPECT_EQ(drive.read(input), list);
@@ -221,8 +303,9 @@ TEST_P(ListFaultSweepTest, EveryCallFailingOrKilledKeepsTheListsAndTheNextRunWri
 class ListBreakSweepTest : public ::testing::TestWithParam<ListCase> {};
 
 // Ctrl-Break pressed before each call of the run in turn: the run ends with exit code 255, or
-// with 0 when nothing was left to notice it after the list was in place; either way no new list
-// is left behind, and the earlier list stands unless the whole new one took its place.
+// as it ends without it when nothing was left to notice it after the list was in place (or the
+// new list of a damaged one was removed); either way no new list is left behind, and the earlier
+// list stands unless the whole new one took its place.
 TEST_P(ListBreakSweepTest, CtrlBreakAtAnyCallLeavesTheOldListOrTheWholeNewOne) {
   const ListCase& listCase = GetParam();
   const std::string input = std::string("RA/") + listCase.input;
@@ -238,7 +321,7 @@ TEST_P(ListBreakSweepTest, CtrlBreakAtAnyCallLeavesTheOldListOrTheWholeNewOne) {
     TempDrive drive;
     layOut(drive);
     TestMachine machine(drive);
-    ASSERT_EQ(listCase.run(machine, rows), 0) << machine.text();
+    ASSERT_EQ(listCase.run(machine, rows), listCase.cleanCode) << machine.text();
     written = drive.read(output);
     calls = machine.files.calls().size();
   }
@@ -261,10 +344,10 @@ TEST_P(ListBreakSweepTest, CtrlBreakAtAnyCallLeavesTheOldListOrTheWholeNewOne) {
     const bool renamed = std::any_of(made.begin(), made.end(), [&](const auto& call) {
       return call.op == Op::Rename && call.newPath == listCase.output;
     });
-    if (code != 0) {
+    if (code != listCase.cleanCode) {
       EXPECT_EQ(code, dos::BreakExitCode);
     } else {
-      EXPECT_TRUE(renamed);
+      EXPECT_EQ(renamed, listCase.cleanCode == 0);
     }
     EXPECT_EQ(drive.read(output), renamed ? written : OldOutput);
   }

@@ -38,6 +38,8 @@ struct ListRun {
   // that wrote the list in place would have left of it.
   std::optional<std::string> discarded;
   bool newListLeft = false;  // the new list is still on the drive after the run
+  // What the run had to tell on standard error once its screen was finished, a line each.
+  std::vector<std::string> notices;
 };
 
 // Where builder writes its new list, in the current directory.
@@ -71,6 +73,7 @@ ListRun runBuilder(const testing::TempDrive& drive,
   // Gone before the run is looked at, as the program's own is when its run ends.
   auto builder = std::make_unique<Builder>(machine.files, screen);
   run.exitCode = machine.run([&] { builder->run(); });
+  run.notices = builder->notices;
   builder.reset();
   run.newListLeft = drive.exists(newList);
   // Everything above the cursor's row, the cursor's own row when it is not empty.

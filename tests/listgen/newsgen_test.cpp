@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "list_fixture.h"
+#include "listgen/exit_codes.h"
 
 namespace tandem::listgen {
 namespace {
@@ -75,15 +76,6 @@ TEST_F(NewsGenTest, LinesBecomeEntriesUpToTheEndLine) {
       {"empty line", "\r\nEND\r\n", std::string(30, ' '), Completed},
       {"END in other case or with spaces is text", "end\r\nEnd\r\nEND \r\n END\r\nEND\r\n",
        entries({"end", "End", "END ", " END"}), Completed},
-      {"31 characters as the second of three", "FIRST\r\n" + a31 + "\r\nTHIRD\r\nEND\r\n",
-       entries({"FIRST"}), Failed},
-      {"nothing after a long line, up to END",
-       a31 + "\r\nSECOND\r\nEND\r\nNOT READ\r\n" + a31 + "\r\n", "", Failed},
-      // Of a line beyond 255 characters only the first 255 are read; the rest is skipped.
-      {"lines of 255, 256 and more",
-       "ONE\r\n" + std::string(255, 'x') + "\r\n" + std::string(256, 'y') + "END\r\n" +
-           std::string(1000, 'z') + "\r\nEND\r\n",
-       entries({"ONE"}), Failed},
   };
   for (const auto& [name, input, output, outcome] : cases) {
     SCOPED_TRACE(name);
@@ -95,11 +87,23 @@ TEST_F(NewsGenTest, LinesBecomeEntriesUpToTheEndLine) {
   }
 }
 
-// Without an END line the end of the file ends the list: the lines read so far are written, and
-// the screen says the END line is missing before it shows the result.
-TEST_F(NewsGenTest, EndOfFileEndsAListWithoutEndLine) {
+// A damaged list, with a line too long or without its END line (the end of the file ends it):
+// the screen is as ever, the lines read up to the first one too long go into the new list, and
+// that list is removed, so BLT.LST stays as it was and the run ends with its own exit code.
+TEST_F(NewsGenTest, DamagedListKeepsTheOldList) {
+  const std::string a31(31, 'a');
+  const std::string old = entries({"OLD", "LIST"});
   const std::vector<std::tuple<std::string, std::string, std::string, std::string, std::string>>
       cases = {
+          {"31 characters as the second of three", "FIRST\r\n" + a31 + "\r\nTHIRD\r\nEND\r\n",
+           entries({"FIRST"}), "", Failed},
+          {"nothing after a long line, up to END",
+           a31 + "\r\nSECOND\r\nEND\r\nNOT READ\r\n" + a31 + "\r\n", "", "", Failed},
+          // Of a line beyond 255 characters only the first 255 are read; the rest is skipped.
+          {"lines of 255, 256 and more",
+           "ONE\r\n" + std::string(255, 'x') + "\r\n" + std::string(256, 'y') + "END\r\n" +
+               std::string(1000, 'z') + "\r\nEND\r\n",
+           entries({"ONE"}), "", Failed},
           {"empty file", "", "", NoEndLine, Completed},
           {"two lines", "ONE\r\nTWO\r\n", entries({"ONE", "TWO"}), NoEndLine, Completed},
           {"last line without a line end", "ONE\r\nTWO", entries({"ONE", "TWO"}), NoEndLine,
@@ -114,15 +118,19 @@ TEST_F(NewsGenTest, EndOfFileEndsAListWithoutEndLine) {
       };
   for (const auto& [name, input, output, notice, outcome] : cases) {
     SCOPED_TRACE(name);
+    drive.write("RA/BLT.LST", old);
     drive.write("RA/BLTLST.BBS", input);
     const ListRun result = run();
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, BltListBbsDamaged);
     EXPECT_EQ(result.rows, processedScreen(outcome, notice));
-    EXPECT_EQ(drive.readText("RA/BLT.LST"), output);
+    EXPECT_EQ(result.report, "");
+    EXPECT_EQ(result.discarded, output);
+    EXPECT_FALSE(result.newListLeft);
+    EXPECT_EQ(drive.readText("RA/BLT.LST"), old);
   }
 }
 
-TEST_F(NewsGenTest, LongListWithoutEndLineStopsAtItsEnd) {
+TEST_F(NewsGenTest, LongListWithoutEndLineKeepsTheOldList) {
   std::string input;
   std::vector<std::string> lines;
   for (int i = 0; i < 5000; ++i) {
@@ -131,9 +139,10 @@ TEST_F(NewsGenTest, LongListWithoutEndLineStopsAtItsEnd) {
   }
   drive.write("RA/BLTLST.BBS", input);
   const ListRun result = run();
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, BltListBbsDamaged);
   EXPECT_EQ(result.rows, processedScreen(Completed, NoEndLine));
-  EXPECT_TRUE(drive.readText("RA/BLT.LST") == entries(lines));
+  EXPECT_TRUE(result.discarded == entries(lines));
+  EXPECT_FALSE(drive.exists("RA/BLT.LST"));
 }
 
 // Missing, a directory, or any other failed open: the message, an empty line and exit code 0,
@@ -258,17 +267,18 @@ TEST_F(NewsGenTest, FullDiskLeavesTheOldListWhole) {
   EXPECT_EQ(drive.list("RA"), (std::vector<std::string>{"BLT.LST", "BLTLST.BBS"}));
 }
 
-// The list of a run that met a line too long is the one that run gives: it takes the old list's
-// place as a list without errors does.
-TEST_F(NewsGenTest, ListOfALineTooLongTakesTheOldListsPlace) {
+// The list of a run that met a line too long would hold the bulletins before it alone: the old
+// list stays whole, and so does a new list that a killed run left, until the next run removes it.
+TEST_F(NewsGenTest, ListOfALineTooLongKeepsTheOldList) {
   drive.write("RA/BLT.LST", entries({"OLD", "LIST"}));
   drive.write("RA/BLT.NEW", std::string(45, '?'));  // what a killed run left
   drive.write("RA/BLTLST.BBS", "ONE\r\n" + std::string(31, 'L') + "\r\nTHREE\r\nEND\r\n");
   const ListRun result = run();
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, BltListBbsDamaged);
   EXPECT_EQ(result.rows, processedScreen(Failed));
-  EXPECT_EQ(drive.readText("RA/BLT.LST"), entries({"ONE"}));
+  EXPECT_EQ(drive.readText("RA/BLT.LST"), entries({"OLD", "LIST"}));
   EXPECT_FALSE(result.newListLeft);
+  EXPECT_EQ(result.notices, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -90,18 +90,6 @@ TEST_F(ListProgramTest, AreaGenListThatCannotBeOpenedEndsWithTheReport) {
   EXPECT_EQ(drive.list("RA"), (std::vector<std::string>{"DIR.LST", "dirlst.bbs"}));
 }
 
-TEST_F(ListProgramTest, AreaGenTellsOfLineFeedLineEnds) {
-  drive.write("RA/DIRLST.BBS", "X\nY\nZ\nEND\n");
-  const ProgramResult result = run("areagen");
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.output, AreaGenBanner +
-                               "Reading DIRLST.BBS File...\r\n\r\n"
-                               "DIRLST.BBS has no END line; its lines must end with CR LF, not LF "
-                               "alone.\r\n"
-                               "DIR.LST Written.\r\n");
-  EXPECT_EQ(drive.read("RA/DIR.LST").size(), 96U);
-}
-
 TEST_F(ListProgramTest, NewsGenWritesBltLst) {
   drive.write("RA/BLTLST.BBS", golden("BLTLST.BBS"));
   const ProgramResult result = run("newsgen");
@@ -112,7 +100,7 @@ TEST_F(ListProgramTest, NewsGenWritesBltLst) {
   EXPECT_EQ(drive.read("RA/BLT.LST"), golden("BLT.LST"));
 }
 
-TEST_F(ListProgramTest, NewsGenEndsWithZeroOnEveryOrderlyEnd) {
+TEST_F(ListProgramTest, NewsGenWithoutListEndsWithZero) {
   ProgramResult result = run("newsgen");
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output,
@@ -120,17 +108,147 @@ TEST_F(ListProgramTest, NewsGenEndsWithZeroOnEveryOrderlyEnd) {
   EXPECT_EQ(result.errors, "newsgen: BLTLST.BBS is " + drive.path("RA/BLTLST.BBS") +
                                ": No such file or directory\n");
   EXPECT_FALSE(drive.exists("RA/BLT.LST"));
+}
 
-  drive.write("RA/BLTLST.BBS", "ONE\r\n" + std::string(31, 'x') + "\r\nTHREE\r\n");
-  result = run("newsgen");
+// The lists a sysop spoils on Linux: an area added by sed -i (its lines end with LF alone, among
+// CR LF lines, so DOS reads them and the END line as one line), a list written with cat > (LF
+// alone throughout) and a bulletin line too long. Each run keeps the old lists and ends with 60,
+// the screen as ever; standard error names the lines that hold an LF and says what is wrong in
+// one line. The command it gives mends the file, and the next run writes the list.
+TEST_F(ListProgramTest, DamagedListsKeepTheOldListsAndSayWhy) {
+  const std::string areaWarning =
+      "areagen: warning: DIRLST.BBS line 10 holds an LF, \"C:\\PRODOOR\\MAIN\\DIR4\" LF "
+      "\"C:\\FILES\\\": on DOS a line ends with CR LF, so the lines an editor on Linux saved with "
+      "LF alone are read as one; mend the file's line ends with ";
+  struct Case {
+    std::string name;
+    std::string program;
+    std::string list;  // the source, spoiled
+    std::string screen;
+    std::vector<std::string> errors;  // each line up to its mend command, or whole
+    bool mendable;
+    std::size_t mendedEntries;  // what the list gives once mended
+  };
+  const std::string sampleAreas =
+      "C:\\PRODOOR\\MAIN\\DIR1\r\nC:\\FILES\\\r\nMain Board\r\n"
+      "C:\\PRODOOR\\MAIN\\DIR2\r\nC:\\FILES\\UP\\\r\nUploads\r\n"
+      "C:\\PRODOOR\\MAIN\\DIR3\r\nC:\\FILES\\\r\nUtilities\r\n";
+  const std::vector<Case> cases = {
+      {"area added by sed -i",
+       "areagen",
+       sampleAreas + "C:\\PRODOOR\\MAIN\\DIR4\nC:\\FILES\\\nArea 4\nEND\r\n",
+       AreaGenBanner + "Reading DIRLST.BBS File...\r\n\r\n"
+                       "DIRLST.BBS has no END line; the list ends at the end of the file.\r\n"
+                       "DIR.LST Written.\r\n",
+       {areaWarning,
+        "areagen: DIRLST.BBS is damaged: it has no END line that DOS can see: line 10 holds an "
+        "LF. DIR.LST is left as it was; mend its line ends with "},
+       true,
+       4},
+      {"areas written by cat >",
+       "areagen",
+       "C:\\FILES\\LIST\nC:\\FILES\\\nAll files\nEND\n",
+       AreaGenBanner +
+           "Reading DIRLST.BBS File...\r\n\r\n"
+           "DIRLST.BBS has no END line; its lines must end with CR LF, not LF alone.\r\n"
+           "DIR.LST Written.\r\n",
+       {"areagen: warning: DIRLST.BBS line 1 holds an LF, \"C:\\FILES\\LIST\" LF \"C:\\FILES\\\" "
+        "LF \"All fi\": on DOS a line ends with CR LF, so the lines an editor on Linux saved with "
+        "LF "
+        "alone are read as one; mend the file's line ends with ",
+        "areagen: DIRLST.BBS is damaged: its lines end with LF alone, as an editor on Linux saves "
+        "them, so DOS reads it as one line and finds no END line. DIR.LST is left as it was; mend "
+        "its line ends with "},
+       true,
+       1},
+      {"bulletins written by cat >",
+       "newsgen",
+       "HELLO\nNEWS\nRULES\nEND\n",
+       NewsGenBanner +
+           "Reading BLTLST.BBS File...\r\n"
+           "BLTLST.BBS has no END line; its lines must end with CR LF, not LF alone.\r\n"
+           "Processing Completed Without Errors.\r\n",
+       {"newsgen: warning: BLTLST.BBS line 1 holds an LF, \"HELLO\" LF \"NEWS\" LF \"RULES\" LF "
+        "\"END\" LF \"\": on DOS a line ends with CR LF, so the lines an editor on Linux saved "
+        "with LF alone are read as one; mend the file's line ends with ",
+        "newsgen: BLTLST.BBS is damaged: its lines end with LF alone, as an editor on Linux saves "
+        "them, so DOS reads it as one line and finds no END line. BLT.LST is left as it was; mend "
+        "its line ends with "},
+       true,
+       3},
+      {"bulletin line too long",
+       "newsgen",
+       "ONE\r\n" + std::string(31, 'x') + "\r\nTHREE\r\n",
+       NewsGenBanner + "Reading BLTLST.BBS File...\r\n"
+                       "BLTLST.BBS has no END line; the list ends at the end of the file.\r\n"
+                       "Error in Processing, Please Read the Documentation!\r\n",
+       {"newsgen: BLTLST.BBS is damaged: line 2 is 31 characters, where a bulletin line has room "
+        "for 30, and it has no END line, so it may have been cut short. BLT.LST is left as it "
+        "was; shorten the line, end the list with a line END and run newsgen again\n"},
+       false,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool areas = c.program == "areagen";
+    const std::string source = areas ? "RA/DIRLST.BBS" : "RA/BLTLST.BBS";
+    drive.write("RA/DIR.LST", golden("DIR.LST"));
+    drive.write("RA/DLPATH.LST", golden("DLPATH.LST"));
+    drive.write("RA/BLT.LST", golden("BLT.LST"));
+    drive.write(source, c.list);
+    const auto before = drive.list("RA");
+    ProgramResult result = run(c.program);
+    EXPECT_EQ(result.exitCode, 60);
+    EXPECT_EQ(result.output, c.screen);
+    EXPECT_EQ(drive.read("RA/DIR.LST"), golden("DIR.LST"));
+    EXPECT_EQ(drive.read("RA/DLPATH.LST"), golden("DLPATH.LST"));
+    EXPECT_EQ(drive.read("RA/BLT.LST"), golden("BLT.LST"));
+    EXPECT_EQ(drive.list("RA"), before);
+    // Each line as given, up to its command, which names the list's host path.
+    const std::string mend =
+        "sed -i 's/\\r*$/\\r/' '" + drive.path(source) + "' and run " + c.program + " again\n";
+    std::string errors;
+    for (const std::string& line : c.errors) {
+      errors += c.mendable ? line + mend : line;
+    }
+    EXPECT_EQ(result.errors, errors);
+    if (!c.mendable) {
+      continue;
+    }
+    // The command as given, pasted into a shell.
+    const auto at = result.errors.rfind("sed -i ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string command = result.errors.substr(at, result.errors.find(" and run ", at) - at);
+    testing::ProgramOptions shell;
+    shell.arguments = {"-c", command};
+    ASSERT_EQ(testing::runProgramBinary("/bin/sh", shell).exitCode, 0) << command;
+    result = run(c.program);
+    EXPECT_EQ(result.exitCode, 0) << result.output << result.errors;
+    EXPECT_EQ(result.errors, "");
+    if (areas) {
+      EXPECT_EQ(drive.read("RA/DIR.LST").size(), c.mendedEntries * 96);
+    } else {
+      EXPECT_EQ(drive.readText("RA/BLT.LST"), "HELLO" + std::string(25, ' ') + "NEWS" +
+                                                  std::string(26, ' ') + "RULES" +
+                                                  std::string(25, ' '));
+      EXPECT_EQ(c.mendedEntries, 3U);
+    }
+  }
+}
+
+// A line that holds an LF in a list with its END line is copied as ever: the list is written,
+// the run ends with 0, and standard error names the line.
+TEST_F(ListProgramTest, LineWithAnLfIsCopiedAndNamed) {
+  drive.write("RA/BLTLST.BBS", "ONE\nTWO\r\nEND\r\n");
+  const ProgramResult result = run("newsgen");
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.output,
-            NewsGenBanner +
-                "Reading BLTLST.BBS File...\r\n"
-                "BLTLST.BBS has no END line; the list ends at the end of the file.\r\n"
-                "Error in Processing, Please Read the Documentation!\r\n");
-  EXPECT_EQ(result.errors, "");
-  EXPECT_EQ(drive.readText("RA/BLT.LST"), "ONE" + std::string(27, ' '));
+  EXPECT_EQ(drive.readText("RA/BLT.LST"), "ONE\nTWO" + std::string(23, ' '));
+  EXPECT_EQ(
+      result.errors,
+      "newsgen: warning: BLTLST.BBS line 1 holds an LF, \"ONE\" LF \"TWO\": on DOS a line ends "
+      "with CR LF, so the lines an editor on Linux saved with LF alone are read as one; mend "
+      "the file's line ends with sed -i 's/\\r*$/\\r/' '" +
+          drive.path("RA/BLTLST.BBS") + "' and run newsgen again\n");
 }
 
 // The disk fills at 4096 bytes while each program writes a list longer than that: the run ends

@@ -37,9 +37,12 @@ struct Board {
   const char* name;
   bool earlierSetUp;   // \PRODOOR with a PCBOARD.DAT and CNAMES of an earlier run
   bool prodoorsFiles;  // and the sysop's own FSEC and UPSEC, and ProDoor's CONFINFO
+  bool secondLayout;   // RemoteAccess 2.x's CONFIG.RA, and its MODEM.RA beside it
 };
-const Board Boards[] = {
-    {"NewBoard", false, false}, {"EarlierSetUp", true, false}, {"UsedBoard", true, true}};
+const Board Boards[] = {{"NewBoard", false, false, false},
+                        {"EarlierSetUp", true, false, false},
+                        {"UsedBoard", true, true, false},
+                        {"SecondLayoutBoard", true, false, true}};
 
 const std::string OwnFsec = "\\FILES\\ADULT\\,*.*,50,\r\n";
 const std::string OwnUpsec = ",*.EXE,255,SECRET\r\n";
@@ -54,9 +57,13 @@ TEST_P(SeedconfFaultSweepTest, EveryCallFailingOrKilledKeepsTheInputAndTheEarlie
   // Named apart, not bound: Clang 14 cannot capture a structured binding in a lambda.
   const auto& board = std::get<0>(GetParam());
   const auto& fault = std::get<1>(GetParam());
-  const Bytes configRa = testing::configRaBytes(testing::sampleConfig());
+  const Bytes configRa = testing::configRaBytesOf(
+      board.secondLayout ? RaVersion::V2 : RaVersion::V1, testing::sampleConfig());
   const auto layOut = [&](const TempDrive& drive) {
     drive.write("RA/CONFIG.RA", configRa);
+    if (board.secondLayout) {
+      drive.write("RA/MODEM.RA", testing::modemRaBytes(testing::sampleModem()));
+    }
     if (board.earlierSetUp) {
       keepOldFiles(drive);
     }
@@ -90,14 +97,17 @@ TEST_P(SeedconfFaultSweepTest, EveryCallFailingOrKilledKeepsTheInputAndTheEarlie
             expected = prodoorMissing ? static_cast<int>(dos::DosError::PathNotFound) : 0;
           } else if (run.call.op == Op::Open && run.call.path == "CONFIG.RA") {
             expected = ConfigRaMissing;
-          } else if ((run.call.op == Op::FileInfo &&
+          } else if (((run.call.op == Op::Open || run.call.op == Op::FileInfo) &&
+                      run.call.path == "MODEM.RA") ||
+                     (run.call.op == Op::FileInfo &&
                       (fault.error == dos::DosError::FileNotFound ||
                        fault.error == dos::DosError::PathNotFound)) ||
                      (run.call.op == Op::Remove && run.call.path == "\\PRODOOR\\CONFINFO") ||
                      (run.call.op == Op::Remove && fault.error == dos::DosError::FileNotFound)) {
-            // Nothing of that name: FSEC or UPSEC is written, CONFINFO has nothing to remove, no
-            // new file of a killed run was left to remove. A CONFINFO that cannot be removed is
-            // told in a notice, and both files are written.
+            // A MODEM.RA that cannot be found or opened: no port, which a notice says. Nothing of
+            // that name: FSEC or UPSEC is written, CONFINFO has nothing to remove, no new file of
+            // a killed run was left to remove. A CONFINFO that cannot be removed is told in a
+            // notice, and both files are written.
             expected = 0;
           }
           EXPECT_EQ(*run.exitCode, expected) << run.console;

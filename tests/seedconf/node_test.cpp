@@ -27,6 +27,12 @@ class SeedconfNodeTest : public ::testing::Test {
   int run(NodeSettings settings) {
     testing::TestMachine machine(drive);
     screen = std::make_unique<dos::VirtualScreen>(Answers);
+    title.reset();
+    screen->onReadKey = [&](const dos::VirtualScreen& s) {
+      if (!title) {
+        title = s.text(1);
+      }
+    };
     Seedconf seedconf(machine.files, *screen, "GLOWTREAD", std::move(settings));
     dos::CapturedOutput standardError;
     const int code =
@@ -34,6 +40,7 @@ class SeedconfNodeTest : public ::testing::Test {
     calls = machine.files.calls();
     console = machine.text();
     errors = standardError.text();
+    closing = seedconf.closingLines();
     return code;
   }
 
@@ -41,8 +48,43 @@ class SeedconfNodeTest : public ::testing::Test {
   std::unique_ptr<dos::VirtualScreen> screen;
   std::vector<testing::FaultyFileSystem::Call> calls;
   std::string console;
-  std::string errors;  // what the run said on standard error
+  std::string errors;                // what the run said on standard error
+  std::optional<std::string> title;  // the form's first row, as the first question showed it
+  std::vector<std::string> closing;  // the lines for standard error once the screen is done
 };
+
+// The form says which node it is for, as the same three questions come once per node; the lines
+// afterwards say what was written for it.
+TEST_F(SeedconfNodeTest, FormAndClosingLinesNameTheNode) {
+  ASSERT_EQ(run({"3", "\\NODE3\\PCBOARD.SYS"}), 0) << console;
+  EXPECT_EQ(title, std::string(29, ' ') + "ProDoor Information for node 3");
+  EXPECT_EQ(closing,
+            (std::vector<std::string>{"wrote \\NODE3\\PCBOARD.DAT for node 3",
+                                      "wrote \\PRODOOR\\FSEC", "wrote \\PRODOOR\\UPSEC",
+                                      "wrote \\PRODOOR\\CNAMES", "wrote \\PRODOOR\\USERNET.XXX"}));
+  // Node 7 of the same board: the who-is-online file holds it already.
+  ASSERT_EQ(run({"7", "\\NODE7\\PCBOARD.SYS"}), 0) << console;
+  EXPECT_EQ(title, std::string(29, ' ') + "ProDoor Information for node 7");
+  EXPECT_EQ(closing, (std::vector<std::string>{"wrote \\NODE7\\PCBOARD.DAT for node 7",
+                                               "wrote \\PRODOOR\\CNAMES"}));
+  // Without a node the title is the one of a board alone.
+  ASSERT_EQ(run({}), 0) << console;
+  EXPECT_EQ(title, std::string(29, ' ') + "ProDoor Information");
+}
+
+// The who-is-online file grown for a node past its count is named among the files written,
+// whether it grew in place (node 12 of a file of 10) or was made over (node 17 of one of 16).
+TEST_F(SeedconfNodeTest, ClosingLinesNameTheWhoIsOnlineFileGrown) {
+  ASSERT_EQ(run({"3", "\\NODE3\\PCBOARD.SYS"}), 0) << console;
+  for (const char* node : {"12", "17"}) {
+    const std::string name = node;
+    ASSERT_EQ(run({name, "\\NODE" + name + "\\PCBOARD.SYS"}), 0) << console;
+    EXPECT_EQ(closing,
+              (std::vector<std::string>{"wrote \\NODE" + name + "\\PCBOARD.DAT for node " + name,
+                                        "wrote \\PRODOOR\\CNAMES", "wrote \\PRODOOR\\USERNET.XXX"}))
+        << "node " << node;
+  }
+}
 
 TEST_F(SeedconfNodeTest, NodePcboardDatGoesBesideTheNodesPcboardSys) {
   struct Case {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,15 +26,19 @@ struct Board {
   std::uint8_t line5Switch;
 };
 
-Bytes configRaOf(const Board& board) {
+// 2.x keeps the port in MODEM.RA, beside CONFIG.RA.
+void layOut(const testing::TempDrive& drive, RaVersion version, const Board& board) {
   ConfigRa config;
   config.ComPort = board.comPort;
   config.PortSpeed = board.portSpeed;
   config.Line5Switch = board.line5Switch;
-  Bytes bytes = testing::configRaBytes(config);
+  Bytes bytes = testing::configRaBytesOf(version, config);
   bytes[1374] = board.nameLength;
   std::copy(board.nameBytes.begin(), board.nameBytes.end(), bytes.begin() + 1375);
-  return bytes;
+  drive.write("RA/CONFIG.RA", bytes);
+  if (version == RaVersion::V2) {
+    drive.write("RA/MODEM.RA", testing::modemRaBytes(ModemRa{board.comPort, board.portSpeed}));
+  }
 }
 
 // File lines 2, 3, 5, 52 and 53.
@@ -87,24 +93,113 @@ TEST(PcbDatLinesTest, ComputedLinesFollowConfigRa) {
        {1, 2400, 6, "Ren\x82 \xe1", 0},
        {"Ren\x82 \xe1", "GLOWTREAD", "-1", "COM1:", "2400"}},
   };
+  // The same lines from either layout of CONFIG.RA.
+  for (const RaVersion version : {RaVersion::V1, RaVersion::V2}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (version == RaVersion::V2 ? ", 2.x" : ", 1.x"));
+      testing::TempDrive drive;
+      testing::TestMachine machine(drive);
+      layOut(drive, version, c.board);
+      dos::VirtualScreen screen;
+      Seedconf seedconf(machine.files, screen, "GLOWTREAD");
+      ASSERT_EQ(machine.run([&] {
+        seedconf.loadSetupConfig();
+        seedconf.fillPcbDatLines();
+      }),
+                0);
+      const PcbDatLines& lines = seedconf.pcbDatLines;
+      EXPECT_EQ(lines[1].view(), c.lines.sysopName);
+      EXPECT_EQ(lines[2].view(), c.lines.password);
+      EXPECT_EQ(lines[4].view(), c.lines.line5);
+      EXPECT_EQ(lines[51].view(), c.lines.comPort);
+      EXPECT_EQ(lines[52].view(), c.lines.portSpeed);
+      EXPECT_TRUE(seedconf.notices.empty());
+    }
+  }
+}
+
+// A 2.x board keeps its port in MODEM.RA, in the current folder or else in the system folder
+// that TANDEM_RA names, as CONFIG.RA. Without one to read, PCBOARD.DAT names no port, in
+// PCBoard's word for none, and a notice says why: never a port taken from CONFIG.RA's obsolete
+// bytes.
+TEST(PcbDatLinesTest, SecondLayoutPortComesFromModemRa) {
+  const std::string tail =
+      ": CONFIG.RA is RemoteAccess 2.x's, which keeps the COM port and its speed in MODEM.RA, so "
+      "PCBOARD.DAT names no port (NONE, at speed 0); put RemoteAccess's MODEM.RA beside the "
+      "node's EXITINFO.BBS or in its system folder";
+  struct Case {
+    const char* what;
+    std::function<void(const testing::TempDrive&)> layOut;
+    std::optional<std::string> setting;
+    std::string comPort;
+    std::string portSpeed;
+    std::vector<std::string> notices;
+  };
+  ConfigRa config = testing::sampleConfig();
+  config.ComPort = 1;  // where 1.x has it: never read from 2.x's file
+  const Bytes v2 = testing::configRaV2Bytes(config, 1);
+  const Bytes modem = testing::modemRaBytes(ModemRa{2, 57600});
+  const std::vector<Case> cases = {
+      {"beside",
+       [&](const auto& d) {
+         d.write("RA/CONFIG.RA", v2);
+         d.write("RA/MODEM.RA", modem);
+       },
+       std::nullopt,
+       "COM2:",
+       "57600",
+       {}},
+      {"both in the system folder",
+       [&](const auto& d) {
+         d.remove("RA/CONFIG.RA");
+         d.write("RASYS/CONFIG.RA", v2);
+         d.write("RASYS/MODEM.RA", modem);
+       },
+       "\\RASYS\\",
+       "COM2:",
+       "57600",
+       {}},
+      {"the node's own MODEM.RA first",
+       [&](const auto& d) {
+         d.write("RA/CONFIG.RA", v2);
+         d.write("RA/MODEM.RA", modem);
+         d.write("RASYS/MODEM.RA", testing::modemRaBytes(ModemRa{1, 300}));
+       },
+       "C:\\RASYS",
+       "COM2:",
+       "57600",
+       {}},
+      {"no MODEM.RA",
+       [&](const auto& d) { d.write("RA/CONFIG.RA", v2); },
+       std::nullopt,
+       "NONE",
+       "0",
+       {"no MODEM.RA in the current folder" + tail}},
+      {"no MODEM.RA in either folder",
+       [&](const auto& d) { d.write("RA/CONFIG.RA", v2); },
+       "C:\\RASYS\\",
+       "NONE",
+       "0",
+       {"no MODEM.RA in the current folder or in \\RASYS (TANDEM_RA)" + tail}},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     testing::TempDrive drive;
+    drive.makeDirectory("RASYS");
+    c.layOut(drive);
     testing::TestMachine machine(drive);
-    drive.write("RA/CONFIG.RA", configRaOf(c.board));
     dos::VirtualScreen screen;
-    Seedconf seedconf(machine.files, screen, "GLOWTREAD");
+    Seedconf seedconf(machine.files, screen, "GLOWTREAD", {}, c.setting);
     ASSERT_EQ(machine.run([&] {
+      seedconf.chooseRemoteAccessFolder();
       seedconf.loadSetupConfig();
       seedconf.fillPcbDatLines();
     }),
-              0)
-        << c.what;
-    const PcbDatLines& lines = seedconf.pcbDatLines;
-    EXPECT_EQ(lines[1].view(), c.lines.sysopName) << c.what;
-    EXPECT_EQ(lines[2].view(), c.lines.password) << c.what;
-    EXPECT_EQ(lines[4].view(), c.lines.line5) << c.what;
-    EXPECT_EQ(lines[51].view(), c.lines.comPort) << c.what;
-    EXPECT_EQ(lines[52].view(), c.lines.portSpeed) << c.what;
+              0);
+    EXPECT_EQ(seedconf.pcbDatLines[51].view(), c.comPort);
+    EXPECT_EQ(seedconf.pcbDatLines[52].view(), c.portSpeed);
+    EXPECT_EQ(seedconf.pcbDatLines[1].view(), "Sam Sysop");
+    EXPECT_EQ(seedconf.notices, c.notices);
   }
 }
 

@@ -36,6 +36,36 @@ std::string fill(int cells) {
 
 const std::string NotFound = "* * * CONFIG.RA Not Found!  Please Read the Documentation! * * *";
 
+// What a set-up run says on standard error of the files it wrote, a line each, FSEC and UPSEC
+// among them where the drive had none.
+std::string wroteLines(const TempDrive& drive, bool securityFiles) {
+  std::string lines = "seedconf: wrote \\PRODOOR\\PCBOARD.DAT for a board without a network (" +
+                      drive.path("PRODOOR/PCBOARD.DAT") + ")\n";
+  if (securityFiles) {
+    for (const std::string name : {"FSEC", "UPSEC"}) {
+      lines += "seedconf: wrote \\PRODOOR\\" + name + " (" + drive.path("PRODOOR/" + name) + ")\n";
+    }
+  }
+  lines += "seedconf: wrote \\PRODOOR\\CNAMES (" + drive.path("PRODOOR/CNAMES") + ")\n";
+  return lines;
+}
+
+const std::string FormLeft =
+    "seedconf: the form was left before its last answer: no file was written\n";
+
+// A terminal's rows as one text, the lines that wrapped joined again, and a line end after each
+// line that did not fill its row of columns, as the lines of standard error were written.
+std::string textOf(const std::vector<std::string>& rows, std::size_t columns = 80) {
+  std::string text;
+  for (const std::string& row : rows) {
+    if (!row.empty()) {
+      text += row;
+      text += row.size() < columns ? "\n" : "";
+    }
+  }
+  return text;
+}
+
 class SeedconfProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -95,6 +125,7 @@ TEST_F(SeedconfProgramTest, ScriptThatEndsEarlyLeavesBothFilesAsTheyWere) {
     EXPECT_EQ(result.exitCode, 255) << result.output;
     EXPECT_NE(result.output.find("^C"), std::string::npos) << result.output;
     expectOldFiles(drive);
+    EXPECT_EQ(result.errors, FormLeft);
   }
 }
 
@@ -104,16 +135,59 @@ TEST_F(SeedconfProgramTest, RemovedConfinfoIsToldOnStandardError) {
   keepOldFiles(drive);
   const ProgramResult plain = run("My BBS\n25\n1\n");
   ASSERT_EQ(plain.exitCode, 0) << plain.output;
-  EXPECT_EQ(plain.errors, "");
+  // Each file written, with the host file it is: FSEC and UPSEC only where they were missing.
+  EXPECT_EQ(plain.errors, wroteLines(drive, true));
   drive.write("PRODOOR/CONFINFO", "cache");
   const ProgramResult result = run("My BBS\n25\n1\n");
   ASSERT_EQ(result.exitCode, 0) << result.output;
   expectGoldenFiles();
   EXPECT_FALSE(drive.exists("PRODOOR/CONFINFO"));
   EXPECT_EQ(result.output, plain.output);
+  EXPECT_EQ(result.errors, wroteLines(drive, false) +
+                               "seedconf: removed \\PRODOOR\\CONFINFO, ProDoor's copy of the old "
+                               "CNAMES, so that ProDoor reads the new one when it next starts\n");
+}
+
+// RemoteAccess 2.x's CONFIG.RA and MODEM.RA of the same board, in the system folder TANDEM_RA
+// names, give the same files byte for byte; without MODEM.RA, standard error says the port is
+// none once the form is done.
+TEST_F(SeedconfProgramTest, SecondLayoutGivesTheSameFiles) {
+  drive.remove("RA/CONFIG.RA");
+  drive.makeDirectory("RASYS");
+  drive.write("RASYS/CONFIG.RA", testing::configRaV2Bytes(testing::sampleConfig()));
+  drive.write("RASYS/MODEM.RA", testing::modemRaBytes(testing::sampleModem()));
+  const ProgramResult result = run("My BBS\n25\n1\n", {{"TANDEM_RA", "C:\\RASYS"}});
+  ASSERT_EQ(result.exitCode, 0) << result.output << result.errors;
+  EXPECT_EQ(result.errors, wroteLines(drive, true));
+  expectGoldenFiles();
+
+  drive.remove("RASYS/MODEM.RA");
+  const ProgramResult noPort = run("My BBS\n25\n1\n", {{"TANDEM_RA", "C:\\RASYS"}});
+  ASSERT_EQ(noPort.exitCode, 0) << noPort.output;
+  EXPECT_EQ(noPort.output, result.output);
+  EXPECT_EQ(noPort.errors,
+            wroteLines(drive, false) +
+                "seedconf: no MODEM.RA in the current folder or in \\RASYS (TANDEM_RA): CONFIG.RA "
+                "is RemoteAccess 2.x's, which keeps the COM port and its speed in MODEM.RA, so "
+                "PCBOARD.DAT names no port (NONE, at speed 0); put RemoteAccess's MODEM.RA beside "
+                "the node's EXITINFO.BBS or in its system folder\n");
+  std::string expected = testing::textOf(golden("PCBOARD.DAT"));
+  const std::string port = "\r\nCOM1:\r\n9600\r\n";
+  expected.replace(expected.find(port), port.size(), "\r\nNONE\r\n0\r\n");
+  EXPECT_EQ(drive.readText("PRODOOR/PCBOARD.DAT"), expected);
+}
+
+// A TANDEM_RA that names no folder from the drive's root is refused before anything is touched.
+TEST_F(SeedconfProgramTest, RemoteAccessFolderOfNoRootIsRefused) {
+  const ProgramResult result = run("My BBS\n25\n1\n", {{"TANDEM_RA", "RA"}});
+  EXPECT_EQ(result.exitCode, 41);
+  EXPECT_EQ(result.output,
+            "TANDEM_RA must name a folder from the drive's root, as C:\\RA does.\r\n");
   EXPECT_EQ(result.errors,
-            "seedconf: removed \\PRODOOR\\CONFINFO, ProDoor's copy of the old CNAMES, so that "
-            "ProDoor reads the new one when it next starts\n");
+            "seedconf: TANDEM_RA is RA, which names no folder from the drive's root: it must be a "
+            "DOS path such as C:\\RA or \\RA, as RemoteAccess's own RA setting is; nothing was "
+            "touched\n");
+  EXPECT_FALSE(drive.exists("PRODOOR"));
 }
 
 TEST_F(SeedconfProgramTest, MissingConfigRaEndsWithTen) {
@@ -205,9 +279,9 @@ TEST_F(SeedconfTerminalTest, SysopTypesTheAnswers) {
 
   ASSERT_EQ(session->waitForExit(), 0);
   expectGoldenFiles();
-  // The screen is left cleared, the cursor at the top left.
-  EXPECT_EQ(session->screen(), std::vector<std::string>(25));
-  EXPECT_EQ(session->cursor(), std::pair(0, 0));
+  // The screen is left cleared, and then the lines of what was written stand at its top.
+  EXPECT_EQ(textOf(session->screen()), wroteLines(drive, true));
+  EXPECT_EQ(session->cursor().first, 0);
   expectTerminalGivenBack();
 }
 
@@ -224,9 +298,10 @@ TEST_F(SeedconfTerminalTest, NoticeComesAfterTheForm) {
   for (const std::string& row : session->screen()) {
     shown += row;
   }
-  EXPECT_EQ(shown,
-            "seedconf: removed \\PRODOOR\\CONFINFO, ProDoor's copy of the old CNAMES, so that "
-            "ProDoor reads the new one when it next starts");
+  EXPECT_EQ(textOf(session->screen()),
+            wroteLines(drive, true) +
+                "seedconf: removed \\PRODOOR\\CONFINFO, ProDoor's copy of the old CNAMES, so that "
+                "ProDoor reads the new one when it next starts\n");
   expectTerminalGivenBack();
 }
 
@@ -243,7 +318,7 @@ TEST_F(SeedconfTerminalTest, LargerTerminalShowsTheFormAsOnEightyByTwentyFive) {
   ASSERT_NO_FATAL_FAILURE(answerForm(*session));
   ASSERT_EQ(session->waitForExit(), 0);
   expectGoldenFiles();
-  EXPECT_EQ(session->screen(), std::vector<std::string>(40));
+  EXPECT_EQ(textOf(session->screen(), 120), wroteLines(drive, true));
   expectTerminalGivenBack();
 }
 
@@ -289,8 +364,16 @@ TEST_F(SeedconfTerminalTest, CtrlCAtAPromptEndsWith255AndWritesNothing) {
   ASSERT_TRUE(session->waitForCursor(14, 3));
   session->sendKeys({"C-c"});
   ASSERT_EQ(session->waitForExit(), 255);
-  EXPECT_EQ(session->screen()[3], "  BBS Name: ab^C" + fill(31));
-  EXPECT_EQ(session->cursor(), std::pair(0, 4));
+  // The form stays as it was left, and below it the line that says nothing was written, where
+  // the shell's prompt then comes.
+  const std::vector<std::string> screen = session->screen();
+  EXPECT_EQ(screen[0], TitleRow);
+  EXPECT_EQ(screen[3], "  BBS Name: ab^C" + fill(31));
+  EXPECT_EQ(screen[4], "");
+  EXPECT_EQ(screen[21], NameRow);
+  EXPECT_EQ(screen[22], VersionRow);
+  EXPECT_EQ(textOf({screen.begin() + 23, screen.end()}), FormLeft);
+  EXPECT_EQ(session->cursor(), std::pair(0, 24));
   expectOldFiles(drive);
   expectTerminalGivenBack();
 }
@@ -300,7 +383,7 @@ TEST_F(SeedconfTerminalTest, ScriptedAnswersOnATerminalScreen) {
   auto session = start("printf 'My BBS\\n25\\n1\\n' | " + seedconf());
   ASSERT_EQ(session->waitForExit(), 0);
   expectGoldenFiles();
-  EXPECT_EQ(session->screen(), std::vector<std::string>(25));
+  EXPECT_EQ(textOf(session->screen()), wroteLines(drive, true));
   expectTerminalGivenBack();
 }
 

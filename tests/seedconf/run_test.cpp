@@ -9,6 +9,7 @@
 #include <optional>
 #include <regex>
 
+#include "common/dos/files/host_failure.h"
 #include "common/dos/run/break.h"
 #include "old_files.h"
 #include "seedconf/seedconf.h"
@@ -45,13 +46,18 @@ class SeedconfRunTest : public ::testing::Test {
       }
     };
     Seedconf seedconf(machine.files, *screen, password);
-    return machine.run([&] { seedconf.run(); });
+    const int code = machine.run([&] { seedconf.run(); });
+    // As the program ends its run, before and after it finishes the screen.
+    seedconf.leaveForm();
+    closing = seedconf.closingLines();
+    return code;
   }
 
   testing::TempDrive drive;
   testing::TestMachine machine{drive};
   std::unique_ptr<dos::VirtualScreen> screen;
-  std::string shown;  // every screen the program waited on
+  std::string shown;                 // every screen the program waited on
+  std::vector<std::string> closing;  // the lines for standard error once the screen is finished
 };
 
 TEST_F(SeedconfRunTest, WritesBothFilesByteForByteAndAgainTheSame) {
@@ -61,14 +67,22 @@ TEST_F(SeedconfRunTest, WritesBothFilesByteForByteAndAgainTheSame) {
   EXPECT_EQ(drive.read("PRODOOR/CNAMES"), golden("CNAMES"));
   EXPECT_TRUE(drive.exists("PRODOOR/MAIN"));
   EXPECT_EQ(machine.text(), "");
-  // Nothing is shown after the form.
+  // Nothing is shown after the form; standard error gets a line per file written, in order.
   for (int r = 1; r <= dos::Screen::Rows; ++r) {
     EXPECT_EQ(screen->text(r), "");
   }
-  // A second run finds the directories there and writes the same bytes.
+  EXPECT_EQ(closing,
+            (std::vector<std::string>{"wrote \\PRODOOR\\PCBOARD.DAT for a board without a network",
+                                      "wrote \\PRODOOR\\FSEC", "wrote \\PRODOOR\\UPSEC",
+                                      "wrote \\PRODOOR\\CNAMES"}));
+  // A second run finds the directories there and writes the same bytes, FSEC and UPSEC left as
+  // they are.
   ASSERT_EQ(run(Answers), 0) << machine.text();
   EXPECT_EQ(drive.read("PRODOOR/PCBOARD.DAT"), golden("PCBOARD.DAT"));
   EXPECT_EQ(drive.read("PRODOOR/CNAMES"), golden("CNAMES"));
+  EXPECT_EQ(closing,
+            (std::vector<std::string>{"wrote \\PRODOOR\\PCBOARD.DAT for a board without a network",
+                                      "wrote \\PRODOOR\\CNAMES"}));
 }
 
 // FSEC and UPSEC where PCBOARD.DAT names them, in the form ProDoor reads: FSEC lets every caller
@@ -230,6 +244,7 @@ TEST_F(SeedconfRunTest, StepsTouchTheFilesInOrder) {
                        {Op::MakeDirectory, "\\PRODOOR"},
                        {Op::MakeDirectory, "\\PRODOOR\\MAIN"},
                        {Op::Open, "CONFIG.RA"},
+                       {Op::Size, "CONFIG.RA"},
                        {Op::Create, "\\PRODOOR\\PCBOARD.DAT"},
                        {Op::FileInfo, "\\PRODOOR\\FSEC"},
                        {Op::Remove, "\\PRODOOR\\FSEC.NEW"},
@@ -358,16 +373,49 @@ TEST_F(SeedconfRunTest, MissingConfigRaIsToldFirstOnASmallTerminal) {
   EXPECT_EQ(screen->text(3), "");
 }
 
-TEST_F(SeedconfRunTest, ShortConfigRaIsAReadError) {
-  Bytes bytes = testing::configRaBytes(testing::sampleConfig());
-  bytes.pop_back();
-  drive.write("RA/CONFIG.RA", bytes);
-  EXPECT_EQ(run(Answers), 100);
-  EXPECT_TRUE(std::regex_match(machine.text(),
-                               std::regex("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
-      << machine.text();
-  EXPECT_TRUE(shown.empty());
-  EXPECT_FALSE(drive.exists("PRODOOR/PCBOARD.DAT"));
+// A CONFIG.RA of a size that neither layout has, shorter or longer, is one SEEDCONF cannot use:
+// it ends as for one it cannot open, with its own words, and the line for standard error names
+// the file, its size and the sizes known. No question is asked and no file written.
+TEST_F(SeedconfRunTest, ConfigRaOfAnUnknownSizeEndsWithTen) {
+  for (const std::size_t size : {0, 1, 3185, 3187, 6330, 6332, 12662}) {
+    SCOPED_TRACE(size);
+    Bytes bytes = testing::configRaV2Bytes(testing::sampleConfig());
+    bytes.resize(size, 0xEE);
+    drive.write("RA/CONFIG.RA", bytes);
+    keepOldFiles(drive);
+    testing::TestMachine fresh{drive};
+    dos::VirtualScreen keys(Answers);
+    Seedconf seedconf(fresh.files, keys, "GLOWTREAD");
+    EXPECT_EQ(fresh.run([&] { seedconf.run(); }), 10);
+    EXPECT_EQ(keys.text(1),
+              "* * * CONFIG.RA is of Unknown Size!  Please Read the Documentation! * * *");
+    EXPECT_EQ(keys.text(2), "");
+    EXPECT_EQ(fresh.text(), "");
+    EXPECT_EQ(dos::host_failure::closingLine("seedconf", std::nullopt),
+              "seedconf: CONFIG.RA is " + drive.path("RA/CONFIG.RA") + ": " + std::to_string(size) +
+                  (size == 1 ? " byte" : " bytes") +
+                  ", a size of no CONFIG.RA known here: RemoteAccess 1.x's is 3186 bytes, 2.00 "
+                  "to 2.5x's 6331; 2.60 and later changed the file, and their layout is not "
+                  "known here");
+    expectOldFiles(drive);
+  }
+}
+
+// A 2.x board's MODEM.RA that cannot be opened, without a word from the host: the notice says so
+// of MODEM.RA, and of no file the run met before it.
+TEST_F(SeedconfRunTest, ModemThatCannotBeOpenedIsToldInANotice) {
+  drive.write("RA/CONFIG.RA", testing::configRaV2Bytes(testing::sampleConfig()));
+  drive.write("RA/MODEM.RA", testing::modemRaBytes(testing::sampleModem()));
+  drive.makeDirectory("PRODOOR");  // the run's first words from the host: it is there already
+  machine.files.failOn(FaultyFileSystem::Op::Open, "MODEM.RA", dos::DosError::AccessDenied);
+  dos::VirtualScreen keys(Answers);
+  Seedconf seedconf(machine.files, keys, "GLOWTREAD");
+  ASSERT_EQ(machine.run([&] { seedconf.run(); }), 0) << machine.text();
+  ASSERT_EQ(seedconf.notices.size(), 1U);
+  EXPECT_EQ(
+      seedconf.notices[0].rfind("MODEM.RA cannot be used: CONFIG.RA is RemoteAccess 2.x's", 0), 0U)
+      << seedconf.notices[0];
+  EXPECT_NE(drive.readText("PRODOOR/PCBOARD.DAT").find("\r\nNONE\r\n0\r\n"), std::string::npos);
 }
 
 TEST_F(SeedconfRunTest, CtrlBreakAtAPromptLeavesBothFilesAsTheyWere) {
@@ -375,6 +423,11 @@ TEST_F(SeedconfRunTest, CtrlBreakAtAPromptLeavesBothFilesAsTheyWere) {
   drive.write("PRODOOR/CONFINFO", "cache");
   EXPECT_EQ(run("My BBS\r25\r"), dos::BreakExitCode);
   EXPECT_EQ(screen->text(6), "    Max Message Lines: 25         Printer Port Num (0,1,2,3): ^C");
+  // The form stays, the cursor below it for the line that says nothing was written.
+  EXPECT_EQ(screen->text(1), std::string(29, ' ') + "ProDoor Information");
+  EXPECT_EQ(std::pair(screen->column(), screen->row()), std::pair(1, 24));
+  EXPECT_EQ(closing, std::vector<std::string>{
+                         "the form was left before its last answer: no file was written"});
   expectOldFiles(drive);
   EXPECT_FALSE(drive.exists("PRODOOR/FSEC"));
   EXPECT_FALSE(drive.exists("PRODOOR/UPSEC"));

@@ -130,6 +130,10 @@ class FaultyFileSystem final : public dos::FileSystem {
   dos::Status otherBoardName(std::string_view path, std::string& other) override {
     return inner_.otherBoardName(path, other);
   }
+  // Only noted, as the host notes it: no call of the drive's.
+  void noteFailure(dos::Handle handle, dos::DosError error, std::string_view reason) override {
+    inner_.noteFailure(handle, error, reason);
+  }
 
  private:
   struct Rule {

@@ -1,5 +1,7 @@
-// Writes the sample caller's EXITINFO.BBS and CONFIG.RA into a folder: how the files of the
-// shipped sample drive were made. Usage: make-sample-drive FOLDER
+// Writes the sample caller's RemoteAccess files into a folder: how the files of the shipped
+// sample drive were made. Usage: make-sample-drive [--ra2] FOLDER. Without --ra2, EXITINFO.BBS and
+// CONFIG.RA as RemoteAccess 1.x lays them out (sample/drive/RA); with it, EXITINFO.BBS, CONFIG.RA
+// and MODEM.RA as 2.x does (sample/ra2), holding the same caller and board.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -16,14 +18,20 @@ bool writeFile(const std::string& path, const tandem::testing::Bytes& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make-sample-drive FOLDER\n");
+  const bool second = argc == 3 && std::string(argv[1]) == "--ra2";
+  if (argc != 2 && !second) {
+    std::fprintf(stderr, "usage: make-sample-drive [--ra2] FOLDER\n");
     return 2;
   }
-  const std::string folder = argv[1];
-  const bool ok = writeFile(folder + "/EXITINFO.BBS",
-                            tandem::testing::exitInfoBytes(tandem::testing::sampleCaller(), 0)) &&
-                  writeFile(folder + "/CONFIG.RA",
-                            tandem::testing::configRaBytes(tandem::testing::sampleConfig(), 0));
+  namespace t = tandem::testing;
+  const std::string folder = argv[argc - 1];
+  if (second) {
+    const bool ok = writeFile(folder + "/EXITINFO.BBS", t::exitInfoV2Bytes(t::sampleCaller(), 0)) &&
+                    writeFile(folder + "/CONFIG.RA", t::configRaV2Bytes(t::sampleConfig(), 0)) &&
+                    writeFile(folder + "/MODEM.RA", t::modemRaBytes(t::sampleModem(), 0));
+    return ok ? 0 : 1;
+  }
+  const bool ok = writeFile(folder + "/EXITINFO.BBS", t::exitInfoBytes(t::sampleCaller(), 0)) &&
+                  writeFile(folder + "/CONFIG.RA", t::configRaBytes(t::sampleConfig(), 0));
   return ok ? 0 : 1;
 }

@@ -174,6 +174,118 @@ TEST(BoardFilesCheckTest, EachFileTheRunsWriteIsLookedAt) {
                                        drive.path(file) + "'"});
     ASSERT_EQ(::chown(drive.path(file).c_str(), BoardUser, BoardGroup), 0);
   }
+
+  // Where no PCBOARD.DAT names one, the conferences are those of \PRODOOR\CNAMES.
+  fs::remove(drive.path("PRODOOR/PCBOARD.DAT"));
+  fs::remove_all(drive.path("NODE1"));
+  ASSERT_EQ(::chown(drive.path("PRODOOR/MAIN/UP").c_str(), 0, 0), 0);
+  EXPECT_EQ(linesOf(drive, {"owner-cannot-write"}),
+            std::vector<std::string>{"\\PRODOOR\\MAIN\\UP: the board's owner 4242 (who owns "
+                                     "\\PRODOOR\\USERS) cannot make files in it, so the runs as "
+                                     "4242 that write it fail: run chown 4242:4243 '" +
+                                     drive.path("PRODOOR/MAIN/UP") + "'"});
+}
+
+// What ProDoor and the programs write besides, wherever the board's files put it, as a root shell
+// following the first-call steps would leave it: each named alone with its mend, a file or a
+// folder. A download folder, which ProDoor only reads, is no finding however it is owned.
+TEST(BoardFilesCheckTest, WhatTheBoardsFilesNameElsewhereIsLookedAt) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "a board of another user's is laid out by root";
+  }
+  TempDrive drive;
+  testing::writeWholeBoard(drive);
+  drive.makeDirectory("NODE1");
+  drive.write("NODE1/PCBOARD.SYS", testing::Bytes(128, ' '));
+  std::string dat = testing::textOf(testing::setupFiles(1).pcboardDat);
+  const auto setLine = [](std::string& text, std::size_t n, const std::string& value) {
+    std::size_t at = 0;
+    for (std::size_t line = 1; line < n; ++line) {
+      at = text.find("\r\n", at) + 2;
+    }
+    text.replace(at, text.find("\r\n", at) - at, value);
+  };
+  setLine(dat, 30, "\\LOGS\\CALLER");
+  setLine(dat, 41, "\\NET\\USERNET.DAT");
+  setLine(dat, 46, "C:\\LOGS\\DOWNLOAD.TXT");
+  // The node's conferences of its own, with an upload folder of their own.
+  setLine(dat, 31, "\\PRODOOR\\MAIN\\CNAMES2");
+  drive.write("NODE1/PCBOARD.DAT", dat);
+  std::string cnames2 = testing::textOf(testing::setupFiles().cnames);
+  setLine(cnames2, 16, "\\UPNODE1\\");
+  drive.write("PRODOOR/MAIN/CNAMES2", cnames2);
+  std::string cnames = testing::textOf(testing::setupFiles().cnames);
+  setLine(cnames, 19, "\\UPLOADS\\");
+  setLine(cnames, 10, "\\MSGS\\MAIN");
+  setLine(cnames, 25, "\\LISTS\\BLT.LST");
+  setLine(cnames, 31, "\\LISTS\\DIR.LST");
+  drive.write("PRODOOR/CNAMES", cnames);
+  for (const char* folder :
+       {"LOGS", "NET", "UPLOADS", "PRODOOR/PLAY1", "MSGS", "LISTS", "UPNODE1"}) {
+    drive.makeDirectory(folder);
+  }
+  for (const char* file :
+       {"LOGS/CALLER1", "LOGS/DOWNLOAD.TXT", "NET/USERNET.XXX", "PRODOOR/EXTUSER",
+        "PRODOOR/CONFINFO", "PRODOOR/USERS.BAK", "NODE1/$DOOR.BAT", "PRODOOR/MAIN/DIR50",
+        "PRODOOR/MAIN/DIR99", "MSGS/MAIN", "LISTS/BLT.LST", "LISTS/DIR.LST"}) {
+    drive.write(file, "");
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(drive.root())) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), BoardUser, BoardGroup), 0);
+  }
+  // ProDoor reads the download folders of DLPATH.LST alone: the sysop may keep them read-only.
+  ASSERT_EQ(::chown(drive.path("PRODOOR/FILES").c_str(), 0, 0), 0);
+  const CheckOptions node{{"NODE1"}, std::nullopt, false};
+  EXPECT_EQ(linesOf(drive, {"owner-cannot-write"}, node), std::vector<std::string>{});
+
+  const std::vector<std::pair<const char*, bool>> written = {
+      {"LOGS/CALLER1", false},
+      {"LOGS", true},
+      {"LOGS/DOWNLOAD.TXT", false},
+      {"NET/USERNET.XXX", false},
+      {"NET", true},
+      {"UPLOADS", true},
+      {"PRODOOR/MAIN/UP", true},
+      {"PRODOOR/MAIN/DIR50", false},
+      {"PRODOOR/MAIN/DIR99", false},
+      {"PRODOOR/MAIN/DLPATH.LST", false},
+      {"PRODOOR/DOWNLOAD.TXT", false},
+      {"PRODOOR/EXTUSER", false},
+      {"PRODOOR/CONFINFO", false},
+      {"PRODOOR/USERS.BAK", false},
+      {"NODE1/$DOOR.BAT", false},
+      {"PRODOOR/PLAY1", true},
+      {"MSGS/MAIN", false},
+      {"LISTS", true},
+      {"LISTS/BLT.LST", false},
+      {"LISTS/DIR.LST", false},
+      {"UPNODE1", true},
+  };
+  for (const auto& [file, folder] : written) {
+    SCOPED_TRACE(file);
+    std::string dosPath = "\\" + std::string(file);
+    std::replace(dosPath.begin(), dosPath.end(), '/', '\\');
+    ASSERT_EQ(::chown(drive.path(file).c_str(), 0, 0), 0);
+    EXPECT_EQ(linesOf(drive, {"owner-cannot-write"}, node),
+              std::vector<std::string>{dosPath +
+                                       ": the board's owner 4242 (who owns \\PRODOOR\\USERS) "
+                                       "cannot " +
+                                       (folder ? "make files in it" : "write it") +
+                                       ", so the runs as 4242 that write it fail: run chown "
+                                       "4242:4243 '" +
+                                       drive.path(file) + "'"});
+    ASSERT_EQ(::chown(drive.path(file).c_str(), BoardUser, BoardGroup), 0);
+  }
+
+  // Where no PCBOARD.DAT names one, the conferences are those of \PRODOOR\CNAMES.
+  fs::remove(drive.path("PRODOOR/PCBOARD.DAT"));
+  fs::remove_all(drive.path("NODE1"));
+  ASSERT_EQ(::chown(drive.path("PRODOOR/MAIN/UP").c_str(), 0, 0), 0);
+  EXPECT_EQ(linesOf(drive, {"owner-cannot-write"}),
+            std::vector<std::string>{"\\PRODOOR\\MAIN\\UP: the board's owner 4242 (who owns "
+                                     "\\PRODOOR\\USERS) cannot make files in it, so the runs as "
+                                     "4242 that write it fail: run chown 4242:4243 '" +
+                                     drive.path("PRODOOR/MAIN/UP") + "'"});
 }
 
 }  // namespace

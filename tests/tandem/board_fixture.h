@@ -139,12 +139,17 @@ inline void setAge(const TempDrive& drive, std::string_view relative, std::chron
                                    std::filesystem::file_time_type::clock::now() - age);
 }
 
-// What a ProDoor board holds besides: PCBoard's PCBTEXT, the download log, and the upload folders
-// of CNAMES.
+// What a ProDoor board holds besides: PCBoard's PCBTEXT, the download log, the upload folders
+// of CNAMES, and the download folder and file lists of the whole board's areas (below \PRODOOR,
+// where ProDoor runs, as their lines are relative).
 inline void writeProdoorsOwnFiles(const TempDrive& drive) {
   drive.write("PRODOOR/PCBTEXT", "PCBoard's texts");
   drive.write("PRODOOR/DOWNLOAD.TXT", "");
   drive.makeDirectory("PRODOOR/MAIN/UP/PRIVATE");
+  drive.makeDirectory("PRODOOR/FILES");
+  for (const char* list : {"PRODOOR/AREA 1", "PRODOOR/AREA 2", "PRODOOR/AREA 3"}) {
+    drive.write(list, "");
+  }
 }
 
 // The note a board gets whose DLPATH.LST lists a folder: ProDoor's own work folders are not to be

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "board_fixture.h"
@@ -127,6 +128,48 @@ TEST_F(BoardOwnerTest, BoardStaysItsUsersAfterRunsAsRoot) {
   EXPECT_EQ(run("seedconf", true, "", {}, "RA", "My BBS\n25\n1\n").exitCode, 0);
   result = run("tandem", false, "", {"check"});
   EXPECT_EQ(result.output.find("cannot write"), std::string::npos) << result.output;
+  EXPECT_EQ(notTheUsers(), std::vector<std::string>{});
+}
+
+// The README's first-call steps for what only the sysop can make, the upload folders and the
+// download log, run from a root shell leave them root's: the check names each, with the chown
+// that mends it, and run as the board's user as the README has them, nothing.
+TEST_F(BoardOwnerTest, FirstCallStepsFromARootShellAreNamed) {
+  fs::remove_all(drive.path("PRODOOR/MAIN/UP"));
+  fs::remove(drive.path("PRODOOR/DOWNLOAD.TXT"));
+  const auto steps = [&](bool asBoardUser) {
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"/bin/mkdir", "-p", drive.path("PRODOOR/MAIN/UP/PRIVATE")},
+          std::vector<std::string>{"/usr/bin/touch", drive.path("PRODOOR/DOWNLOAD.TXT")}}) {
+      ProgramOptions options;
+      options.arguments.assign(step.begin() + 1, step.end());
+      const ProgramResult done = asBoardUser ? testing::runAsOtherUser(step[0], options)
+                                             : testing::runProgramBinary(step[0], options);
+      ASSERT_EQ(done.exitCode, 0) << done.output;
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(steps(false));
+  const ProgramResult root = run("tandem", false, "", {"check"});
+  EXPECT_EQ(root.exitCode, 1) << root.output;
+  const std::string user = std::to_string(BoardUser);
+  for (const auto& [dosPath, file, cannot] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"\\PRODOOR\\DOWNLOAD.TXT", "PRODOOR/DOWNLOAD.TXT", "write it"},
+           {"\\PRODOOR\\MAIN\\UP", "PRODOOR/MAIN/UP", "make files in it"},
+           {"\\PRODOOR\\MAIN\\UP\\PRIVATE", "PRODOOR/MAIN/UP/PRIVATE", "make files in it"}}) {
+    EXPECT_NE(root.output.find(dosPath + ": the board's owner "), std::string::npos)
+        << dosPath << "\n"
+        << root.output;
+    EXPECT_NE(root.output.find(") cannot " + cannot + ", so the runs as "), std::string::npos);
+    EXPECT_NE(root.output.find(" '" + drive.path(file) + "'\n"), std::string::npos) << file << "\n"
+                                                                                    << root.output;
+  }
+
+  fs::remove_all(drive.path("PRODOOR/MAIN/UP"));
+  fs::remove(drive.path("PRODOOR/DOWNLOAD.TXT"));
+  ASSERT_NO_FATAL_FAILURE(steps(true));
+  const ProgramResult clean = run("tandem", false, "", {"check"});
+  EXPECT_EQ(clean.output.find("cannot"), std::string::npos) << clean.output;
   EXPECT_EQ(notTheUsers(), std::vector<std::string>{});
 }
 

@@ -48,11 +48,21 @@ void PrintTo(const Fault& fault, std::ostream* out) {
 
 class CheckFaultTest : public ::testing::TestWithParam<Fault> {};
 
+// Each line with the drive's host folder as <drive>.
+std::vector<std::string> onAnyDrive(const TempDrive& drive, std::vector<std::string> lines) {
+  for (std::string& line : lines) {
+    for (auto at = line.find(drive.root()); at != std::string::npos; at = line.find(drive.root())) {
+      line.replace(at, drive.root().size(), "<drive>");
+    }
+  }
+  return lines;
+}
+
 TEST_P(CheckFaultTest, EachProblemIsFoundAndNamed) {
   TempDrive drive;
   testing::writeConsistentBoard(drive);
   GetParam().damage(drive);
-  EXPECT_EQ(problemsOf(drive), GetParam().problems);
+  EXPECT_EQ(onAnyDrive(drive, problemsOf(drive)), GetParam().problems);
 }
 
 Bytes withTail(Bytes bytes, std::size_t extra) {
@@ -76,34 +86,39 @@ INSTANTIATE_TEST_SUITE_P(
                 d.write("PRODOOR/PCBNDX.A", testing::indexFile({{2, "ANN ARCHER"}, {4, "ABE"}}));
               },
               {"\\PRODOOR\\PCBNDX.A entry 2: record number 4 lies outside USERS, which holds 3 "
-               "numbered records"}},
+               "numbered records: run tandem reindex"}},
         Fault{"EntryNumberZero",
               [](const TempDrive& d) {
                 d.write("PRODOOR/PCBNDX.A", testing::indexFile({{0, "ANN ARCHER"}}));
               },
               {"\\PRODOOR\\PCBNDX.A entry 1: record number 0 lies outside USERS, which holds 3 "
-               "numbered records",
-               "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A"}},
+               "numbered records: run tandem reindex",
+               "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A: run tandem "
+               "reindex"}},
         Fault{"EntryNamesAnotherRecord",
               [](const TempDrive& d) {
                 d.write("PRODOOR/PCBNDX.S",
                         testing::indexFile({{3, "SAMPLE USER"}, {3, "SAM SPADE"}}));
               },
               {"\\PRODOOR\\PCBNDX.S entry 1: USERS record 3 holds \"SAM SPADE\", not \"SAMPLE "
-               "USER\"",
-               "\\PRODOOR\\USERS record 1: \"SAMPLE USER\" has no entry in PCBNDX.S"}},
-        Fault{"EntryInTheWrongLettersFile",
-              [](const TempDrive& d) {
-                d.write("PRODOOR/PCBNDX.A", Bytes{});
-                d.write("PRODOOR/PCBNDX.B", testing::indexFile({{2, "ANN ARCHER"}}));
-              },
-              {"\\PRODOOR\\PCBNDX.B entry 1: \"ANN ARCHER\" belongs in PCBNDX.A",
-               "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A"}},
+               "USER\": run tandem reindex",
+               "\\PRODOOR\\USERS record 1: \"SAMPLE USER\" has no entry in PCBNDX.S: run tandem "
+               "reindex"}},
+        Fault{
+            "EntryInTheWrongLettersFile",
+            [](const TempDrive& d) {
+              d.write("PRODOOR/PCBNDX.A", Bytes{});
+              d.write("PRODOOR/PCBNDX.B", testing::indexFile({{2, "ANN ARCHER"}}));
+            },
+            {"\\PRODOOR\\PCBNDX.B entry 1: \"ANN ARCHER\" belongs in PCBNDX.A: run tandem reindex",
+             "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A: run tandem "
+             "reindex"}},
         Fault{"RecordWithoutEntry",
               [](const TempDrive& d) {
                 d.write("PRODOOR/PCBNDX.S", testing::indexFile({{1, "SAMPLE USER"}}));
               },
-              {"\\PRODOOR\\USERS record 3: \"SAM SPADE\" has no entry in PCBNDX.S"}},
+              {"\\PRODOOR\\USERS record 3: \"SAM SPADE\" has no entry in PCBNDX.S: run tandem "
+               "reindex"}},
         Fault{"DuplicateNames",
               [](const TempDrive& d) {
                 d.write("PRODOOR/USERS",
@@ -112,33 +127,40 @@ INSTANTIATE_TEST_SUITE_P(
                 d.write("PRODOOR/PCBNDX.A",
                         testing::indexFile({{2, "ANN ARCHER"}, {5, "ANN ARCHER"}}));
               },
-              {"\\PRODOOR\\USERS record 5: the same name as record 2, \"ANN ARCHER\"",
-               "\\PRODOOR\\USERS record 6: the same name as record 4, \"1ST USER\""}},
+              {"\\PRODOOR\\USERS record 5: the same name as record 2, \"ANN ARCHER\": door "
+               "calls of that name and ProDoor find one of them; mark the one not in use "
+               "deleted, tandem users delete --record 5 (or --record 2)",
+               "\\PRODOOR\\USERS record 6: the same name as record 4, \"1ST USER\": door calls "
+               "of that name and ProDoor find one of them; mark the one not in use deleted, "
+               "tandem users delete --record 6 (or --record 4)"}},
         Fault{"MissingIndexFile",
               [](const TempDrive& d) { d.remove("PRODOOR/PCBNDX.Q"); },
-              {"\\PRODOOR\\PCBNDX.Q: missing"}},
+              {"\\PRODOOR\\PCBNDX.Q: missing: run tandem reindex"}},
         Fault{"MissingIndexFileOfAUser",
               [](const TempDrive& d) { d.remove("PRODOOR/PCBNDX.A"); },
-              {"\\PRODOOR\\PCBNDX.A: missing",
-               "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A"}},
+              {"\\PRODOOR\\PCBNDX.A: missing: run tandem reindex",
+               "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A: run tandem "
+               "reindex"}},
         Fault{"TornIndexEntry",
               [](const TempDrive& d) {
                 d.write("PRODOOR/PCBNDX.A", withTail(testing::indexFile({{2, "ANN ARCHER"}}), 5));
               },
               {"\\PRODOOR\\PCBNDX.A: a torn last entry: the file ends 5 bytes into entry 2 (an "
                "entry is "
-               "27 bytes)"}},
+               "27 bytes): run tandem reindex"}},
         Fault{"ReadOnlyIndexFile",
               [](const TempDrive& d) { d.setReadOnly("PRODOOR/PCBNDX.S"); },
               {"\\PRODOOR\\PCBNDX.S: cannot be opened for writing (access denied): a door call "
-               "would end with a run-time error"}},
+               "would end with a run-time error; if it is read-only, clear that: chmod u+w "
+               "'<drive>/PRODOOR/PCBNDX.S'"}},
         Fault{"IndexFileIsADirectory",
               [](const TempDrive& d) {
                 d.remove("PRODOOR/PCBNDX.A");
                 d.makeDirectory("PRODOOR/PCBNDX.A");
               },
               {"\\PRODOOR\\PCBNDX.A: cannot be read (access denied)",
-               "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A"}}),
+               "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A: run tandem "
+               "reindex"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(CheckTest, LowerCaseInitialBelongsInItsLettersFile) {
@@ -190,14 +212,16 @@ TEST(CheckTest, BoardWithoutUsersIsOneBeforeItsFirstCaller) {
   drive.write("PRODOOR/PCBNDX.Z", Bytes{});
   drive.setReadOnly("PRODOOR/PCBNDX.Z");
   outcome = checkBoard(files);
-  EXPECT_EQ(outcome.problems,
+  EXPECT_EQ(onAnyDrive(drive, outcome.problems),
             (std::vector<std::string>{
                 "\\PRODOOR\\PCBNDX.A: cannot be opened for writing (access denied): a door call "
-                "would end with a run-time error",
+                "would end with a run-time error; if it is read-only, clear that: chmod u+w "
+                "'<drive>/PRODOOR/PCBNDX.A'",
                 "\\PRODOOR\\PCBNDX.B: cannot be opened for writing (access denied): a door call "
                 "would end with a run-time error",
                 "\\PRODOOR\\PCBNDX.Z: cannot be opened for writing (access denied): a door call "
-                "would end with a run-time error"}));
+                "would end with a run-time error; if it is read-only, clear that: chmod u+w "
+                "'<drive>/PRODOOR/PCBNDX.Z'"}));
   EXPECT_EQ(outcome.findings.size(), 4u);
 }
 

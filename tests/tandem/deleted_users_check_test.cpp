@@ -55,9 +55,14 @@ TEST_P(DeletedUsersCheckTest, FindsWhatStillNamesADeletedUser) {
   for (const Finding& finding : report.findings) {
     for (const char* code :
          {"users-deleted", "users-past-8000", "index-deleted-record", "pcboard-sys-deleted",
-          "pack-stopped", "users-same-name", "users-no-entry"}) {
+          "pack-stopped", "users-same-name", "users-no-entry", "pcboard-sys-other-user",
+          "pcboard-sys-past-users"}) {
       if (finding.code == code) {
-        lines.push_back(finding.text);
+        std::string line = finding.text;
+        if (const auto at = line.find(drive.root()); at != std::string::npos) {
+          line.replace(at, drive.root().size(), "<drive>");
+        }
+        lines.push_back(line);
         problems += finding.note ? 0 : 1;
       }
     }
@@ -134,8 +139,52 @@ INSTANTIATE_TEST_SUITE_P(
              {CountedNote,
               "\\NODE3\\PCBOARD.SYS: names record 3, \"SAM SPADE\", which is marked deleted: a "
               "ProDoor session on it serves that user and writes the record back as it read it "
-              "when it ends"},
+              "when it ends; once it has, run tandem users delete --record 3 again; with the node "
+              "down (tandem nodes), rm '<drive>/NODE3/PCBOARD.SYS': its next door call writes it "
+              "afresh"},
              1},
+        // Past the end of a USERS of one record.
+        Case{"NodeNamesPastTheOneRecord",
+             [](const TempDrive& d) {
+               testing::writeConsistentBoard(d);
+               d.write("PRODOOR/USERS", testing::usersFile({"SAMPLE USER"}));
+               d.write("PRODOOR/PCBNDX.S", testing::indexFile({{1, "SAMPLE USER"}}));
+               d.write("PRODOOR/PCBNDX.A", testing::Bytes{});
+               d.makeDirectory("NODE2");
+               d.write("NODE2/PCBOARD.SYS", pcboardSysNaming(2, "ANN ARCHER"));
+             },
+             {"\\NODE2\\PCBOARD.SYS: names record 2 for \"ANN ARCHER\", but USERS holds 1 "
+              "record: a ProDoor session started on it fails at the record it cannot read; with "
+              "the node down (tandem nodes), rm '<drive>/NODE2/PCBOARD.SYS': its next door call "
+              "writes it afresh"},
+             1},
+        // After a pack, or a USERS put back: the number of another user, or of none.
+        Case{"NodeNamesAnotherUsersRecord",
+             [](const TempDrive& d) {
+               testing::writeConsistentBoard(d);
+               d.makeDirectory("NODE3");
+               d.write("NODE3/PCBOARD.SYS", pcboardSysNaming(3, "FRED FOX"));
+               d.makeDirectory("NODE2");
+               d.write("NODE2/PCBOARD.SYS", pcboardSysNaming(4, "EVE EVANS"));
+               d.makeDirectory("NODE4");
+               d.write("NODE4/PCBOARD.SYS", pcboardSysNaming(0, "NOBODY"));
+               d.makeDirectory("NODE5");
+               d.write("NODE5/PCBOARD.SYS", pcboardSysNaming(2, "ANN ARCHER"));
+             },
+             {"\\NODE2\\PCBOARD.SYS: names record 4 for \"EVE EVANS\", but USERS holds 3 "
+              "records: a ProDoor session started on it fails at the record it cannot read; with "
+              "the node down (tandem nodes), rm '<drive>/NODE2/PCBOARD.SYS': its next door call "
+              "writes it afresh",
+              "\\NODE3\\PCBOARD.SYS: names record 3 for \"FRED FOX\", but USERS record 3 holds "
+              "\"SAM SPADE\" (the records moved since, by a pack or a USERS put back): a ProDoor "
+              "session on it gives the caller \"SAM SPADE\"'s record and writes it back over it "
+              "when it ends; with the node down (tandem nodes), rm '<drive>/NODE3/PCBOARD.SYS': "
+              "its next door call writes it afresh",
+              "\\NODE4\\PCBOARD.SYS: names record 0 for \"NOBODY\", but USERS holds 3 records: a "
+              "ProDoor session started on it fails at the record it cannot read; with the node "
+              "down (tandem nodes), rm '<drive>/NODE4/PCBOARD.SYS': its next door call writes it "
+              "afresh"},
+             3},
         Case{"LoggedOffNodeNamesNobody",
              [](const TempDrive& d) {
                writeBoardWithDeleted(d);

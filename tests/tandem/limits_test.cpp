@@ -100,13 +100,13 @@ TEST(CheckLimitTest, IndexFileTornByOneStrayByteIsReported) {
   const Case cases[] = {
       {"one byte after an entry", plus(whole, 1),
        "\\PRODOOR\\PCBNDX.A: a torn last entry: the file ends 1 bytes into entry 2 (an entry is 27 "
-       "bytes)"},
+       "bytes): run tandem reindex"},
       {"one byte short of two entries", plus(whole, 26),
        "\\PRODOOR\\PCBNDX.A: a torn last entry: the file ends 26 bytes into entry 2 (an entry is "
-       "27 bytes)"},
+       "27 bytes): run tandem reindex"},
       {"one byte alone", Bytes{0x02},
        "\\PRODOOR\\PCBNDX.A: a torn last entry: the file ends 1 bytes into entry 1 (an entry is 27 "
-       "bytes)"},
+       "bytes): run tandem reindex"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,7 +142,9 @@ TEST(ReindexLimitTest, SingleUsersProblemIsReportedAndEndsWithOne) {
        "\\PRODOOR\\USERS: a torn last record: the file ends 1 bytes into record 3 (a record is 400 "
        "bytes)"},
       {"one name held twice", testing::usersFile({"ANN ARCHER", "BOB", "ANN ARCHER"}),
-       "\\PRODOOR\\USERS record 3: the same name as record 1, \"ANN ARCHER\""},
+       "\\PRODOOR\\USERS record 3: the same name as record 1, \"ANN ARCHER\": door calls of that "
+       "name and ProDoor find one of them; mark the one not in use deleted, tandem users delete "
+       "--record 3 (or --record 1)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
 // The check reads DIRLST.BBS and BLTLST.BBS as AREAGEN and NEWSGEN read them: on sources of every
 // odd kind, the list the builder wrote is the one the check expects, and a list one byte off or
 // one entry short is named.
+#include "tandem/check/list_source_check.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,8 +15,10 @@
 #include "board_fixture.h"
 #include "common/dos/screen/screen.h"
 #include "listgen/areagen.h"
+#include "listgen/exit_codes.h"
 #include "listgen/newsgen.h"
 #include "support/faulty_file_system.h"
+#include "support/forwarding_file_system.h"
 #include "support/test_machine.h"
 #include "tandem/check/check.h"
 
@@ -57,20 +61,27 @@ std::vector<OddSource> oddSources() {
 class ListSourceCheckTest : public ::testing::TestWithParam<OddSource> {
  protected:
   // The findings of the check about the lists, after the builder wrote list from source in the
-  // current directory and both were put in \PRODOOR\MAIN, the list the newer.
+  // current directory and both were put in \PRODOOR\MAIN, the list the newer. A source that the
+  // builder finds damaged gives no list (exitCode tells): an empty one stands in its place.
   template <typename Builder>
   std::vector<Finding> listFindings(const std::string& source, const std::string& list,
-                                    const std::function<void(Bytes&)>& spoil = {}) {
+                                    const std::function<void(Bytes&)>& spoil = {},
+                                    int* exitCode = nullptr) {
     TempDrive drive;
     testing::writeWholeBoard(drive);
     drive.write("RA/" + source, GetParam().text);
+    int code = 0;
     {
       testing::TestMachine machine(drive);
       dos::VirtualScreen screen;
       Builder builder(machine.files, screen);
-      EXPECT_EQ(machine.run([&] { builder.run(); }), 0) << machine.text();
+      code = machine.run([&] { builder.run(); });
     }
-    Bytes built = drive.read("RA/" + list);
+    if (exitCode != nullptr) {
+      *exitCode = code;
+    }
+    EXPECT_TRUE(code == 0 || code == listgen::DirListBbsDamaged) << code;
+    Bytes built = code == 0 ? drive.read("RA/" + list) : Bytes{};
     if (spoil) {
       spoil(built);
     }
@@ -109,8 +120,26 @@ bool named(const std::vector<Finding>& findings, const std::string& code) {
   return false;
 }
 
+// A source that its builder takes for damaged leaves the list as it was, whatever that holds:
+// the check names what is wrong with the source and holds no list against it.
+void expectSourceNamed(const std::vector<Finding>& found, bool bulletins) {
+  EXPECT_TRUE(named(found, "list-source-no-end") || named(found, "list-source-lf") ||
+              (bulletins && named(found, "list-source-long")))
+      << ::testing::PrintToString(codes(found));
+  EXPECT_FALSE(named(found, "list-differs")) << ::testing::PrintToString(codes(found));
+  EXPECT_FALSE(named(found, "list-stale")) << ::testing::PrintToString(codes(found));
+}
+
 TEST_P(ListSourceCheckTest, WhatAreaGenWroteIsWhatTheCheckExpects) {
-  const auto found = listFindings<listgen::AreaGen>("DIRLST.BBS", "DIR.LST");
+  int code = 0;
+  const auto found = listFindings<listgen::AreaGen>("DIRLST.BBS", "DIR.LST", {}, &code);
+  if (code != 0) {
+    expectSourceNamed(found, false);
+    expectSourceNamed(listFindings<listgen::AreaGen>("DIRLST.BBS", "DIR.LST",
+                                                     [](Bytes& list) { list.assign(96, 0x01); }),
+                      false);
+    return;
+  }
   EXPECT_FALSE(named(found, "list-differs")) << ::testing::PrintToString(codes(found));
   // A list one byte off, one record short, or one longer.
   const auto spoiled = [&](const std::function<void(Bytes&)>& spoil) {
@@ -134,7 +163,15 @@ TEST_P(ListSourceCheckTest, WhatAreaGenWroteIsWhatTheCheckExpects) {
 }
 
 TEST_P(ListSourceCheckTest, WhatNewsGenWroteIsWhatTheCheckExpects) {
-  const auto found = listFindings<listgen::NewsGen>("BLTLST.BBS", "BLT.LST");
+  int code = 0;
+  const auto found = listFindings<listgen::NewsGen>("BLTLST.BBS", "BLT.LST", {}, &code);
+  if (code != 0) {
+    expectSourceNamed(found, true);
+    expectSourceNamed(listFindings<listgen::NewsGen>("BLTLST.BBS", "BLT.LST",
+                                                     [](Bytes& list) { list.assign(30, ' '); }),
+                      true);
+    return;
+  }
   EXPECT_FALSE(named(found, "list-differs")) << ::testing::PrintToString(codes(found));
   const auto spoiled = [&](const std::function<void(Bytes&)>& spoil) {
     return named(listFindings<listgen::NewsGen>("BLTLST.BBS", "BLT.LST", spoil), "list-differs");
@@ -154,6 +191,29 @@ TEST_P(ListSourceCheckTest, WhatNewsGenWroteIsWhatTheCheckExpects) {
       list.assign(30, ' ');
     }
   }));
+}
+
+// The command that mends the line ends names the list as the host has it, in the list's folder,
+// and the DOS name where the drive cannot tell the host's.
+TEST(ListSourceMendTest, CommandNamesTheListAsTheHostHasIt) {
+  TempDrive drive;
+  drive.makeDirectory("PRODOOR/MAIN");
+  drive.write("PRODOOR/MAIN/dirlst.bbs", "Area\nFiles\nFolder\nEND\n");
+  dos::HostFileSystem host = drive.fileSystem();
+  testing::ForwardingFileSystem noHostPaths(host);
+  const ListAndSource pair{"\\PRODOOR\\MAIN\\DIR.LST", "\\PRODOOR\\MAIN\\DIRLST.BBS", true,
+                           "run areagen in \\PRODOOR\\MAIN", false};
+  for (const auto& [files, name] :
+       {std::pair<dos::FileSystem*, std::string>{&host, "dirlst.bbs"},
+        std::pair<dos::FileSystem*, std::string>{&noHostPaths, "DIRLST.BBS"}}) {
+    SCOPED_TRACE(name);
+    const SourceFindings found = checkListSource(*files, pair);
+    ASSERT_FALSE(found.findings.empty());
+    EXPECT_EQ(found.findings[0].code, "list-source-lf");
+    EXPECT_NE(found.findings[0].text.find("(sed -i 's/\\r*$/\\r/' '" + name + "' in that folder)"),
+              std::string::npos)
+        << found.findings[0].text;
+  }
 }
 
 // Lists of many blocks: the check reads a list a block of 2048 records at a time, and finds the

@@ -144,10 +144,13 @@ TEST_F(NodesTest, ShowsEachNodeFromTheFileProDoor344Wrote) {
       "node 1: down; ProDoor folder \\NODE1 set up\n"
       "node 2: available \"SAMPLE USER\" of \"SPRINGFIELD, IL\" since 03-07-1990 09:05; "
       "ProDoor folder \\NODE2 set up\n";
-  for (int n = 3; n <= 10; ++n) {
-    expected += "node " + std::to_string(n) + ": down; no ProDoor folder set up for it\n";
-  }
+  // Nodes 3 to 10 are in the file, as ProDoor sizes it in tens, and no node of this board.
   EXPECT_EQ(run.text, expected);
+  // One the file shows a caller on is, set up or not.
+  Bytes file = seenOnNodeTwo();
+  file[6 + 2 * 2 + 9 * UsernetRecordSize] = 'A';
+  drive.write("PRODOOR/USERNET.XXX", file);
+  EXPECT_EQ(nodes().text, expected + "node 10: available; no ProDoor folder set up for it\n");
 }
 
 TEST_F(NodesTest, FileOfOneNodeSaysSo) {
@@ -171,8 +174,7 @@ TEST_F(NodesTest, ShowsEachNodeFromProDoor31sFile) {
   EXPECT_EQ(run.text,
             "\\PRODOOR\\USERNET.DAT: ProDoor 3.1's layout, 3 nodes\n"
             "node 1: in a transfer \"ANN ARCHER\" of \"OTTAWA\"; ProDoor folder \\NODE1 set up\n"
-            "node 2: down; ProDoor folder \\NODE2 set up\n"
-            "node 3: no caller; no ProDoor folder set up for it\n");
+            "node 2: down; ProDoor folder \\NODE2 set up\n");
 }
 
 // The first line of a run's text.
@@ -299,16 +301,51 @@ TEST_F(NodesTest, ShortPcboardSysIsNone) {
   EXPECT_TRUE(nlohmann::json::parse(nodes(options).text)["nodes"][1]["pcboardSys"].is_null());
 }
 
-// A node that shows a caller whose PCBOARD.SYS is ProDoor's logged-off record says so: the
-// caller has left.
-TEST_F(NodesTest, CallerOfALoggedOffPcboardSysIsMarked) {
-  drive.write("NODE2/PCBOARD.SYS", loggedOffPcboardSys());
-  const Run run = nodes();
-  EXPECT_NE(run.text.find("node 2: available \"SAMPLE USER\" of \"SPRINGFIELD, IL\" since "
-                          "03-07-1990 09:05; ProDoor folder \\NODE2 set up; its PCBOARD.SYS "
-                          "shows no caller logged in\n"),
-            std::string::npos)
-      << run.text;
+// A node that shows a caller who has left is marked in a line of its own, with the command that
+// clears it: its PCBOARD.SYS is ProDoor's logged-off record, or its caller log has been quiet
+// for longer than the caller's time; the JSON says why too.
+TEST_F(NodesTest, CallerWhoHasLeftIsMarkedWithTheCommandThatClearsTheNode) {
+  const std::string node2 =
+      "node 2: available \"SAMPLE USER\" of \"SPRINGFIELD, IL\" since 03-07-1990 09:05; ProDoor "
+      "folder \\NODE2 set up\n";
+  const std::string gone =
+      "  gone: \"SAMPLE USER\" has left (%s), but callers on other nodes can page \"SAMPLE "
+      "USER\" there: run tandem nodes --clear 2\n";
+  struct Case {
+    const char* name;
+    Bytes pcboardSys;
+    int quietMinutes;
+    std::string reason;  // none: still on
+  };
+  const std::vector<Case> cases = {
+      {"on", pcboardSys("SAMPLE USER", 60), 60, ""},
+      {"logged off", loggedOffPcboardSys(), 5,
+       "\\NODE2\\PCBOARD.SYS is the record ProDoor leaves at log-off"},
+      {"quiet", pcboardSys("SAMPLE USER", 60), 75,
+       "\\PRODOOR\\CALLER2 has been quiet for 75 minutes, longer than the 60 PCBOARD.SYS gave "
+       "the caller"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drive.write("NODE2/PCBOARD.SYS", c.pcboardSys);
+    testing::setAge(drive, "PRODOOR/CALLER2", std::chrono::minutes(c.quietMinutes));
+    std::string expected = node2;
+    if (!c.reason.empty()) {
+      std::string line = gone;
+      line.replace(line.find("%s"), 2, c.reason);
+      expected += line;
+    }
+    const std::string text = nodes().text;
+    EXPECT_EQ(text.substr(text.find("node 2: ")), expected);
+    NodesOptions json;
+    json.json = true;
+    const auto node = nlohmann::json::parse(nodes(json).text)["nodes"][1];
+    if (c.reason.empty()) {
+      EXPECT_TRUE(node["callerGone"].is_null());
+    } else {
+      EXPECT_EQ(node["callerGone"], c.reason);
+    }
+  }
 }
 
 TEST_F(NodesTest, JsonGivesTheSame) {

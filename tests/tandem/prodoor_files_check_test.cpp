@@ -117,6 +117,25 @@ TEST_P(ProdoorFilesCheckTest, WhatTheBoardLacksIsNamed) {
   EXPECT_EQ(report.problems(), GetParam().problems);
 }
 
+// The notes of a download folder and of an area's file list that are not on the drive.
+std::string downloadFolderNote(const std::string& folder, const std::string& list, int line) {
+  return folder + ": note: not a folder on the drive: the download folder of " + list + " line " +
+         std::to_string(line) +
+         ", where ProDoor looks for the files callers download; make it, or take the line out";
+}
+std::string includeNote(const std::string& list, int line) {
+  return list +
+         ": note: not a file on the drive: the list of download folders that the @ line "
+         "of \\PRODOOR\\MAIN\\DLPATH.LST line " +
+         std::to_string(line) + " takes in; make it, or take the line out";
+}
+std::string fileListNote(const std::string& file, int area, const std::string& dirLst) {
+  return file + ": note: not a file on the drive: the file list of area " + std::to_string(area) +
+         " (\"\\FILES\\AREA" + std::to_string(area) + "\") of " + dirLst +
+         ", which ProDoor shows the area's callers; make it (an empty file lists no file), or "
+         "take the area out of the DIRLST.BBS beside it and run areagen";
+}
+
 const std::string RecordOneNote =
     "\\PRODOOR\\USERS record 1: note: holds \"ANN ARCHER\", not the sysop \"SAMPLE USER\" of "
     "PCBOARD.DAT line 2: ProDoor gives record 1 the sysop's rights, the mail to SYSOP among them; "
@@ -184,16 +203,23 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 {testing::DlpathNote},
                 1},
-        Lacking{"AnotherCnames",
-                [](const TempDrive& d) {
-                  d.write("PRODOOR/PCBOARD.DAT", pcboardDatWith(31, "\\PRODOOR\\MAIN\\CNAMES2"));
-                  d.write("PRODOOR/MAIN/CNAMES2",
-                          withLine(testing::setupFiles().cnames, 16, "UPLOADS\\"));
-                  d.remove("PRODOOR/CNAMES");
-                },
-                {"\\PRODOOR\\MAIN\\UPLOADS: note: not a folder on the drive: the upload folder of "
-                 "\\PRODOOR\\MAIN\\CNAMES2 line 16, where ProDoor puts uploads; make it",
-                 testing::DlpathNote}},
+        Lacking{
+            "AnotherCnames",
+            [](const TempDrive& d) {
+              d.write("PRODOOR/PCBOARD.DAT", pcboardDatWith(31, "\\PRODOOR\\MAIN\\CNAMES2"));
+              d.write("PRODOOR/MAIN/CNAMES2",
+                      withLine(testing::setupFiles().cnames, 16, "UPLOADS\\"));
+              d.remove("PRODOOR/CNAMES");
+            },
+            // Paths of its lines are ProDoor's from the folder of the CNAMES: the area's
+            // download folder and file lists are sought there too.
+            {std::string("\\PRODOOR\\MAIN\\UPLOADS: note: not a folder on the drive: the upload "
+                         "folder of \\PRODOOR\\MAIN\\CNAMES2 line 16, where ProDoor puts "
+                         "uploads; make it"),
+             testing::DlpathNote,
+             downloadFolderNote("\\PRODOOR\\MAIN\\FILES", "\\PRODOOR\\MAIN\\DLPATH.LST", 1),
+             fileListNote("\\PRODOOR\\MAIN\\AREA 1", 1, "\\PRODOOR\\MAIN\\DIR.LST"),
+             fileListNote("\\PRODOOR\\MAIN\\AREA 2", 2, "\\PRODOOR\\MAIN\\DIR.LST")}},
         Lacking{"CnamesCutAfterLine19",
                 [](const TempDrive& d) {
                   d.remove("PRODOOR/MAIN/UP/PRIVATE");
@@ -202,6 +228,15 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 {"\\PRODOOR\\MAIN\\UP\\PRIVATE: note: not a folder on the drive: the private "
                  "upload folder of \\PRODOOR\\CNAMES line 19, where ProDoor puts uploads; make it"},
+                1},
+        // Cut after DIR.LST's line, CNAMES still names the areas' file lists.
+        Lacking{"CnamesCutAfterLine31",
+                [](const TempDrive& d) {
+                  d.remove("PRODOOR/AREA 2");
+                  d.write("PRODOOR/CNAMES",
+                          firstLines(testing::textOf(testing::setupFiles().cnames), 31));
+                },
+                {fileListNote("\\PRODOOR\\AREA 2", 2, "\\PRODOOR\\MAIN\\DIR.LST")},
                 1},
         Lacking{"PcbtextInTheFolderOfLine27",
                 [](const TempDrive& d) {
@@ -229,6 +264,68 @@ INSTANTIATE_TEST_SUITE_P(
         Lacking{"DlpathLstEmpty",
                 [](const TempDrive& d) { d.write("PRODOOR/MAIN/DLPATH.LST", ""); },
                 {}},
+        // What the areas point ProDoor at, as for the upload folders: notes, each with its line.
+        Lacking{"DownloadFolderAndFileListNotThere",
+                [](const TempDrive& d) {
+                  d.remove("PRODOOR/FILES");
+                  d.remove("PRODOOR/AREA 2");
+                  d.makeDirectory("PRODOOR/AREA 2");
+                },
+                {testing::DlpathNote,
+                 downloadFolderNote("\\PRODOOR\\FILES", "\\PRODOOR\\MAIN\\DLPATH.LST", 1),
+                 fileListNote("\\PRODOOR\\AREA 2", 2, "\\PRODOOR\\MAIN\\DIR.LST")}},
+        // A list that an @ line takes in is looked at as the list itself; blank lines, a drive
+        // letter and a closing backslash are ProDoor's way of writing a folder.
+        Lacking{"DlpathIncludes",
+                [](const TempDrive& d) {
+                  d.write("PRODOOR/MAIN/DLPATH.LST",
+                          "Files\\\r\n\r\n@MORE.LST\r\n@C:\\GONE.LST\r\n@MORE.LST\r\n");
+                  d.write("PRODOOR/MORE.LST", "C:\\CDROM\\  \r\nc:\\prodoor\\files\r\n");
+                },
+                {testing::DlpathNote, downloadFolderNote("\\CDROM", "\\PRODOOR\\MORE.LST", 1),
+                 "\\GONE.LST: note: not a file on the drive: the list of download folders that the "
+                 "@ line of \\PRODOOR\\MAIN\\DLPATH.LST line 4 takes in; make it, or take the line "
+                 "out"}},
+        // A list of many areas on a drive not all there: ten of them, folders and lists of
+        // folders alike, and where the check stopped.
+        Lacking{"ManyDownloadFoldersNotThere",
+                [](const TempDrive& d) {
+                  std::string list = "Files\\\r\n@\r\n";
+                  for (int n = 1; n <= 12; ++n) {
+                    list += (n % 2 == 0 ? "@GONE" + std::to_string(n) + ".LST"
+                                        : "\\GONE" + std::to_string(n) + "\\") +
+                            "\r\n";
+                  }
+                  d.write("PRODOOR/MAIN/DLPATH.LST", list);
+                },
+                [] {
+                  std::vector<std::string> lines{testing::DlpathNote, includeNote("\"\"", 2)};
+                  for (int n = 1; n <= 9; ++n) {
+                    const std::string gone = "\\GONE" + std::to_string(n);
+                    lines.push_back(n % 2 == 0 ? includeNote("\\PRODOOR" + gone + ".LST", n + 2)
+                                               : downloadFolderNote(
+                                                     gone, "\\PRODOOR\\MAIN\\DLPATH.LST", n + 2));
+                  }
+                  lines.push_back(
+                      "\\PRODOOR\\MAIN\\DLPATH.LST: note: the check looked no further "
+                      "than line 11 after 10 folders that are not on the drive");
+                  return lines;
+                }()},
+        Lacking{
+            "ManyFileListsNotThere",
+            [](const TempDrive& d) { d.write("PRODOOR/MAIN/DIR.LST", testing::dirLstFile(14)); },
+            [] {
+              std::vector<std::string> lines{testing::DlpathNote};
+              for (int area = 4; area <= 13; ++area) {
+                lines.push_back(fileListNote("\\PRODOOR\\AREA " + std::to_string(area), area,
+                                             "\\PRODOOR\\MAIN\\DIR.LST"));
+              }
+              lines.push_back(
+                  "\\PRODOOR\\MAIN\\DIR.LST: note: the check looked no further "
+                  "than area 13 after 10 file lists that are not on the drive");
+              return lines;
+            }(),
+            1},
         Lacking{"ConfinfoOlderThanCnames",
                 [](const TempDrive& d) {
                   d.write("PRODOOR/CONFINFO", "ProDoor's cache");
@@ -273,7 +370,9 @@ INSTANTIATE_TEST_SUITE_P(
             {testing::DlpathNote,
              "\\PRODOOR\\USERS record 1: note: holds \"SAM SYSOP\", not the sysop \"SAMPLE "
              "USER\" of PCBOARD.DAT line 2: ProDoor gives record 1 the sysop's rights, the mail "
-             "to SYSOP among them; on a new board make the first door call yourself"}},
+             "to SYSOP among them; on a new board make the first door call yourself"},
+            // Which is of no size HANDOFF can read, a problem of the whole check's.
+            1},
         Lacking{"SysopOfConfigRaAsRecordOne",
                 [](const TempDrive& d) {
                   writeUsers(d, {"SAM SYSOP", "SAMPLE USER", "SAM SPADE"});
@@ -293,18 +392,17 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {testing::DlpathNote, "\\PRODOOR\\USERS record 1: note: \"SAMPLE USER\"" + IeeeNote}},
         Lacking{"IeeeDayTotalBelowZero",
-                [](const TempDrive& d) {
-                  d.write("PRODOOR/USERS", usersWithTotals(3, {-1, 0, 0}, true));
-                },
+                [](const TempDrive&
+                       d) { d.write("PRODOOR/USERS", usersWithTotals(3, {-1, 0, 0}, true)); },
                 {testing::DlpathNote,
                  "\\PRODOOR\\USERS record 3: note: \"SAM SPADE\"" + IeeeNote +
                      "; the day's total below zero stops ProDoor at the caller's sign-on until "
                      "midnite resets it"}},
-        Lacking{"MbfTotalsAsProDoorWritesThem",
-                [](const TempDrive& d) {
-                  d.write("PRODOOR/USERS", usersWithTotals(2, {-1024, 430080, 5120}, false));
-                },
-                {testing::DlpathNote}}),
+        Lacking{
+            "MbfTotalsAsProDoorWritesThem",
+            [](const TempDrive&
+                   d) { d.write("PRODOOR/USERS", usersWithTotals(2, {-1024, 430080, 5120}, false)); },
+            {testing::DlpathNote}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // Files that several nodes' PCBOARD.DAT name alike are named once, and a file that one node's

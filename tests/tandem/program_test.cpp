@@ -215,8 +215,9 @@ TEST(TandemProgramTest, CheckExitCodes) {
   const ProgramResult problem = tandem(drive, {"check"});
   EXPECT_EQ(problem.exitCode, 1);
   EXPECT_EQ(problem.output,
-            "\\PRODOOR\\PCBNDX.A: missing\n"
-            "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A\n" +
+            "\\PRODOOR\\PCBNDX.A: missing: run tandem reindex\n"
+            "\\PRODOOR\\USERS record 2: \"ANN ARCHER\" has no entry in PCBNDX.A: run tandem "
+            "reindex\n" +
                 testing::DlpathNote +
                 "\n3 USERS records, 2 index entries, 1 node: 2 problems found\n");
 
@@ -302,6 +303,14 @@ TEST(TandemProgramTest, WrongCommandLineSaysWhatIsWrong) {
     std::string said;
   };
   const std::vector<Case> cases = {
+      {{},
+       "tandem: name a command:\n"
+       "  tandem show FILE...        decode a board file and print its fields, or its lines\n"
+       "  tandem check [FOLDER...]   examine the board as ProDoor will find it\n"
+       "  tandem reindex             rebuild PCBNDX.A to PCBNDX.Z from USERS\n"
+       "  tandem users               list the users (users delete, users pack change them)\n"
+       "  tandem nodes               show who is on which node (nodes --clear N)\n"
+       "Run tandem --help, or tandem COMMAND --help, for more.\n"},
       {{"frob"},
        "tandem: frob is no command; the commands are show, check, reindex, users and nodes\n"
        "Run with --help for more information.\n"},
@@ -320,7 +329,7 @@ TEST(TandemProgramTest, WrongCommandLineSaysWhatIsWrong) {
   };
   for (const Case& c : cases) {
     const ProgramResult result = tandem(drive, c.arguments);
-    EXPECT_EQ(result.exitCode, 2) << c.arguments[0];
+    EXPECT_EQ(result.exitCode, 2) << (c.arguments.empty() ? "" : c.arguments[0]);
     EXPECT_EQ(result.output, c.said);
   }
 }
@@ -330,7 +339,12 @@ TEST(TandemProgramTest, WrongCommandLineSaysWhatIsWrong) {
 TEST(TandemProgramTest, ShowAndCheckNameAMissingFileAlike) {
   TempDrive drive;
   const ProgramResult check = tandem(drive, {"check"});
-  EXPECT_EQ(check.output, "\\PRODOOR\\USERS: cannot be read (path not found)\n");
+  // The host path the check tried, as every program names it, and what is wrong with the drive.
+  EXPECT_EQ(check.output, "\\PRODOOR\\USERS: cannot be read (path not found): it is " +
+                              drive.path("PRODOOR/USERS") + ", and TANDEM_DRIVE, " + drive.root() +
+                              ", holds no folder PRODOOR: it must name the host folder that "
+                              "stands for the root of the DOS drive (the folder the emulator "
+                              "mounts as C:)\n");
   const ProgramResult show = tandem(drive, {"show", drive.path("PRODOOR/USERS")});
   EXPECT_EQ(show.output,
             "tandem show: " + drive.path("PRODOOR/USERS") + ": cannot be read (path not found)\n");
@@ -419,23 +433,38 @@ TEST(TandemProgramTest, TwoNodesSetUpBySeedconfAndHandoffCheckClean) {
   EXPECT_TRUE(upsec.ends_with(",LPT3,999,\r\n,LPT3.*,999,\r\n")) << upsec;
   EXPECT_EQ(drive.readText("PRODOOR/MAIN/DLPATH.LST"), "New files\\\r\n");
 
+  // Each node's RemoteAccess files are 1.x's, a note first.
+  const std::string raNotes =
+      "\\RA1: note: RemoteAccess 1.x's files: EXITINFO.BBS and CONFIG.RA\n"
+      "\\RA2: note: RemoteAccess 1.x's files: EXITINFO.BBS and CONFIG.RA\n";
   const ProgramResult notes = tandem(drive, {"check"});
   EXPECT_EQ(notes.exitCode, 0) << notes.output;
-  EXPECT_EQ(notes.output,
-            "\\PRODOOR\\PCBTEXT: note: missing: ProDoor's W command needs it, unless PCBOARD.DAT "
-            "line 75 is \"-1\"; copy PCBoard 14's PCBTEXT here\n"
-            "\\PRODOOR\\DOWNLOAD.TXT: note: missing: ProDoor logs downloads only into a file that "
-            "is there; make it an empty file to have them logged\n"
-            "\\PRODOOR\\MAIN\\UP: note: not a folder on the drive: the upload folder of "
-            "\\PRODOOR\\CNAMES line 16, where ProDoor puts uploads; make it\n"
-            "\\PRODOOR\\MAIN\\UP\\PRIVATE: note: not a folder on the drive: the private upload "
-            "folder of \\PRODOOR\\CNAMES line 19, where ProDoor puts uploads; make it\n" +
-                testing::DlpathNote +
-                "\n2 USERS records, 2 index entries, 2 nodes: no problems found\n");
+  EXPECT_EQ(
+      notes.output,
+      raNotes +
+          "\\PRODOOR\\PCBTEXT: note: missing: ProDoor's W command needs it, unless PCBOARD.DAT "
+          "line 75 is \"-1\"; copy PCBoard 14's PCBTEXT here\n"
+          "\\PRODOOR\\DOWNLOAD.TXT: note: missing: ProDoor logs downloads only into a file that "
+          "is there; make it an empty file to have them logged\n"
+          "\\PRODOOR\\MAIN\\UP: note: not a folder on the drive: the upload folder of "
+          "\\PRODOOR\\CNAMES line 16, where ProDoor puts uploads; make it\n"
+          "\\PRODOOR\\MAIN\\UP\\PRIVATE: note: not a folder on the drive: the private upload "
+          "folder of \\PRODOOR\\CNAMES line 19, where ProDoor puts uploads; make it\n" +
+          testing::DlpathNote +
+          "\n\\PRODOOR\\NEW FILES: note: not a folder on the drive: the download folder of "
+          "\\PRODOOR\\MAIN\\DLPATH.LST line 1, where ProDoor looks for the files callers "
+          "download; make it, or take the line out\n"
+          "\\PRODOOR\\UPLOADS: note: not a file on the drive: the file list of area 1 "
+          "(\"\\FILES\\UP\") of \\PRODOOR\\MAIN\\DIR.LST, which ProDoor shows the area's "
+          "callers; make it (an empty file lists no file), or take the area out of the "
+          "DIRLST.BBS beside it and run areagen\n"
+          "2 USERS records, 2 index entries, 2 nodes: no problems found\n");
   testing::writeProdoorsOwnFiles(drive);
+  drive.makeDirectory("PRODOOR/NEW FILES");
+  drive.write("PRODOOR/UPLOADS", "");
   const ProgramResult clean = tandem(drive, {"check"});
   EXPECT_EQ(clean.exitCode, 0) << clean.output;
-  EXPECT_EQ(clean.output, testing::DlpathNote +
+  EXPECT_EQ(clean.output, raNotes + testing::DlpathNote +
                               "\n2 USERS records, 2 index entries, 2 nodes: no problems found\n");
 
   // Node 2 set up again as node 1, and the file areas edited since AREAGEN ran.
@@ -443,25 +472,115 @@ TEST(TandemProgramTest, TwoNodesSetUpBySeedconfAndHandoffCheckClean) {
   testing::setAge(drive, "PRODOOR/MAIN/DIRLST.BBS", std::chrono::minutes(-1));
   const ProgramResult found = tandem(drive, {"check"});
   EXPECT_EQ(found.exitCode, 1);
-  EXPECT_EQ(found.output,
-            "\\NODE2\\PCBOARD.DAT line 91: node 1, as in \\NODE1\\PCBOARD.DAT: two nodes of one "
-            "number share one caller log and one who-is-online record\n"
-            "\\PRODOOR\\MAIN\\DIR.LST: older than DIRLST.BBS beside it: run areagen in "
-            "\\PRODOOR\\MAIN\n"
-            "\\NODE2\\PCBOARD.SYS: written for node 2 (offset 111), where \\NODE2\\PCBOARD.DAT "
-            "beside it is node 1: the node's handoff and its set-up disagree, and its ProDoor "
-            "serves the caller as node 1's; give its handoff TANDEM_NODE=1, or run seedconf "
-            "there again with the node it is\n" +
-                testing::DlpathNote +
-                "\n2 USERS records, 2 index entries, 2 nodes: 3 problems found\n");
+  EXPECT_EQ(
+      found.output,
+      raNotes +
+          "\\NODE2\\PCBOARD.DAT line 91: node 1, as in \\NODE1\\PCBOARD.DAT: two nodes of one "
+          "number share one caller log and one who-is-online record\n"
+          "\\PRODOOR\\MAIN\\DIR.LST: older than DIRLST.BBS beside it: run areagen in "
+          "\\PRODOOR\\MAIN\n"
+          "\\NODE2\\PCBOARD.SYS: written for node 2 (offset 111), where \\NODE2\\PCBOARD.DAT "
+          "beside it is node 1: the node's handoff and its set-up disagree, and its ProDoor "
+          "serves the caller as node 1's; give its handoff TANDEM_NODE=1, or run seedconf "
+          "there again with the node it is\n" +
+          testing::DlpathNote + "\n2 USERS records, 2 index entries, 2 nodes: 3 problems found\n");
   const ProgramResult json = tandem(drive, {"check", "--json", "NODE1", "\\node2"});
   EXPECT_EQ(json.exitCode, 1);
   const nlohmann::json report = nlohmann::json::parse(json.output);
   EXPECT_EQ(report["problems"], 3);
   EXPECT_EQ(report["nodes"], nlohmann::json({"\\NODE1", "\\NODE2"}));
-  EXPECT_EQ(report["findings"][0]["code"], "node-duplicate");
-  EXPECT_EQ(report["findings"][1]["code"], "list-stale");
-  EXPECT_EQ(report["findings"][2]["code"], "pcboard-sys-node");
+  EXPECT_EQ(report["findings"][0]["code"], "ra-version");
+  EXPECT_EQ(report["findings"][1]["code"], "ra-version");
+  EXPECT_EQ(report["findings"][2]["code"], "node-duplicate");
+  EXPECT_EQ(report["findings"][3]["code"], "list-stale");
+  EXPECT_EQ(report["findings"][4]["code"], "pcboard-sys-node");
+}
+
+// A board of RemoteAccess 2.x's two nodes, as the README lays one out: CONFIG.RA once, in the
+// system folder TANDEM_RA names, and each node's EXITINFO.BBS and MODEM.RA in a folder of its own
+// under it; SEEDCONF and HANDOFF run in the node's folder. The check names each folder's version
+// and finds nothing wrong; a node's copy of CONFIG.RA that has gone stale is a problem.
+TEST(TandemProgramTest, SecondLayoutBoardOfTwoNodesChecksClean) {
+  TempDrive drive;
+  drive.makeDirectory("RA/NODE1");
+  drive.makeDirectory("RA/NODE2");
+  drive.write("RA/CONFIG.RA", testing::configRaV2Bytes(testing::sampleConfig()));
+  const std::vector<std::string> callers = {testing::sampleConfig().SysopName.str(), "Bob Brown"};
+  for (int node = 1; node <= 2; ++node) {
+    const std::string folder = "RA/NODE" + std::to_string(node);
+    ExitInfo caller = testing::sampleCaller();
+    caller.UserName = callers[static_cast<std::size_t>(node - 1)];
+    drive.write(folder + "/EXITINFO.BBS", testing::exitInfoV2Bytes(caller));
+    drive.write(folder + "/MODEM.RA",
+                testing::modemRaBytes(ModemRa{static_cast<std::uint8_t>(node), 19200}));
+    for (const char* program : {"seedconf", "handoff"}) {
+      testing::ProgramOptions options;
+      options.workingDirectory = drive.path(folder);
+      options.input = "My BBS\n25\n1\n";
+      options.separateErrors = true;
+      options.environment = {
+          {"TANDEM_DRIVE", drive.root()},
+          {"TANDEM_NODE", std::to_string(node)},
+          {"TANDEM_PCBOARD_SYS", "\\NODE" + std::to_string(node) + "\\PCBOARD.SYS"},
+          {"TANDEM_RA", "C:\\RA"}};
+      const ProgramResult run = testing::runProgramBinary(testing::programPath(program), options);
+      ASSERT_EQ(run.exitCode, 0) << program << run.output << run.errors;
+      // SEEDCONF's lines of the files it wrote alone.
+      std::string errors = run.errors;
+      for (auto at = errors.find("seedconf: wrote "); at != std::string::npos;
+           at = errors.find("seedconf: wrote ")) {
+        errors.erase(at, errors.find('\n', at) + 1 - at);
+      }
+      EXPECT_EQ(errors, "") << program;
+    }
+    const Bytes sys = drive.read("NODE" + std::to_string(node) + "/PCBOARD.SYS");
+    EXPECT_EQ(sys[125], '0' + node);
+  }
+  EXPECT_NE(drive.readText("NODE2/PCBOARD.DAT").find("\r\nCOM2:\r\n19200\r\n"), std::string::npos);
+  drive.write("PRODOOR/MAIN/DIRLST.BBS", "Uploads\r\nNew files\r\n\\FILES\\UP\r\nEND\r\n");
+  drive.write("PRODOOR/MAIN/BLTLST.BBS", "News\r\nEND\r\n");
+  for (const char* builder : {"areagen", "newsgen"}) {
+    testing::ProgramOptions options;
+    options.workingDirectory = drive.path("PRODOOR/MAIN");
+    options.environment = {{"TANDEM_DRIVE", drive.root()}};
+    ASSERT_EQ(testing::runProgramBinary(testing::programPath(builder), options).exitCode, 0);
+  }
+  testing::writeProdoorsOwnFiles(drive);
+
+  const auto check = [&](bool setting) {
+    testing::ProgramOptions options;
+    options.workingDirectory = drive.root();
+    options.environment = {{"TANDEM_DRIVE", drive.root()}, {"TANDEM_LOCK_TIMEOUT", "2"}};
+    if (setting) {
+      options.environment.emplace_back("TANDEM_RA", "C:\\RA");
+    }
+    options.arguments = {"check"};
+    return testing::runProgramBinary(testing::programPath("tandem"), options);
+  };
+  const std::string nodeNote =
+      ": note: RemoteAccess 2.x's files: EXITINFO.BBS, CONFIG.RA of \\RA (TANDEM_RA) and "
+      "MODEM.RA\n";
+  const ProgramResult clean = check(true);
+  EXPECT_EQ(clean.exitCode, 0) << clean.output;
+  const std::vector<std::string> lines = {"\\RA: note: RemoteAccess 2.x's files: CONFIG.RA\n",
+                                          "\\RA\\NODE1" + nodeNote, "\\RA\\NODE2" + nodeNote,
+                                          "2 nodes: no problems found\n"};
+  for (const std::string& line : lines) {
+    EXPECT_NE(clean.output.find(line), std::string::npos) << line << clean.output;
+  }
+  // Without the setting the nodes' folders are not looked for.
+  EXPECT_EQ(check(false).output.find("NODE1:"), std::string::npos);
+
+  ConfigRa old = testing::sampleConfig();
+  old.SysopName = "Old Sysop";
+  drive.write("RA/NODE2/CONFIG.RA", testing::configRaV2Bytes(old));
+  const ProgramResult stale = check(true);
+  EXPECT_EQ(stale.exitCode, 1) << stale.output;
+  EXPECT_NE(stale.output.find("\\RA\\NODE2\\CONFIG.RA: differs from \\RA\\CONFIG.RA, the "
+                              "system folder's (TANDEM_RA): a door call in \\RA\\NODE2 reads "
+                              "this copy"),
+            std::string::npos)
+      << stale.output;
 }
 
 // A board set up by the real SEEDCONF and AREAGEN, its first door call the sysop's, and then set
@@ -495,13 +614,30 @@ TEST(TandemProgramTest, SecondSetUpKeepsTheSysopsEditsAndProDoorsCopyOfCnamesGoe
     }
     return seedconf.errors;
   };
-  EXPECT_EQ(setUp(), "");
+  // What SEEDCONF wrote, a line each: the sysop's own FSEC and UPSEC are never written over.
+  const auto wrote = [&](const std::vector<std::string>& files) {
+    std::string lines;
+    for (const std::string& file : files) {
+      lines += "seedconf: wrote \\PRODOOR\\" + file +
+               (file == "PCBOARD.DAT" ? " for a board without a network" : "") + " (" +
+               drive.path("PRODOOR/" + file) + ")\n";
+    }
+    return lines;
+  };
+  EXPECT_EQ(setUp(), wrote({"PCBOARD.DAT", "FSEC", "UPSEC", "CNAMES"}));
   ASSERT_EQ(testing::runOnDrive(drive, "handoff").exitCode, 0);
   testing::writeProdoorsOwnFiles(drive);
+  for (const char* folder : {"FILES/UP", "FILES/UTILS", "FILES/GAMES", "CDROM"}) {
+    drive.makeDirectory(folder);
+  }
+  for (const char* list : {"PRODOOR/DIR1", "PRODOOR/DIR2", "PRODOOR/DIR3"}) {
+    drive.write(list, "");
+  }
   EXPECT_EQ(drive.readText("PRODOOR/MAIN/DLPATH.LST"), "\\FILES\\UP\\\r\n\\FILES\\UTILS\\\r\n");
   const ProgramResult first = tandem(drive, {"check"}, "2");
   EXPECT_EQ(first.exitCode, 0) << first.output;
-  EXPECT_EQ(first.output, testing::DlpathNote +
+  EXPECT_EQ(first.output, "\\RA: note: RemoteAccess 1.x's files: EXITINFO.BBS and CONFIG.RA\n" +
+                              testing::DlpathNote +
                               "\n1 USERS records, 1 index entries, 1 node: no problems found\n");
 
   // ProDoor's first start makes its copy of CNAMES; the sysop edits the security files and adds a
@@ -515,9 +651,9 @@ TEST(TandemProgramTest, SecondSetUpKeepsTheSysopsEditsAndProDoorsCopyOfCnamesGoe
               "E:\\CDROM\\\r\n" + drive.readText("PRODOOR/MAIN/DLPATH.LST"));
   drive.write("PRODOOR/MAIN/DIRLST.BBS",
               "DIR1\r\n\\FILES\\UP\r\nUploads\r\nDIR3\r\n\\FILES\\GAMES\\\r\nGames\r\nEND\r\n");
-  EXPECT_EQ(setUp(),
-            "seedconf: removed \\PRODOOR\\CONFINFO, ProDoor's copy of the old CNAMES, so that "
-            "ProDoor reads the new one when it next starts\n");
+  EXPECT_EQ(setUp(), wrote({"PCBOARD.DAT", "CNAMES"}) +
+                         "seedconf: removed \\PRODOOR\\CONFINFO, ProDoor's copy of the old CNAMES, "
+                         "so that ProDoor reads the new one when it next starts\n");
   EXPECT_FALSE(drive.exists("PRODOOR/CONFINFO"));
   EXPECT_EQ(drive.readText("PRODOOR/FSEC"), fsec);
   EXPECT_EQ(drive.readText("PRODOOR/UPSEC"), upsec);

@@ -134,7 +134,9 @@ TEST(ReindexTest, ReportsWhatOnlyUsersCanMendAndLeavesUsersAlone) {
       "Rebuilt \\PRODOOR\\PCBNDX.A to PCBNDX.Z from 3 USERS records: 3 entries\n"
       "\\PRODOOR\\USERS: a torn last record: the file ends 10 bytes into record 4 (a record is "
       "400 bytes)\n"
-      "\\PRODOOR\\USERS record 3: the same name as record 1, \"ANN ARCHER\"\n"
+      "\\PRODOOR\\USERS record 3: the same name as record 1, \"ANN ARCHER\": door calls of that "
+      "name and ProDoor find one of them; mark the one not in use deleted, tandem users delete "
+      "--record 3 (or --record 1)\n"
       "Only USERS itself can mend these; it is left as it was.\n");
   EXPECT_EQ(drive.read("PRODOOR/USERS"), users);
   EXPECT_EQ(drive.read(indexName('A')), testing::indexFile({{1, "ANN ARCHER"}, {3, "ANN ARCHER"}}));

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "board_fixture.h"
@@ -397,10 +398,18 @@ INSTANTIATE_TEST_SUITE_P(
                         "Area 1\nFiles\n\\FILES\\AREA1\nArea 2\nFiles\n\\FILES\\AREA2\nEND\n");
               },
               {"\\PRODOOR\\MAIN\\DIRLST.BBS line 1: ends with LF alone, where DOS needs CR LF: "
-               "AREAGEN reads it and the lines after it as one line; save the list with CR LF line "
-               "ends (unix2dos) and run areagen in \\PRODOOR\\MAIN",
-               "\\PRODOOR\\MAIN\\DIR.LST record 1: differs from what DIRLST.BBS beside it gives "
-               "(its lines 1 to 3): run areagen in \\PRODOOR\\MAIN"}},
+               "AREAGEN reads it and the lines after it as one line; mend the line ends (sed -i "
+               "'s/\\r*$/\\r/' 'DIRLST.BBS' in that folder) and run areagen in \\PRODOOR\\MAIN"}},
+        Fault{"DirListBbsWithoutEndLine",
+              [](const TempDrive& d) {
+                // AREAGEN leaves DIR.LST as it was, which is then neither held against the list
+                // nor called older than it.
+                d.write("PRODOOR/MAIN/DIRLST.BBS", "Area 1\r\nFiles\r\n\\FILES\\AREA1\r\n");
+                testing::setAge(d, "PRODOOR/MAIN/DIR.LST", std::chrono::minutes(120));
+              },
+              {"\\PRODOOR\\MAIN\\DIRLST.BBS: has no END line, so AREAGEN takes the list for one "
+               "cut short and leaves DIR.LST as it was: end the list with a line END and run "
+               "areagen in \\PRODOOR\\MAIN"}},
         Fault{"DirListBbsLinesTooLongForTheirFields",
               [](const TempDrive& d) {
                 // Cut to their fields, the lines give the records DIR.LST holds.
@@ -435,6 +444,8 @@ INSTANTIATE_TEST_SUITE_P(
                 d.write("PRODOOR/MAIN/DIRLST.BBS", list + "END\r\n");
                 testing::setAge(d, "PRODOOR/MAIN/DIRLST.BBS", std::chrono::minutes(60));
                 d.write("PRODOOR/MAIN/DIR.LST", records);
+                d.write("PRODOOR/" + lines[0], "");
+                d.write("PRODOOR/" + lines[3].substr(0, 30), "");
               },
               {"\\PRODOOR\\MAIN\\DIRLST.BBS line 4: 31 characters, where an area's first line "
                "(its file list) has room for 30: AREAGEN keeps the first 30 (2 more lines are too "
@@ -447,7 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
                 testing::setAge(d, "PRODOOR/MAIN/BLTLST.BBS", std::chrono::minutes(60));
               },
               {"\\PRODOOR\\MAIN\\BLTLST.BBS line 2: 255 characters, where a bulletin line has "
-               "room for 30: NEWSGEN leaves it and every line after it out of BLT.LST; shorten it "
+               "room for 30: NEWSGEN leaves BLT.LST as it was while a line is too long; shorten it "
                "and run newsgen in \\PRODOOR\\MAIN"}},
         Fault{"BltListBbsLineOver255",
               [](const TempDrive& d) {
@@ -456,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(
                 testing::setAge(d, "PRODOOR/MAIN/BLTLST.BBS", std::chrono::minutes(60));
               },
               {"\\PRODOOR\\MAIN\\BLTLST.BBS line 2: more than 255 characters, where a bulletin "
-               "line has room for 30: NEWSGEN leaves it and every line after it out of BLT.LST; "
+               "line has room for 30: NEWSGEN leaves BLT.LST as it was while a line is too long; "
                "shorten it and run newsgen in \\PRODOOR\\MAIN"}},
         Fault{"BltListBbsWithLineFeedsAfterALongLine",
               [](const TempDrive& d) {
@@ -464,13 +475,11 @@ INSTANTIATE_TEST_SUITE_P(
                 d.write("PRODOOR/MAIN/BLTLST.BBS", std::string(300, 'B') + "\nEND\n");
               },
               {"\\PRODOOR\\MAIN\\BLTLST.BBS line 1: ends with LF alone, where DOS needs CR LF: "
-               "NEWSGEN reads it and the lines after it as one line; save the list with CR LF line "
-               "ends (unix2dos) and run newsgen in \\PRODOOR\\MAIN",
+               "NEWSGEN reads it and the lines after it as one line; mend the line ends (sed -i "
+               "'s/\\r*$/\\r/' 'BLTLST.BBS' in that folder) and run newsgen in \\PRODOOR\\MAIN",
                "\\PRODOOR\\MAIN\\BLTLST.BBS line 1: more than 255 characters, where a bulletin "
-               "line has room for 30: NEWSGEN leaves it and every line after it out of BLT.LST; "
-               "shorten it and run newsgen in \\PRODOOR\\MAIN",
-               "\\PRODOOR\\MAIN\\BLT.LST: holds 1 entry, where BLTLST.BBS beside it gives 0 "
-               "entries: run newsgen in \\PRODOOR\\MAIN"}},
+               "line has room for 30: NEWSGEN leaves BLT.LST as it was while a line is too long; "
+               "shorten it and run newsgen in \\PRODOOR\\MAIN"}},
         Fault{"DirLstOfMoreAreasThanItsList",
               [](const TempDrive& d) { d.write("PRODOOR/MAIN/DIR.LST", testing::dirLstFile(3)); },
               {"\\PRODOOR\\MAIN\\DIR.LST: holds 3 records, where DIRLST.BBS beside it gives 2 "
@@ -482,17 +491,15 @@ INSTANTIATE_TEST_SUITE_P(
                 testing::setAge(d, "PRODOOR/MAIN/BLTLST.BBS", std::chrono::minutes(60));
               },
               {"\\PRODOOR\\MAIN\\BLTLST.BBS line 2: 31 characters, where a bulletin line has "
-               "room for 30: NEWSGEN leaves it and every line after it out of BLT.LST; shorten it "
+               "room for 30: NEWSGEN leaves BLT.LST as it was while a line is too long; shorten it "
                "and run newsgen in \\PRODOOR\\MAIN"}},
         Fault{"BltListBbsWithLineFeedsFromItsSecondLine",
               [](const TempDrive& d) {
                 d.write("PRODOOR/MAIN/BLTLST.BBS", "Bulletin 1\r\nBulletin 2\nEND\n");
               },
               {"\\PRODOOR\\MAIN\\BLTLST.BBS line 2: ends with LF alone, where DOS needs CR LF: "
-               "NEWSGEN reads it and the lines after it as one line; save the list with CR LF line "
-               "ends (unix2dos) and run newsgen in \\PRODOOR\\MAIN",
-               "\\PRODOOR\\MAIN\\BLT.LST: holds 1 entry, where BLTLST.BBS beside it gives 2 "
-               "entries: run newsgen in \\PRODOOR\\MAIN"}},
+               "NEWSGEN reads it and the lines after it as one line; mend the line ends (sed -i "
+               "'s/\\r*$/\\r/' 'BLTLST.BBS' in that folder) and run newsgen in \\PRODOOR\\MAIN"}},
         Fault{"BltLstEntryOfAnotherBulletin",
               [](const TempDrive& d) {
                 Bytes list = testing::bltLstFile(1);
@@ -679,11 +686,124 @@ INSTANTIATE_TEST_SUITE_P(
                "TANDEM_NODE"}},
         Fault{"NamedNodeFolderNotThere",
               [](const TempDrive&) {},
-              {"\\NODE9: not a folder on the drive"},
+              {"\\NODE9: not a folder on the drive, so no node runs ProDoor there; without names, "
+               "the check finds the nodes in \\PRODOOR"},
               named({"node9"})},
+        // One board's nodes set up apart: each that differs from most of them on the board's
+        // name, the sysop or a shared path is named on its line, with the command that mends it.
+        Fault{"NodesDisagreeOnTheBoardsName",
+              [](const TempDrive& d) {
+                for (const int node : {1, 2, 3}) {
+                  layOutNode(d, "NODE" + std::to_string(node),
+                             node == 1 ? pcboardDatWith(94, "Renamed BBS", 1) : nodeDat(node));
+                }
+              },
+              {"\\NODE1\\PCBOARD.DAT line 94: the board's name \"Renamed BBS\", where \\NODE2 "
+               "and \\NODE3 have \"My BBS\": the nodes of one board must agree on it, or each "
+               "node's ProDoor goes by its own; run seedconf for this node again (TANDEM_NODE=1 "
+               "TANDEM_PCBOARD_SYS='\\NODE1\\PCBOARD.SYS') with the board's name"}},
+        Fault{"NodesDisagreeOnTheSysopAndAPath",
+              [](const TempDrive& d) {
+                layOutNode(d, "NODE1", nodeDat(1));
+                layOutNode(d, "NODE2", pcboardDatWith(2, "Other Sysop", 2));
+                // The same file by another spelling is no disagreement.
+                layOutNode(d, "NODE3", pcboardDatWith(33, "c:\\prodoor\\fsec", 3));
+                std::string moved = pcboardDatWith(46, "\\LOGS\\DOWNLOAD.TXT", 4);
+                d.makeDirectory("NODE4");
+                d.write("NODE4/PCBOARD.DAT", moved);
+              },
+              {"\\NODE2\\PCBOARD.DAT line 2: the sysop \"Other Sysop\", where \\NODE1, \\NODE3 "
+               "and \\NODE4 have \"Sample User\": the nodes of one board must agree on it, or "
+               "each node's ProDoor goes by its own; give its CONFIG.RA the sysop's name and run "
+               "seedconf for this node again (TANDEM_NODE=2 "
+               "TANDEM_PCBOARD_SYS='\\NODE2\\PCBOARD.SYS')",
+               "\\NODE4\\PCBOARD.DAT line 46: the path \"\\LOGS\\DOWNLOAD.TXT\", where \\NODE1, "
+               "\\NODE2 and \\NODE3 have \"\\PRODOOR\\DOWNLOAD.TXT\": the nodes of one board must "
+               "agree on it, or each node's ProDoor goes by its own; run seedconf for this node "
+               "again (TANDEM_NODE=4 TANDEM_PCBOARD_SYS='\\NODE4\\PCBOARD.SYS'), or mend the "
+               "line",
+               "\\LOGS\\DOWNLOAD.TXT: note: missing: ProDoor logs downloads only into a file that "
+               "is there; make it an empty file to have them logged"}},
+        // Every path of the board's is compared, the first and the last of them too.
+        Fault{"NodesDisagreeOnEachSharedPath",
+              [](const TempDrive& d) {
+                const std::vector<std::pair<std::size_t, std::string>> moved = {
+                    {24, "\\PRODOOR\\MAIN\\"}, {49, "\\PCBML.DAT"}, {50, "\\GROUP"}, {95, "\\VIEW.BAT"}};
+                for (int node = 1; node <= 4; ++node) {
+                  layOutNode(d, "NODE" + std::to_string(node),
+                             pcboardDatWith(moved[node - 1].first, moved[node - 1].second, node));
+                }
+                // The same paths spelled as DOS takes them too.
+                std::vector<std::string> lines = linesOfFile(testing::setupFiles(5).pcboardDat);
+                lines[49 - 1] = "c:\\prodoor\\pcbml.dat";
+                lines[50 - 1] = "\\prodoor\\group";
+                lines[95 - 1] = "C:\\PRODOOR\\.\\VIEWZIP.BAT";
+                layOutNode(d, "NODE5", joined(lines));
+                layOutNode(d, "NODE6", nodeDat(6));
+              },
+              [] {
+                const std::vector<std::tuple<int, std::size_t, std::string, std::string>> lines = {
+                    {1, 24, "\\PRODOOR\\MAIN\\", "\\PRODOOR\\"},
+                    {2, 49, "\\PCBML.DAT", "\\PRODOOR\\PCBML.DAT"},
+                    {3, 50, "\\GROUP", "\\PRODOOR\\GROUP"},
+                    {4, 95, "\\VIEW.BAT", "\\PRODOOR\\VIEWZIP.BAT"}};
+                std::vector<std::string> found;
+                for (const auto& [node, line, held, board] : lines) {
+                  std::string others;
+                  for (int other = 1; other <= 6; ++other) {
+                    if (other != node) {
+                      others += (others.empty() ? "" : other == 6 ? " and " : ", ") +
+                                std::string("\\NODE") + std::to_string(other);
+                    }
+                  }
+                  const std::string n = std::to_string(node);
+                  found.push_back("\\NODE" + n + "\\PCBOARD.DAT line " + std::to_string(line) +
+                                  ": the path \"" + held + "\", where " + others + " have \"" +
+                                  board +
+                                  "\": the nodes of one board must agree on it, or each node's "
+                                  "ProDoor goes by its own; run seedconf for this node again "
+                                  "(TANDEM_NODE=" +
+                                  n + " TANDEM_PCBOARD_SYS='\\NODE" + n +
+                                  "\\PCBOARD.SYS'), or mend the line");
+                }
+                return found;
+              }()},
+        // Of two nodes that disagree, the first holds the board's.
+        Fault{"TwoNodesDisagree",
+              [](const TempDrive& d) {
+                layOutNode(d, "NODE1", nodeDat(1));
+                layOutNode(d, "NODE2", pcboardDatWith(94, "Other BBS", 2));
+              },
+              {"\\NODE2\\PCBOARD.DAT line 94: the board's name \"Other BBS\", where \\NODE1 has "
+               "\"My BBS\": the nodes of one board must agree on it, or each node's ProDoor goes by "
+               "its own; run seedconf for this node again (TANDEM_NODE=2 "
+               "TANDEM_PCBOARD_SYS='\\NODE2\\PCBOARD.SYS') with the board's name"}},
+        // One node named of several: its network says nothing wrong, and no word advises
+        // turning it off.
+        Fault{"OneNodeNamedOfSeveral",
+              [](const TempDrive& d) {
+                for (const int node : {1, 2, 3}) {
+                  layOutNode(d, "NODE" + std::to_string(node), nodeDat(node));
+                }
+              },
+              {},
+              named({"NODE2"})},
+        // Named among the nodes the check finds: the one name is no board of one node.
+        Fault{"NamedNodeFolderBesideOthers",
+              [](const TempDrive& d) {
+                for (const int node : {1, 2, 3}) {
+                  layOutNode(d, "NODE" + std::to_string(node), nodeDat(node));
+                }
+              },
+              {"\\NODE9: not a folder on the drive, so no node runs ProDoor there; without names, "
+               "the check finds the nodes in \\NODE1, \\NODE2 and \\NODE3"},
+              named({"NODE2", "\\NODE9"})},
         Fault{"NamedNodeFolderNoPath",
               [](const TempDrive&) {},
-              {"\"..\": not a folder on the drive", "\"\": not a folder on the drive"},
+              {"\"..\": not a folder on the drive, so no node runs ProDoor there; without names, "
+               "the check finds the nodes in \\PRODOOR",
+               "\"\": not a folder on the drive, so no node runs ProDoor there; without names, the "
+               "check finds the nodes in \\PRODOOR"},
               named({"..", ""})},
         Fault{"SettingInTheCurrentDirectoryNamesNoNode",
               [](const TempDrive& d) { layOutNode(d, "NODE2", nodeDat(2)); },
@@ -822,7 +942,7 @@ TEST(CheckJsonTest, SameFindingsAsObjects) {
       {"findings",
        {{{"file", "\\PRODOOR\\PCBNDX.Q"},
          {"code", "index-missing"},
-         {"text", "\\PRODOOR\\PCBNDX.Q: missing"},
+         {"text", "\\PRODOOR\\PCBNDX.Q: missing: run tandem reindex"},
          {"note", false}},
         {{"file", "\\PRODOOR\\MAIN\\DIR.LST"},
          {"code", "list-torn"},

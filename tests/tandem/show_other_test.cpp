@@ -69,8 +69,8 @@ TEST(OtherKindTest, TheNameSaysTheKindWithoutRegardToCase) {
     EXPECT_EQ(otherKindForName(name), nullptr) << name;
   }
   EXPECT_EQ(shownKindNames(),
-            "EXITINFO.BBS, CONFIG.RA, PCBOARD.SYS, USERS, PCBNDX, DIR.LST, BLT.LST, PCBOARD.DAT, "
-            "CNAMES, CALLER, USERNET.DAT");
+            "EXITINFO.BBS, CONFIG.RA, MODEM.RA, PCBOARD.SYS, USERS, PCBNDX, DIR.LST, BLT.LST, "
+            "PCBOARD.DAT, CNAMES, CALLER, USERNET.DAT");
   // The record kinds are found by the last part of a DOS path too.
   ASSERT_NE(kindForName("\\PRODOOR\\PCBNDX.A"), nullptr);
   EXPECT_EQ(kindForName("C:\\PRODOOR\\USERS")->name, "USERS");
@@ -489,7 +489,8 @@ TEST(ShowDosPathTest, IsReadOnTheDrive) {
                               "above the current directory"),
             std::string::npos)
       << fromHere.err;
-  EXPECT_NE(fromHere.out.find("CONFIG.RA: CONFIG.RA, one record of 3186 bytes"), std::string::npos);
+  EXPECT_NE(fromHere.out.find("CONFIG.RA: CONFIG.RA of RemoteAccess 1.x, one record of 3186 bytes"),
+            std::string::npos);
 
   // Each path that names no file says so in one line, and nothing more is tried for it.
   const std::string refused = ": names no file on the drive: the path climbs above ";

@@ -81,6 +81,7 @@ TEST(KindTest, TheNameSaysTheKindWithoutRegardToCase) {
       {"EXITINFO.BBS", "EXITINFO.BBS"},
       {"/bbs/ra/exitinfo.bbs", "EXITINFO.BBS"},
       {"Config.Ra", "CONFIG.RA"},
+      {"c:\\ra\\modem.ra", "MODEM.RA"},
       {"pcboard.sys", "PCBOARD.SYS"},
       {"users", "USERS"},
       {"PCBNDX.A", "PCBNDX"},
@@ -88,13 +89,16 @@ TEST(KindTest, TheNameSaysTheKindWithoutRegardToCase) {
       {"PCBNDX", "PCBNDX"},
       {"dir.lst", "DIR.LST"},
       {"BLT.LST", "BLT.LST"},
+      // The copies of USERS that a pack keeps and writes.
+      {"\\PRODOOR\\USERS.BAK", "USERS"},
+      {"users.new", "USERS"},
   };
   for (const auto& [name, expected] : cases) {
     const RecordKind* found = kindForName(name);
     ASSERT_NE(found, nullptr) << name;
     EXPECT_EQ(found->name, expected) << name;
   }
-  for (const std::string name : {"PCBNDX.1", "PCBNDX.AB", "USERS.BAK", "users/", "README"}) {
+  for (const std::string name : {"PCBNDX.1", "PCBNDX.AB", "USERS.TXT", "users/", "README"}) {
     EXPECT_EQ(kindForName(name), nullptr) << name;
   }
 }
@@ -105,11 +109,13 @@ struct Known {
   std::size_t records;
   std::size_t record;  // the record whose fields are listed, from 1
   nlohmann::json fields;
+  std::string name{};  // where the file's name alone does not tell the case
 };
 
 // A case is named by its file: USERS, PCBNDX_A, DIR_LST.
 std::string caseName(const Known& known) {
-  std::string name = std::filesystem::path(known.path).filename().string();
+  std::string name =
+      known.name.empty() ? std::filesystem::path(known.path).filename().string() : known.name;
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) {
       c = '_';
@@ -193,6 +199,32 @@ INSTANTIATE_TEST_SUITE_P(
                {"PageEnd", "22:00"},
                {"SysopName", "Sam Sysop"},
                {"Line5Switch", 0}}},
+        // The same caller and board as RemoteAccess 2.x keeps them.
+        Known{TANDEM_SAMPLE_RA2 "/EXITINFO.BBS",
+              1,
+              1,
+              {{"ConnectSpeed", 2400},
+               {"UserName", "Sample User"},
+               {"UserCity", "Springfield, Il"},
+               {"UserPassword", "Secret"},
+               {"DataPhone", "217-555-0100"},
+               {"LastCallDate", "03-06-90"},
+               {"UserFlags", 8},
+               {"TimesCalled", 12},
+               {"TodayDownloadKb", 35},
+               {"LogonTime", "09:05"},
+               {"EventStartTime", "03:00"},
+               {"DownloadLimitKb", 1024}},
+              "SecondExitInfo"},
+        Known{TANDEM_SAMPLE_RA2 "/CONFIG.RA",
+              1,
+              1,
+              {{"PageStart", std::vector<std::string>(7, "08:00")},
+               {"PageEnd", std::vector<std::string>(7, "22:00")},
+               {"SysopName", "Sam Sysop"},
+               {"Line5Switch", 0}},
+              "SecondConfigRa"},
+        Known{TANDEM_SAMPLE_RA2 "/MODEM.RA", 1, 1, {{"ComPort", 1}, {"MaxSpeed", 9600}}},
         Known{data("handoff/data/new-caller/PRODOOR/PCBOARD.SYS"),
               1,
               1,
@@ -407,7 +439,9 @@ class ShowBrokenTest : public ::testing::TestWithParam<Broken> {};
 // of a few, of a record and one byte either side of it.
 TEST_P(ShowBrokenTest, SaysWhereTheFileEndsOrGoesWrong) {
   const Broken& broken = GetParam();
-  const RecordKind& brokenKind = kind(broken.kindName);
+  const RecordKind* named = &kind(broken.kindName);
+  const RecordKind& brokenKind =
+      named->layoutOfSize != nullptr ? *named->layoutOfSize(broken.bytes.size()) : *named;
   const Walked whole = walk(brokenKind, broken.bytes);
   ASSERT_TRUE(whole.problem);
   EXPECT_EQ(whole.problem->offset, broken.offset);
@@ -440,6 +474,16 @@ INSTANTIATE_TEST_SUITE_P(
                "goes wrong at offset 303: it holds a text's length byte of 16, more than the "
                "text's field holds",
                1},
+        Broken{"SecondLayoutTextLongerThanItsField", "EXITINFO.BBS",
+               [] {
+                 Bytes record = testing::exitInfoV2Bytes(testing::sampleCaller());
+                 record[644] = 16;
+                 return record;
+               }(),
+               644,
+               "goes wrong at offset 644: it holds a text's length byte of 16, more than the "
+               "text's field holds",
+               1},
         Broken{"TornUsers", "USERS", cut(testing::exitInfoBytes(testing::sampleCaller()), 850), 850,
                "ends at offset 850, 50 bytes into record 3 (a record is 400 bytes)", 3},
         Broken{"TornIndex", "PCBNDX", Bytes(30, ' '), 30,
@@ -461,6 +505,85 @@ TEST(ShowTest, FilesOfRecordsMayBeEmpty) {
   const Walked view = walk(kind("USERS"), Bytes{});
   EXPECT_TRUE(view.records.empty());
   EXPECT_FALSE(view.problem);
+}
+
+// EXITINFO.BBS, CONFIG.RA and MODEM.RA are read in the layout their size tells, whatever the
+// name and whether --as names the kind; the head line and the JSON name the layout. A size that
+// no layout has is not read at all: standard error names the file, its size and the sizes known.
+TEST(ShowTest, SizeTellsTheLayoutOfRemoteAccessFiles) {
+  testing::TempDrive drive;
+  Bytes second = testing::exitInfoV2Bytes(testing::sampleCaller());
+  drive.write("EXITINFO.BBS", second);
+  Bytes first = testing::exitInfoBytes(testing::sampleCaller());
+  first.resize(1493, 0xEE);  // 1.x's record and its extension
+  drive.write("DROP.BIN", first);
+  drive.write("CONFIG.RA", testing::configRaV2Bytes(testing::sampleConfig()));
+  drive.write("MODEM.RA", testing::modemRaBytes(testing::sampleModem()));
+
+  const Shown table =
+      show({drive.path("EXITINFO.BBS"), drive.path("CONFIG.RA"), drive.path("MODEM.RA")});
+  EXPECT_EQ(table.code, 0) << table.err;
+  for (const std::string head :
+       {"EXITINFO.BBS: EXITINFO.BBS of RemoteAccess 2.x, one record of 2363 bytes\n",
+        "CONFIG.RA: CONFIG.RA of RemoteAccess 2.x, one record of 6331 bytes\n",
+        "MODEM.RA: MODEM.RA of RemoteAccess 2.x, one record of 1287 bytes\n"}) {
+    EXPECT_NE(table.out.find(head), std::string::npos) << head << table.out;
+  }
+  // Each day's paging hours, Sunday first.
+  std::string days;
+  for (int day = 0; day < 7; ++day) {
+    days += std::string(day == 0 ? "" : " ") + "\"08:00\"";
+  }
+  EXPECT_NE(table.out.find(days + "\n"), std::string::npos) << table.out;
+
+  ShowOptions options;
+  options.as = "exitinfo.bbs";
+  options.json = true;
+  const Shown json = show({drive.path("DROP.BIN"), drive.path("EXITINFO.BBS")}, options);
+  ASSERT_EQ(json.code, 0) << json.err;
+  const nlohmann::json files = nlohmann::json::parse(json.out);
+  EXPECT_EQ(files[0]["layout"], "RemoteAccess 1.x");
+  EXPECT_EQ(files[1]["layout"], "RemoteAccess 2.x");
+  for (const auto& file : files) {
+    EXPECT_EQ(file["kind"], "EXITINFO.BBS");
+    EXPECT_EQ(file["records"][0]["UserPassword"], "Secret");
+    EXPECT_EQ(file["records"][0]["DownloadLimitKb"], 1024);
+  }
+
+  struct Unknown {
+    const char* name;
+    std::size_t size;
+    std::string said;
+  };
+  const std::vector<Unknown> unknown = {
+      {"EXITINFO.BBS", 2364,
+       "2364 bytes, a size of no EXITINFO.BBS known here: RemoteAccess 1.x (and QuickBBS) writes "
+       "476 to 2362 bytes, 2.00 to 2.5x 2363; 2.60 and later changed the file, and their layout "
+       "is not known here"},
+      {"CONFIG.RA", 3187,
+       "3187 bytes, a size of no CONFIG.RA known here: RemoteAccess 1.x's is 3186 bytes, 2.00 to "
+       "2.5x's 6331; 2.60 and later changed the file, and their layout is not known here"},
+      {"CONFIG.RA", 6332, ""},
+      {"MODEM.RA", 1288,
+       "1288 bytes, a size of no MODEM.RA known here: RemoteAccess 2.x's is 1287 bytes"},
+  };
+  for (const Unknown& u : unknown) {
+    drive.write(u.name, Bytes(u.size, 0));
+    const Shown refused = show({drive.path(u.name)});
+    EXPECT_EQ(refused.code, 2) << u.name;
+    EXPECT_EQ(refused.out, "") << u.name;
+    if (!u.said.empty()) {
+      EXPECT_EQ(refused.err, "tandem show: " + drive.path(u.name) + ": " + u.said + "\n");
+    }
+  }
+  // Shorter than its first layout's record, a file is shown as far as it goes, as that layout.
+  drive.write("CONFIG.RA", cut(testing::configRaBytes(testing::sampleConfig()), 1400));
+  const Shown cutShort = show({drive.path("CONFIG.RA")});
+  EXPECT_EQ(cutShort.code, 2);
+  EXPECT_NE(cutShort.out.find("CONFIG.RA of RemoteAccess 1.x"), std::string::npos);
+  EXPECT_NE(cutShort.out.find("ends at offset 1400, within its record of 3186 bytes"),
+            std::string::npos)
+      << cutShort.out;
 }
 
 TEST(ShowTest, ProblemsAndUnreadableFilesGiveExitCodeTwo) {
@@ -518,8 +641,7 @@ TEST(ShowTest, RowsAlignOverTheWholeFile) {
   Bytes users;
   for (std::uint16_t r = 1; r <= 300; ++r) {
     UsersRecord user;
-    user.Name = "USER " + std::to_string(r);
-    user.TimesOn = r == 300 ? 65535 : r % 7;
+    user.Name = r == 300 ? "USER 300, WIDEST OF ALL" : "USER " + std::to_string(r);
     user.DownloadK = r == 299 ? 1234.5 : 0;
     RecordBytes<UsersRecordSize> bytes{};
     encodeUsersRecord(user, bytes);
@@ -539,7 +661,7 @@ TEST(ShowTest, RowsAlignOverTheWholeFile) {
   const std::string& header = lines[1];
   std::vector<std::size_t> columns;
   for (const char* name :
-       {"Name", "City", "SecurityLevel", "TimesOn", "LastDateOn", "LastTimeOn", "DownloadK"}) {
+       {"Name", "City", "SecurityLevel", "LastDateOn", "DownloadK", "DeleteFlag"}) {
     columns.push_back(header.find(std::string("  ") + name) + 2);
   }
   EXPECT_EQ(columns.front(), 5u);  // "#" and the three digits of record 300
@@ -554,7 +676,38 @@ TEST(ShowTest, RowsAlignOverTheWholeFile) {
     }
   }
   EXPECT_EQ(tight, std::vector<bool>(columns.size(), true));
-  EXPECT_EQ(lines[301].substr(columns[3], 5), "65535");
+  EXPECT_EQ(lines[301].substr(columns[0], 25), "\"USER 300, WIDEST OF ALL\"");
+}
+
+// USERS at a glance: each user's texts without their padding, and whether the record is marked
+// deleted, in a table narrower than the record's fields side by side, also with every text of
+// its whole width.
+TEST(ShowTest, UsersTableShowsDeletedRecordsWithinItsWidth) {
+  testing::TempDrive drive;
+  Bytes users;
+  for (const bool deleted : {false, true}) {
+    UsersRecord user;
+    user.Name = deleted ? "ALEXANDER MAXIMILIAN SMIT" : "ANN ARCHER";
+    user.City = deleted ? "SOUTH SPRINGFIELD HEIGHT" : "SPRINGFIELD";
+    user.LastDateOn = "900306";
+    user.SecurityLevel = deleted ? 0 : 20;
+    user.DeleteFlag = deleted ? 'Y' : 'N';
+    RecordBytes<UsersRecordSize> bytes{};
+    encodeUsersRecord(user, bytes);
+    users.insert(users.end(), bytes.begin(), bytes.end());
+  }
+  drive.write("USERS.BAK", users);
+  const Shown shown = show({drive.path("USERS.BAK")});
+  ASSERT_EQ(shown.code, 0) << shown.err;
+  EXPECT_EQ(shown.out,
+            drive.path("USERS.BAK") +
+                ": USERS, 2 records of 400 bytes\n"
+                "#  Name                         City                        SecurityLevel  "
+                "LastDateOn  DownloadK  DeleteFlag\n"
+                "1  \"ANN ARCHER\"                 \"SPRINGFIELD\"               20             "
+                "\"900306\"    0          \"N\"\n"
+                "2  \"ALEXANDER MAXIMILIAN SMIT\"  \"SOUTH SPRINGFIELD HEIGHT\"  0              "
+                "\"900306\"    0          \"Y\"\n");
 }
 
 // Printed a record at a time, the JSON is laid out exactly as the whole document would be: with

@@ -52,7 +52,8 @@ TEST(TandemUsersProgramTest, HelpNamesEveryOption) {
   const ProgramResult help = tandem(drive, {"--help"});
   EXPECT_NE(help.output.find("users"), std::string::npos);
   const std::vector<std::pair<std::vector<std::string>, std::vector<const char*>>> pages = {
-      {{"users", "--help"}, {"--find", "--json", "delete", "pack", "TANDEM_DRIVE"}},
+      {{"users", "--help"}, {"--find", "--json", "delete", "pack", "list", "TANDEM_DRIVE"}},
+      {{"users", "list", "--help"}, {"--find", "--json", "TANDEM_DRIVE", "tandem.env"}},
       {{"users", "delete", "--help"}, {"NAME", "--record", "--force", "TANDEM_PCBOARD_SYS"}},
       {{"users", "pack", "--help"}, {"--all-nodes-offline", "--force", "USERS.BAK"}},
   };
@@ -149,6 +150,9 @@ TEST(TandemUsersProgramTest, DeleteThenPackWithEveryNodeDown) {
   ASSERT_EQ(json["users"].size(), 3u);
   EXPECT_EQ(json["users"][1]["name"], "BOB BROWN");
   EXPECT_EQ(json["users"][1]["deleted"], true);
+  // The list by its name too.
+  EXPECT_EQ(tandem(drive, {"users", "list", "--json", "--find", "o"}).output, listed.output);
+  EXPECT_EQ(tandem(drive, {"users", "list"}).output, tandem(drive, {"users"}).output);
 
   EXPECT_EQ(tandem(drive, {"users", "pack"}).exitCode, 2);
   Usernet online;

@@ -171,7 +171,7 @@ class FileSystem {
     return DosError::GeneralFailure;
   }
   // The host's path of the file or folder at path, whole from the host's root, as a sysop types
-  // it into a shell.
+  // it into a shell. When there is none, the failure, and the path that was tried.
   virtual Status hostPathOf(std::string_view /*path*/, std::string& /*hostPath*/) {
     return DosError::GeneralFailure;
   }

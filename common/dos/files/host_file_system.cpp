@@ -21,6 +21,7 @@
 
 #include "common/board_paths.h"
 #include "common/dos/files/host_failure.h"
+#include "common/dos/run/program.h"
 
 namespace tandem::dos {
 
@@ -181,8 +182,8 @@ HostFileSystem::HostFileSystem(std::string driveRoot, std::string currentDirecto
 }
 
 HostFileSystem HostFileSystem::fromEnvironment() {
-  const char* drive = std::getenv("TANDEM_DRIVE");
-  return HostFileSystem(drive != nullptr && *drive != '\0' ? drive : "/", ".");
+  const std::optional<std::string> drive = setting("TANDEM_DRIVE");
+  return HostFileSystem(drive && !drive->empty() ? *drive : "/", ".");
 }
 
 Status HostFileSystem::resolve(std::string_view path, bool mustExist, std::string& hostPath) const {
@@ -1009,11 +1010,19 @@ Status listHostFolder(const std::string& hostPath, bool foldersOnly,
   }
   while (const dirent* entry = ::readdir(listing)) {
     const std::string name = entry->d_name;
-    std::string entryPath = hostPath;
-    entryPath += '/';
-    entryPath += name;
-    if (name != "." && name != ".." && isValidDosName(name) &&
-        (!foldersOnly || isDirectory(entryPath))) {
+    if (name == "." || name == ".." || !isValidDosName(name)) {
+      continue;
+    }
+    // The listing tells most entries' kind itself; a link, or an entry of a file system that
+    // does not tell, is looked at, a link followed as every name of the drive is.
+    bool folder = entry->d_type == DT_DIR;
+    if (foldersOnly && (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK)) {
+      std::string entryPath = hostPath;
+      entryPath += '/';
+      entryPath += name;
+      folder = isDirectory(entryPath);
+    }
+    if (!foldersOnly || folder) {
       names.push_back(name);
     }
   }
@@ -1152,11 +1161,9 @@ Status HostFileSystem::writableBy(std::string_view path, const HostOwner& owner,
 }
 
 Status HostFileSystem::hostPathOf(std::string_view path, std::string& hostPath) {
-  if (const Status found = resolveExisting(path, hostPath); !found.ok()) {
-    return found;
-  }
+  const Status found = resolveExisting(path, hostPath);
   hostPath = absolutePath(hostPath);
-  return {};
+  return found;
 }
 
 HostFileReader::~HostFileReader() {

@@ -362,6 +362,12 @@ void RecordFile::dropPending() {
   writtenEnd_ = 0;
 }
 
+void RecordFile::noteFailure(DosError error, std::string_view reason) {
+  if (open_) {
+    files_.noteFailure(handle_, error, reason);
+  }
+}
+
 Status RecordFile::close() {
   checkBreak();
   if (!open_) {

@@ -74,6 +74,9 @@ class RecordFile final : public PendingWriter {
     return writeAnyRecord(record, site);
   }
   Status close();
+  // A fault that the program found in the open file's bytes (a size that no layout has), noted
+  // beside the host's own failures, so that the end of the run can name the file.
+  void noteFailure(DosError error, std::string_view reason);
 
   [[nodiscard]] bool isOpen() const { return open_; }
   [[nodiscard]] std::size_t recordSize() const { return recordSize_; }

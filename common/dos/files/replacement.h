@@ -48,11 +48,14 @@ class Replacement {
     return renamed;
   }
   // Removes the new file, unless it was put in place; the old one stays as it was.
-  void discard() {
-    if (!placed_) {
-      placed_ = true;
-      (void)files_.remove(newPath_);
+  void discard() { (void)removeNew(); }
+  // The same, for a run that goes on or ends in order after it: how the removal went.
+  Status removeNew() {
+    if (placed_) {
+      return {};
     }
+    placed_ = true;
+    return files_.remove(newPath_);
   }
 
  private:

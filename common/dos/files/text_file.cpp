@@ -66,7 +66,7 @@ Status TextFile::startOutput(std::string_view path, bool mustBeNew) {
 Status TextFile::openRead(std::string_view path) {
   checkBreak();
   release();
-  sawCr_ = sawLf_ = false;
+  sawCr_ = sawLf_ = lineHeldLf_ = false;
   const Status status = files_.open(path, OpenMode::Read, handle_);
   if (status.ok()) {
     mode_ = Mode::Input;
@@ -214,6 +214,7 @@ Status TextFile::readWholeLine(std::string& line) {
 
 Status TextFile::readAnyLine(std::span<char> into, std::size_t& length, std::string* whole) {
   length = 0;
+  lineHeldLf_ = false;
   if (mode_ != Mode::Input) {
     return DosError::FileNotOpenForInput;
   }
@@ -227,8 +228,9 @@ Status TextFile::readAnyLine(std::span<char> into, std::size_t& length, std::str
     const std::size_t left = used_ - next_;
     const auto* cr = static_cast<const char*>(std::memchr(from, CarriageReturn, left));
     const std::size_t lineBytes = cr != nullptr ? static_cast<std::size_t>(cr - from) : left;
-    if (!sawLf_ && std::memchr(from, LineFeed, lineBytes) != nullptr) {
+    if (std::memchr(from, LineFeed, lineBytes) != nullptr) {
       sawLf_ = true;
+      lineHeldLf_ = true;
     }
     const std::size_t take = std::min(lineBytes, into.size() - length);
     if (take > 0) {

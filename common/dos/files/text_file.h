@@ -85,6 +85,7 @@ class TextFile final : public PendingWriter {
       const auto* cr = static_cast<const char*>(std::memchr(from, '\r', left));
       if (cr != nullptr && static_cast<std::size_t>(cr - from) + 1 < left) {
         const auto lineBytes = static_cast<std::size_t>(cr - from);
+        lineHeldLf_ = std::memchr(from, '\n', lineBytes) != nullptr;
         length = std::min(lineBytes, into.size());
         if (next_ + into.size() <= block_.size()) {
           // The whole room at once, a copy of a width known where the string's type is: only
@@ -115,6 +116,9 @@ class TextFile final : public PendingWriter {
   // What the bytes read so far held, for telling a sysop how a list's lines end.
   [[nodiscard]] bool sawCarriageReturn() const { return sawCr_; }
   [[nodiscard]] bool sawLineFeed() const { return sawLf_; }
+  // The line read last held an LF before its CR, in the part read or in the part skipped: on
+  // DOS a line ends with CR LF, so such a line is several lines of a file saved with LF alone.
+  [[nodiscard]] bool lineHeldLineFeed() const { return lineHeldLf_; }
 
   // What is still buffered goes to disk, then the file is closed. A write that fails here ends
   // the run with the run-time error report.
@@ -161,6 +165,7 @@ class TextFile final : public PendingWriter {
   std::vector<std::pair<std::size_t, WriteStep>> filled_;
   bool sawCr_ = false;
   bool sawLf_ = false;
+  bool lineHeldLf_ = false;
 };
 
 }  // namespace tandem::dos

@@ -12,6 +12,7 @@
 #include "common/dos/files/write_behind.h"
 #include "common/dos/run/break.h"
 #include "common/dos/run/error.h"
+#include "common/dos/run/settings.h"
 #include "common/program_info.h"
 
 namespace tandem::dos {
@@ -107,26 +108,50 @@ std::optional<int> answerInfoRequest(const ProgramInfo& program, int argc,
 }
 
 std::optional<std::string> driveProblem(const std::optional<std::string>& value) {
+  return driveProblem(value, nullptr);
+}
+
+std::optional<std::string> driveProblem(const std::optional<std::string>& environment,
+                                        const SettingsFile* file) {
   constexpr std::string_view wanted =
       "it must name the host folder that stands for the root of the DOS drive (the folder the "
       "emulator mounts as C:)";
+  std::optional<std::string> value = environment;
+  bool fromFile = false;
+  if (!environment && file != nullptr) {
+    if (const auto found = file->values.find("TANDEM_DRIVE"); found != file->values.end()) {
+      value = found->second;
+      fromFile = true;
+    }
+  }
+  const std::string path = file != nullptr ? shownLine(file->path) : std::string();
   if (!value || value->empty()) {
-    return "TANDEM_DRIVE is not set; " + std::string(wanted);
+    std::string why = "TANDEM_DRIVE is not set";
+    if (file != nullptr) {
+      // Where it was looked for, so that the sysop knows which to mend.
+      if (fromFile) {
+        why = "TANDEM_DRIVE is empty in " + path;
+      } else if (value) {
+        why = "TANDEM_DRIVE is empty in the environment, which comes before " + path;
+      } else if (file->unreadable) {
+        why += " in the environment, and " + path + " cannot be read (" + *file->unreadable + ")";
+      } else {
+        why += ", neither in the environment nor in " + path;
+      }
+    }
+    return why + "; " + std::string(wanted);
   }
   struct stat info {};
   if (::stat(value->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    std::string shown;
-    for (const char c : *value) {
-      // A line end or an escape in the value would break the line or work the terminal.
-      shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
-    }
-    return "TANDEM_DRIVE is " + shown + ", which is not a folder; " + std::string(wanted);
+    return "TANDEM_DRIVE is " + shownLine(*value) + (fromFile ? " (from " + path + ")" : "") +
+           ", which is not a folder; " + std::string(wanted);
   }
   return std::nullopt;
 }
 
 std::optional<int> refuseUnusableDrive(std::string_view program) {
-  const std::optional<std::string> problem = driveProblem(setting("TANDEM_DRIVE"));
+  const std::optional<std::string> problem =
+      driveProblem(environmentSetting("TANDEM_DRIVE"), &programSettingsFile());
   if (!problem) {
     return std::nullopt;
   }
@@ -135,12 +160,22 @@ std::optional<int> refuseUnusableDrive(std::string_view program) {
   return DriveRefused;
 }
 
-std::optional<std::string> setting(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  if (value == nullptr) {
-    return std::nullopt;
+std::optional<std::string> environmentSetting(std::string_view name) {
+  if (const char* value = std::getenv(std::string(name).c_str()); value != nullptr) {
+    return std::string(value);
   }
-  return std::string(value);
+  return std::nullopt;
+}
+
+std::optional<std::string> setting(std::string_view name) {
+  if (auto value = environmentSetting(name)) {
+    return value;
+  }
+  const SettingsFile& file = programSettingsFile();
+  if (const auto found = file.values.find(name); found != file.values.end()) {
+    return found->second;
+  }
+  return std::nullopt;
 }
 
 }  // namespace tandem::dos

@@ -68,10 +68,17 @@ void sayWhyAtEnd(std::string line);
 // The exit code of every program that finds TANDEM_DRIVE unset or naming no folder.
 inline constexpr int DriveRefused = 78;
 
+struct SettingsFile;
+
 // TANDEM_DRIVE must name a host folder: without it, a program would work on the host's own
 // root. The one line that says what is wrong with value (the setting, or none when unset), ready
 // to be written with its program's name, or nothing when the drive is usable.
 std::optional<std::string> driveProblem(const std::optional<std::string>& value);
+// The same for the setting as the environment holds it (nothing when it does not) and the
+// settings file that is read for a setting the environment does not hold: the line names the file
+// where it matters, as the file the value came from or where the setting was looked for.
+std::optional<std::string> driveProblem(const std::optional<std::string>& environment,
+                                        const SettingsFile* file);
 
 // Refuses an unusable TANDEM_DRIVE before anything is touched: its line on standard error,
 // "handoff: TANDEM_DRIVE ...", and the exit code DriveRefused. Nothing when the drive is usable.
@@ -82,7 +89,10 @@ std::optional<int> refuseUnusableDrive(std::string_view program);
 // the text went out and 1 when it could not be written. Nothing for any other arguments.
 std::optional<int> answerInfoRequest(const ProgramInfo& program, int argc, const char* const* argv);
 
-// A setting of the DOS machine, from the environment; empty when unset.
+// A setting of the DOS machine, from the environment, else from the program's settings file
+// (common/dos/run/settings.h); nothing when neither holds it.
 std::optional<std::string> setting(std::string_view name);
+// A setting as the environment alone holds it.
+std::optional<std::string> environmentSetting(std::string_view name);
 
 }  // namespace tandem::dos

@@ -503,9 +503,14 @@ TEST_F(HostFileSystemTest, ListFoldersGivesTheFoldersAloneInByteOrder) {
     drive.makeDirectory(folder);
   }
   drive.write("PCBOARD.SYS", "not a folder");
+  // A link is what it leads to, as every name of the drive is.
+  ASSERT_EQ(::symlink(drive.path("NODE2").c_str(), drive.path("LINKED").c_str()), 0);
+  ASSERT_EQ(::symlink(drive.path("PCBOARD.SYS").c_str(), drive.path("FILELINK").c_str()), 0);
+  ASSERT_EQ(::symlink("/nowhere", drive.path("DANGLING").c_str()), 0);
   std::vector<std::string> names;
   ASSERT_TRUE(files.listFolders("\\", names).ok());
-  EXPECT_EQ(names, (std::vector<std::string>{"NODE2", "Node3", "PRODOOR", "RA", "node1"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"LINKED", "NODE2", "Node3", "PRODOOR", "RA", "node1"}));
   ASSERT_TRUE(files.listFolders("\\prodoor", names).ok());
   EXPECT_EQ(names, std::vector<std::string>{"MAIN"});
   EXPECT_EQ(files.listFolders("\\PCBOARD.SYS", names).error(), DosError::PathNotFound);

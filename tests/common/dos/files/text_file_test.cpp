@@ -24,7 +24,10 @@ class TextFileTest : public ::testing::Test {
  protected:
   // Every line read from contents into a string of capacity, up to and including the first
   // empty one after the end of the file.
-  std::vector<std::string> readAll(const std::string& contents, std::size_t capacity) {
+  // The lines of contents as read with capacity; with markLineFeeds each line that held an LF,
+  // in what was read of it or in what was skipped, ends with the mark " [LF]".
+  std::vector<std::string> readAll(const std::string& contents, std::size_t capacity,
+                                   bool markLineFeeds = false) {
     drive.write("RA/LIST", contents);
     TextFile file(files);
     EXPECT_TRUE(file.openRead("LIST").ok());
@@ -34,6 +37,9 @@ class TextFileTest : public ::testing::Test {
       EXPECT_TRUE(file.atEnd(end).ok());
       std::string line;
       EXPECT_TRUE(file.readLine(line, capacity).ok());
+      if (markLineFeeds && file.lineHeldLineFeed()) {
+        line += " [LF]";
+      }
       lines.push_back(line);
       if (end) {
         EXPECT_EQ(line, "");
@@ -216,18 +222,32 @@ TEST_F(TextFileTest, ReaderTellsWhichLineEndsItSaw) {
   ASSERT_TRUE(file.openRead("LIST2").ok());
   ASSERT_TRUE(file.readLine(line, 255).ok());
   EXPECT_TRUE(file.sawCarriageReturn());
+  // What a file held is its own: the next file opened starts with none of it.
+  drive.write("RA/LIST3", "A\nB\rC\r");
+  ASSERT_TRUE(file.openRead("LIST3").ok());
+  ASSERT_TRUE(file.readLine(line, 255).ok());
+  EXPECT_TRUE(file.lineHeldLineFeed());
+  drive.write("RA/LIST4", "A\rB\r");
+  ASSERT_TRUE(file.openRead("LIST4").ok());
+  EXPECT_FALSE(file.lineHeldLineFeed());
+  ASSERT_TRUE(file.readLine(line, 255).ok());
+  EXPECT_FALSE(file.sawLineFeed());
+  EXPECT_FALSE(file.lineHeldLineFeed());
 }
 
 // The line reader against a model that works on the whole text at once, over texts whose line
 // ends fall on and around the 128-byte buffer boundary.
 TEST_F(TextFileTest, BufferBoundariesDoNotChangeWhatIsRead) {
-  auto model = [](const std::string& text, std::size_t capacity) {
+  auto model = [](const std::string& text, std::size_t capacity, bool markLineFeeds = false) {
     std::vector<std::string> lines;
     std::size_t at = 0;
     while (at < text.size()) {
       const std::size_t cr = text.find('\r', at);
       const std::size_t end = cr == std::string::npos ? text.size() : cr;
       lines.push_back(text.substr(at, std::min(end - at, capacity)));
+      if (markLineFeeds && text.substr(at, end - at).find('\n') != std::string::npos) {
+        lines.back() += " [LF]";
+      }
       at = end + 1;
       if (cr != std::string::npos && at < text.size() && text[at] == '\n') {
         ++at;
@@ -247,6 +267,8 @@ TEST_F(TextFileTest, BufferBoundariesDoNotChangeWhatIsRead) {
     for (std::size_t capacity : {std::size_t{3}, std::size_t{30}, std::size_t{255}}) {
       ASSERT_EQ(readAll(text, capacity), model(text, capacity))
           << "round " << round << " capacity " << capacity;
+      ASSERT_EQ(readAll(text, capacity, true), model(text, capacity, true))
+          << "round " << round << " capacity " << capacity;
     }
   }
   // A CR as the last byte of the first buffer and its LF as the first of the next.
@@ -263,7 +285,7 @@ TEST_F(TextFileTest, BufferBoundariesDoNotChangeWhatIsRead) {
         std::string text = lead + std::string(block - 1 - lead.size(), 'q');
         text += around + "tail\r\n";
         for (std::size_t capacity : {std::size_t{30}, std::size_t{255}}) {
-          ASSERT_EQ(readAll(text, capacity), model(text, capacity))
+          ASSERT_EQ(readAll(text, capacity, true), model(text, capacity, true))
               << "block " << block << " capacity " << capacity << " lead " << lead.size();
         }
       }
@@ -272,11 +294,13 @@ TEST_F(TextFileTest, BufferBoundariesDoNotChangeWhatIsRead) {
   for (int round = 0; round < 3; ++round) {
     std::string text;
     while (text.size() < std::size_t{200} * 1024) {
-      text += std::string(random() % 200, 'a') + (random() % 2 == 0 ? "\r\n" : "\r");
+      // Now and then a line end saved by a Linux editor, which DOS reads as part of a line.
+      const std::size_t kind = random() % 9;
+      text += std::string(random() % 200, 'a') + (kind < 4 ? "\r\n" : kind < 8 ? "\r" : "\n");
     }
     text.resize(text.size() - random() % 3);
     for (std::size_t capacity : {std::size_t{3}, std::size_t{255}}) {
-      ASSERT_EQ(readAll(text, capacity), model(text, capacity))
+      ASSERT_EQ(readAll(text, capacity, true), model(text, capacity, true))
           << "long round " << round << " capacity " << capacity;
     }
   }
