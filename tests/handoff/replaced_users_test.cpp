@@ -209,7 +209,8 @@ TEST(ReplacedUsersPutBackTest, OnlyAFileOfADoorFilesSizeGoesBack) {
     EXPECT_EQ(machine.run([&] { handoff.run(); }), 33) << machine.text();
     Bytes loggedOff = testing::bytesOf("-1 0 0 0");
     loggedOff.resize(128, ' ');
-    EXPECT_EQ(drive.read("PRODOOR/PCBOARD.SYS"), size <= 64 * 1024 ? large : loggedOff);
+    EXPECT_EQ(drive.read("PRODOOR/PCBOARD.SYS"),
+              size <= std::size_t{64} * 1024 ? large : loggedOff);
   }
 }
 
