@@ -346,26 +346,39 @@ TEST_F(SeedconfUsernetTest, WaitIsShownAndAFailedCloseEndsTheRun) {
 }
 
 // The file grows under a lock on all of it, which keeps out tandem nodes --clear and ProDoor's
-// lock on its node's bit: a lock another program holds on any node's record holds the run up,
-// and one that stays taken ends it with nothing written.
+// lock on its node's bit: a lock another program holds on any of its bytes (a node's record, the
+// header's first) holds the run up, and one that stays taken ends it with nothing written.
 TEST_F(SeedconfUsernetTest, GrowthWaitsForALockOnAnyRecord) {
-  drive.makeDirectory("PRODOOR");
-  drive.write("PRODOOR/USERNET.XXX", busyFile());
-  const int holder = ::open(drive.path("PRODOOR/USERNET.XXX").c_str(), O_RDWR);
-  ASSERT_GE(holder, 0);
-  struct flock range {};
-  range.l_type = F_WRLCK;
-  range.l_whence = SEEK_SET;
-  range.l_start = static_cast<off_t>(usernetRecordOffset(UsernetLayout::Pcboard145, 10, 9));
-  range.l_len = 104;
-  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &range), 0);
-  ::setenv("TANDEM_LOCK_TIMEOUT", "0", 1);
-  const int code = run("11");
-  ::unsetenv("TANDEM_LOCK_TIMEOUT");
-  ::close(holder);
-  EXPECT_EQ(code, 33) << console;
-  EXPECT_NE(console.find("Runtime error 33 at "), std::string::npos) << console;
-  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), busyFile());
+  struct Held {
+    const char* what;
+    off_t start;
+    off_t length;
+  };
+  const Held locks[] = {
+      {"node 9's record", static_cast<off_t>(usernetRecordOffset(UsernetLayout::Pcboard145, 10, 9)),
+       104},
+      {"the header's first byte", 0, 1},
+  };
+  for (const Held& held : locks) {
+    SCOPED_TRACE(held.what);
+    drive.makeDirectory("PRODOOR");
+    drive.write("PRODOOR/USERNET.XXX", busyFile());
+    const int holder = ::open(drive.path("PRODOOR/USERNET.XXX").c_str(), O_RDWR);
+    ASSERT_GE(holder, 0);
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = held.start;
+    range.l_len = held.length;
+    ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &range), 0);
+    ::setenv("TANDEM_LOCK_TIMEOUT", "0", 1);
+    const int code = run("11");
+    ::unsetenv("TANDEM_LOCK_TIMEOUT");
+    ::close(holder);
+    EXPECT_EQ(code, 33) << console;
+    EXPECT_NE(console.find("Runtime error 33 at "), std::string::npos) << console;
+    EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), busyFile());
+  }
 }
 
 // A file cut short keeps the whole records it holds; one of neither layout holds none to keep.
