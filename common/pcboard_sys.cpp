@@ -26,6 +26,14 @@ std::string_view charsOf(const std::array<char, 5>& chars) {
 
 }  // namespace
 
+std::array<std::uint8_t, PcbSysRecordSize> loggedOffPcbSys() {
+  std::array<std::uint8_t, PcbSysRecordSize> record{};
+  record.fill(' ');
+  FieldWriter<PcbSysRecordSize> w(record);
+  w.fixedText<0, 8>(std::string_view("-1 0 0 0"));
+  return record;
+}
+
 void encodePcbSys(const PcbSys& p, std::span<std::uint8_t, PcbSysRecordSize> bytes) {
   FieldWriter<PcbSysRecordSize> w(bytes);
   w.fixedText<0, 2>(flagText(p.Display));

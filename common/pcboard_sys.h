@@ -52,6 +52,10 @@ struct PcbSys {
   std::string Filler;  // 2
 };
 
+// The record ProDoor leaves when its caller logs off: "-1", three " 0" and spaces. A ProDoor
+// started on it serves nobody ("Not Logged In").
+std::array<std::uint8_t, PcbSysRecordSize> loggedOffPcbSys();
+
 // Sets every one of the 128 bytes.
 void encodePcbSys(const PcbSys& record, std::span<std::uint8_t, PcbSysRecordSize> bytes);
 

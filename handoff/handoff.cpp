@@ -1,6 +1,8 @@
 #include "handoff.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,19 +42,30 @@ void Handoff::run() {
   verifyUsersFile();
   locateCaller();
   writePcboardSys();
-  // A caller found in an index that was not rebuilt has a USERS record already.
-  if (!callerLocated || indexRebuilt) {
-    writeUsersRecord();
-    addCallerToIndex();
-  } else {
-    updateUsersRecord();
+  // A run that ends for a USERS replaced under it (a lock violation, at a look at the lock or
+  // at an open of USERS) hands nothing out: PCBOARD.SYS goes back as it was, so that a batch
+  // file that starts ProDoor whatever the exit code starts it on no caller.
+  try {
+    // A caller found in an index that was not rebuilt has a USERS record already.
+    if (!callerLocated || indexRebuilt) {
+      writeUsersRecord();
+      addCallerToIndex();
+    } else {
+      updateUsersRecord();
+    }
+    writeCallerLog();
+    writeRaLog();
+    // Every read and write of USERS went to the file locked. One renamed over it before this
+    // point is another run's, which may have given this caller's record number to its own
+    // caller: this run then ends with a lock violation, so that the batch file starts no
+    // ProDoor on it.
+    boardLock_.mustStillHold();
+  } catch (const dos::ProgramExit& exit) {
+    if (exit.code == static_cast<int>(dos::DosError::LockViolation)) {
+      putPcboardSysBack();
+    }
+    throw;
   }
-  writeCallerLog();
-  writeRaLog();
-  // Every read and write of USERS went to the file locked. One renamed over it before this point
-  // is another run's, which may have given this caller's record number to its own caller: this
-  // run then ends with a lock violation, so that the batch file starts no ProDoor on it.
-  boardLock_.mustStillHold();
   unlockBoard();
   showDone();
 }
@@ -238,10 +251,41 @@ void Handoff::verifyUsersFile() {
   console.writeLine();
 }
 
+namespace {
+
+// More than a PCBOARD.SYS ever holds: a file larger is no door file to put back.
+constexpr std::size_t LargestDoorFile = std::size_t{64} * 1024;
+
+// The whole of the file at path; none when it is not there or cannot be read whole. A name that
+// is not there is looked up first, so that no failure of its open is left to be named at the
+// end of the run as its cause.
+std::optional<std::vector<std::uint8_t>> contentsOf(dos::FileSystem& files, std::string_view path) {
+  dos::FileInfo info;
+  if (!files.fileInfo(path, info).ok() || info.folder || info.device) {
+    return std::nullopt;
+  }
+  dos::Handle handle = -1;
+  if (!files.open(path, dos::OpenMode::Read, handle).ok()) {
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes(LargestDoorFile + 1);
+  std::size_t got = 0;
+  const dos::Status read = files.read(handle, bytes, got);
+  must(files.close(handle));
+  if (!read.ok() || got > LargestDoorFile) {
+    return std::nullopt;
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+}  // namespace
+
 void Handoff::writePcboardSys() {
   dos::Console& console = machine_.console;
   console.writeLine("Creating PCBOARD.SYS File...");
   boardLock_.mustStillHold();
+  pcboardSysBefore_ = contentsOf(machine_.files, pcboardSysPath);
   dos::RecordFile file(machine_.files, PcbSysRecordSize);
   must(file.create(pcboardSysPath));
   pcbSys = buildPcbSys(exitInfo, configRa, callerRecordNumber, node, pagingWeekday());
@@ -280,6 +324,23 @@ void Handoff::writeUsersRecord() {
   must(users.write(record));
   must(users.close());
   console.writeLine();
+}
+
+// The file this run replaced, or where there was none, the record ProDoor leaves at log-off, on
+// which ProDoor serves nobody. Nothing can be done of a failure here: the run ends for the
+// replaced USERS all the same.
+void Handoff::putPcboardSysBack() {
+  const std::array<std::uint8_t, PcbSysRecordSize> loggedOff = loggedOffPcbSys();
+  const std::span<const std::uint8_t> bytes =
+      pcboardSysBefore_ ? std::span<const std::uint8_t>(*pcboardSysBefore_)
+                        : std::span<const std::uint8_t>(loggedOff);
+  dos::Handle handle = -1;
+  if (!machine_.files.create(pcboardSysPath, handle).ok()) {
+    return;
+  }
+  std::size_t put = 0;
+  (void)machine_.files.write(handle, bytes, put);
+  (void)machine_.files.close(handle);
 }
 
 void Handoff::updateUsersRecord() {

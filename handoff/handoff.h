@@ -140,11 +140,17 @@ class Handoff {
   int pagingWeekday();
   // Ends the run, with nothing written, when the USERS file has no room for one more record.
   void ensureRoomForNewCaller();
+  // PCBOARD.SYS as it was before this run wrote it, for a run that ends handing nothing out once
+  // it has written it.
+  void putPcboardSysBack();
 
   dos::Machine machine_;
   dos::BoardLock boardLock_;
   // The index file that gets the caller's new entry once the USERS record is written.
   std::optional<char> pendingIndexLetter_;
+  // PCBOARD.SYS as it was before this run wrote it: none when there was none, or when it could
+  // not be read whole.
+  std::optional<std::vector<std::uint8_t>> pcboardSysBefore_;
   // The record of USERS that the index step found the caller in, as it read it.
   RecordBytes<UsersRecordSize> locatedRecord_{};
 };

@@ -260,9 +260,8 @@ void Handoff::rebuildIndexFile(char letter, const std::string& key, dos::RecordF
   must(users.open(UsersPath));
   // What a killed run left under the new file's name goes first: the new file is made where no
   // name stands, never written through one that is there (a link to a file off the drive).
-  must(replacement.removeLeftover());
   dos::RecordFile fresh(machine_.files, IndexRecordSize);
-  must(fresh.createNew(replacement.newPath()));
+  must(replacement.create(fresh));
   std::span<const std::uint8_t> record;
   std::optional<std::int16_t> found;
   const std::int64_t records = numberedUsersRecords();

@@ -53,7 +53,7 @@ void AreaGen::openDirListBbs() {
 
 void AreaGen::createDirLst() {
   prepareReplacement(files_, DirLstName, NewDirLstName);
-  must(dirLst_.create(NewDirLstName));
+  must(dirLst_.createNew(NewDirLstName));
   // Only once the new file is there: removing one that is not would be noted as the run's
   // last failure, in the place of the failure that ended it.
   newDirLst_.emplace(files_, std::string(NewDirLstName), std::string(DirLstName),

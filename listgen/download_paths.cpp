@@ -311,7 +311,7 @@ void DownloadPaths::write(dos::FileSystem& files) {
   std::size_t inOrder = 0;
   bool ordered = true;
   const auto keep = [&](std::string_view line) {
-    (void)listed.add(line);
+    (void)listed.add(line.substr(0, LongestLine));
     kept += line;
     kept += "\r\n";
   };
@@ -323,15 +323,16 @@ void DownloadPaths::write(dos::FileSystem& files) {
     must(opened);
   }
   if (existed) {
-    std::array<char, LongestLine> read{};
+    // Read whole, to be written back whole: a note of the sysop's or another tool's line longer
+    // than ProDoor reads is the sysop's all the same. Its folder is what ProDoor reads of it.
+    std::string read;
     for (bool end = false;;) {
       must(old.atEnd(end));
       if (end) {
         break;
       }
-      std::size_t length = 0;
-      must(old.readLine(read, length));
-      std::string_view line(read.data(), length);
+      must(old.readWholeLine(read));
+      std::string_view line(read);
       const std::size_t ctrlZ = line.find(CtrlZ);
       if (ctrlZ != std::string_view::npos) {
         // The end of the text for ProDoor: nothing after it was ever read, and a folder added
@@ -394,7 +395,7 @@ void DownloadPaths::write(dos::FileSystem& files) {
   dos::Replacement replacement(files, std::string(NewDlpathLstName), std::string(DlpathLstName),
                                dos::Flush::ToDisk);
   dos::TextFile list(files);
-  must(list.create(replacement.newPath()));
+  must(replacement.create(list));
   must(list.write(kept));
   must(list.write(added));
   must(list.close());

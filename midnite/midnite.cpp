@@ -139,8 +139,10 @@ void Midnite::resetDailyDownloads() {
   // of it. On a usual night few totals are not zero, so few writes are made.
   dos::RecordFile users(machine_.files, UsersRecordSize);
   must(users.open(UsersPath));
+  // The exponent byte first: a write that fails part-way leaves the old total or zero, never
+  // the old exponent over a mantissa cut short, which ProDoor would read as bytes downloaded.
   dos::RecordFieldWriter totals(machine_.files, UsersRecordSize, UsersDownloadKOffset,
-                                UsersDownloadKSize);
+                                UsersDownloadKSize, true);
   must(totals.open(UsersPath));
   RecordBytes<UsersDownloadKSize> zero{};
   FieldWriter<UsersDownloadKSize>(zero).mbf64<0>(0.0);

@@ -69,7 +69,7 @@ void Seedconf::writeSecurityFile(std::string_view path, std::string_view newPath
   // that the next run would take for the sysop's.
   dos::Replacement replacement(files_, std::string(newPath), std::string(path), dos::Flush::ToDisk);
   dos::TextFile file(files_);
-  must(file.create(replacement.newPath()));
+  must(replacement.create(file));
   for (const std::string& line : lines) {
     must(file.writeLine(line));
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/dos/files/file_system.h"
+#include "common/dos/files/open_file.h"
 #include "common/dos/screen/screen.h"
 #include "common/remote_access.h"
 #include "common/short_string.h"
@@ -137,6 +138,15 @@ class Seedconf {
   void writeUsernet();
   // The highest node this run and the PCBOARD.DAT files of the folders at the drive's root name.
   int highestNodeOnDrive();
+  // A file of fewer nodes than this one, open for reading and writing, grown for the board;
+  // closed when done.
+  void growUsernet(const std::string& path, dos::OpenFile& file);
+  // The file at path replaced whole by bytes.
+  void replaceUsernet(const std::string& path, const std::vector<std::uint8_t>& bytes);
+  // Into the file at path, written as ours: what was written into the old file since it was
+  // read, which oldNow holds, and said in a notice.
+  void carryOverUsernet(const std::string& path, const std::vector<std::uint8_t>& ours,
+                        const std::vector<std::uint8_t>& oldNow);
 
   // The run state the steps share.
   ConfigRa configRa;

@@ -62,6 +62,22 @@ std::vector<Finding> checkDeletedUsers(dos::FileSystem& files,
     const auto at = static_cast<std::size_t>(number - 1);  // past every record when below 1
     return users.isDeleted(at) && users.names[at] == name;
   };
+  // What a pack stopped half-way left: its new USERS, the old one's second name, and the index
+  // files it put aside, each looked for whatever the index file of its letter is.
+  const auto stoppedPackLeft = [&](const std::string& path) {
+    dos::Status status;
+    if (infoOf(files, path, &status) || status.error() == dos::DosError::AccessDenied) {
+      found.push_back(findingAt(path, "pack-stopped", "",
+                                "left by a pack stopped half-way, so the index may not match "
+                                "USERS: with every node down, run tandem users pack "
+                                "--all-nodes-offline again"));
+    }
+  };
+  stoppedPackLeft(std::string(IndexDirectory) + "USERS.NEW");
+  stoppedPackLeft(std::string(IndexDirectory) + "USERSBAK.NEW");
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    stoppedPackLeft(std::string(IndexDirectory) + "OLDNDX." + letter);
+  }
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string path = indexFilePath(letter);
     if (!readBoardFile(files, path, bytes).ok()) {
@@ -75,14 +91,6 @@ std::vector<Finding> checkDeletedUsers(dos::FileSystem& files,
                                   marked(static_cast<std::size_t>(entry.RecordNumber), entry.Name) +
                                       ": ProDoor finds the user by it; tandem reindex drops it"));
       }
-    }
-    // A pack that was stopped while it put the index files in place.
-    const std::string aside = std::string(IndexDirectory) + "OLDNDX." + letter;
-    if (infoOf(files, aside)) {
-      found.push_back(findingAt(aside, "pack-stopped", "",
-                                "left by a pack stopped half-way, so the index may not match "
-                                "USERS: with every node down, run tandem users pack "
-                                "--all-nodes-offline again"));
     }
   }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/dos/files/board_lock.h"
+#include "common/dos/files/open_file.h"
 #include "common/dos/files/region_lock.h"
 #include "common/dos/run/clock.h"
 #include "common/usernet.h"
@@ -206,8 +207,9 @@ int clearNodeCommand(dos::FileSystem& files, dos::Console& out, dos::Console& pr
               (info->folder ? "a folder" : "a pipe, a socket or a device") + "; nothing written\n");
     return CouldNotRead;
   }
-  dos::Handle handle = -1;
-  must(files.open(path, dos::OpenMode::ReadWrite, handle));
+  // Let go on every way out, with the lock on the record's bytes, as the end of the run would.
+  dos::OpenFile opened(files);
+  must(opened.open(path, dos::OpenMode::ReadWrite));
   // ProDoor may rewrite the whole file in the meantime (a node above its count makes it do so),
   // which moves the records: the lock is on the record where the file read under it puts it. A
   // file that keeps changing under the lock is left alone, as one whose lock stays taken is.
@@ -215,10 +217,10 @@ int clearNodeCommand(dos::FileSystem& files, dos::Console& out, dos::Console& pr
     if (tries > MaxTries) {
       dos::runtimeError(dos::DosError::LockViolation);
     }
-    ReadBack before = readThrough(files, handle);
+    ReadBack before = readThrough(files, opened.handle());
     if (!before.usernet) {
       out.write(file + ": " + before.why + "; nothing written\n");
-      must(files.close(handle));
+      must(opened.close());
       return CouldNotRead;
     }
     const Usernet& usernet = *before.usernet;
@@ -229,34 +231,43 @@ int clearNodeCommand(dos::FileSystem& files, dos::Console& out, dos::Console& pr
       line += std::to_string(nodes) + (nodes == 1 ? " node" : " nodes");
       line += "), so it shows no caller there; nothing written\n";
       out.write(line);
-      must(files.close(handle));
+      must(opened.close());
       return Clean;
     }
     const std::size_t offset =
         usernetRecordOffset(usernet.layout, nodes, static_cast<std::size_t>(node));
     const std::size_t size = usernetRecordSizeOf(usernet.layout);
     const dos::RegionLock lock =
-        dos::lockRegion(files, progress, handle, static_cast<std::int64_t>(offset),
+        dos::lockRegion(files, progress, opened.handle(), static_cast<std::int64_t>(offset),
                         static_cast<std::int64_t>(size), dos::BoardLock::waitFromSetting(),
                         "Waiting for another program to finish with " + nodeName + "'s record...");
-    const ReadBack locked = readThrough(files, handle);
+    const ReadBack locked = readThrough(files, opened.handle());
     if (!locked.usernet || locked.usernet->layout != usernet.layout ||
         locked.usernet->Nodes.size() != nodes) {
       // Rewritten since it was read: the lock may be on the wrong bytes. Closing lets it go.
-      must(files.close(handle));
-      must(files.open(path, dos::OpenMode::ReadWrite, handle));
+      must(opened.close());
+      must(opened.open(path, dos::OpenMode::ReadWrite));
       continue;
     }
     const UsernetNode& was = locked.usernet->Nodes[static_cast<std::size_t>(node - 1)];
     // A fresh entry is a node without a caller: its status a space, every text empty.
     const std::vector<std::uint8_t> record = encodeUsernetNode(usernet.layout, UsernetNode{});
     std::size_t put = 0;
-    must(files.seek(handle, static_cast<std::int64_t>(offset)));
-    must(files.write(handle, record, put));
+    must(files.seek(opened.handle(), static_cast<std::int64_t>(offset)));
+    must(files.write(opened.handle(), record, put));
     if (put != record.size()) {
       dos::runtimeError(dos::DosError::DiskWriteError);
     }
-    must(files.close(handle));
+    // A file renamed over this one meanwhile (a set-up run making it over for more nodes) is
+    // the one ProDoor reads now, and may still show the caller: it is cleared in its turn.
+    bool named = false;
+    must(files.stillNamed(opened.handle(), path, named));
+    if (!named) {
+      must(opened.close());
+      must(opened.open(path, dos::OpenMode::ReadWrite));
+      continue;
+    }
+    must(opened.close());
     std::string line = file;
     line += " " + nodeName + ": no caller now (it showed ";
     if (usernetShowsCaller(was.Status) && !was.Name.empty()) {

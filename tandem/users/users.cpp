@@ -185,8 +185,15 @@ class IndexSwitch {
   }
 
   // Puts the closed new file of letter in place of the old one, which was there when hadOld says.
+  // No old file stands at the rename that puts the new one in place, so the new one takes the old
+  // one's owner, group and mode first, as every file a rename replaces gives them.
   dos::Status replace(char letter, bool hadOld, dos::Replacement& fresh) {
     if (hadOld) {
+      if (const dos::Status taken =
+              files_.takeOwnerAndModeOf(fresh.newPath(), indexFilePath(letter));
+          !taken.ok()) {
+        return taken;
+      }
       if (const dos::Status aside =
               files_.rename(indexFilePath(letter), oldIndexFilePath(letter), dos::Flush::Unflushed);
           !aside.ok()) {
@@ -217,14 +224,21 @@ class IndexSwitch {
     steps_.clear();
     return failed;
   }
-  // The new USERS is in place: the old files put aside go.
-  void commit() {
+  // The new USERS is in place: the old files put aside go. Gives each that could not be removed,
+  // with why.
+  std::vector<std::pair<std::string, dos::Status>> commit() {
     done_ = true;
+    std::vector<std::pair<std::string, dos::Status>> left;
     for (const Step& step : steps_) {
       if (step.hadOld) {
-        (void)files_.remove(oldIndexFilePath(step.letter));
+        const std::string aside = oldIndexFilePath(step.letter);
+        if (const dos::Status removed = files_.remove(aside);
+            !removed.ok() && removed.error() != dos::DosError::FileNotFound) {
+          left.emplace_back(aside, removed);
+        }
       }
     }
+    return left;
   }
 
  private:
@@ -261,8 +275,10 @@ class BackupMade {
 // kept out of a whole USERS go to the disk in few writes and are never copied whole.
 class NewFile {
  public:
+  // Made where no name stands: the pack cleared its leftovers before it began, and a name put
+  // there since is refused, never written through.
   NewFile(dos::FileSystem& files, std::string_view path) : files_(files) {
-    must(files_.create(path, handle_));
+    must(files_.createNew(path, handle_));
     open_ = true;
     block_.reserve(BlockSize);
   }
@@ -464,6 +480,163 @@ void writeWhole(dos::FileSystem& files, std::string_view path,
   file.close();
 }
 
+// What a pack stopped half-way left, as it stands: its new USERS and the old USERS's second
+// name, the new index files it wrote and the old ones it put aside.
+struct StoppedPack {
+  bool uncommitted = false;  // its new USERS beside the old one: the old USERS still stands
+  bool backupLeft = false;   // USERSBAK.NEW is there
+  bool backupWaits = false;  // and is the old USERS of a pack that put its new USERS in place
+  std::array<bool, 26> newIndex{};
+  std::array<bool, 26> aside{};
+  std::array<bool, 26> strayAside{};  // a name there that is no index file put aside: a link
+
+  [[nodiscard]] bool stopped() const {
+    return std::find(aside.begin(), aside.end(), true) != aside.end();
+  }
+  // The names it left, each a file the pack removes or renames away.
+  [[nodiscard]] std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    if (uncommitted) {
+      found.emplace_back(NewUsersPath);
+    }
+    if (backupLeft) {
+      found.emplace_back(NewBackupPath);
+    }
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      const auto at = static_cast<std::size_t>(letter - 'A');
+      if (newIndex[at]) {
+        found.push_back(newIndexFilePath(letter));
+      }
+      if (aside[at] || strayAside[at]) {
+        found.push_back(oldIndexFilePath(letter));
+      }
+    }
+    return found;
+  }
+};
+
+// Whether a name stands at path: a file, or a link whatever it leads to.
+bool standsThere(dos::FileSystem& files, const FolderNames& there, std::string_view path) {
+  if (!there.mayHold(path)) {
+    return false;
+  }
+  dos::FileInfo info;
+  const dos::Status found = files.fileInfo(path, info);
+  return found.ok() || !found.notFound();
+}
+
+StoppedPack findStoppedPack(dos::FileSystem& files, const FolderNames& there) {
+  StoppedPack left;
+  left.uncommitted = standsThere(files, there, NewUsersPath);
+  left.backupLeft = standsThere(files, there, NewBackupPath);
+  if (left.backupLeft && !left.uncommitted) {
+    // Only the pack's own: the old USERS under a second name or a copy of it, a plain file. A
+    // link is no backup, and one that is USERS itself (a pack stopped before its new USERS went
+    // in, whose USERS.NEW was removed by hand) is none either.
+    const auto info = infoOf(files, NewBackupPath);
+    std::string other;
+    left.backupWaits = info && !info->link && !info->folder && !info->device &&
+                       files.otherBoardName(NewBackupPath, other).ok() &&
+                       other != std::string(UsersPath);
+  }
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const auto at = static_cast<std::size_t>(letter - 'A');
+    left.newIndex[at] = standsThere(files, there, newIndexFilePath(letter));
+    if (standsThere(files, there, oldIndexFilePath(letter))) {
+      // A link put there is no index file put aside: it goes as a name all the same.
+      const auto aside = infoOf(files, oldIndexFilePath(letter));
+      left.aside[at] = aside && !aside->link && !aside->folder && !aside->device;
+      left.strayAside[at] = !left.aside[at];
+    }
+  }
+  return left;
+}
+
+// A file the pack removes: one that is not there, a link (removed as a name), or a plain file
+// that is not read-only. nothing when it can go; else why not.
+std::optional<dos::Status> unremovable(dos::FileSystem& files, std::string_view path) {
+  dos::FileInfo info;
+  const dos::Status found = files.fileInfo(path, info);
+  if (found.notFound() || (found.ok() && info.link)) {
+    return std::nullopt;
+  }
+  if (found.error() == dos::DosError::AccessDenied) {
+    return std::nullopt;  // a link that cannot be followed
+  }
+  if (!found.ok()) {
+    return found;
+  }
+  if (info.folder || info.device || info.readOnly) {
+    return dos::Status(dos::DosError::AccessDenied);
+  }
+  return std::nullopt;
+}
+
+// USERS.BAK, which the pack renames over: one that is not there, one that opens for writing, or
+// one that is USERS itself under a second name (no backup, but a name a rename replaces).
+std::optional<dos::Status> backupUnreplaceable(dos::FileSystem& files) {
+  const std::optional<dos::Status> why = unreplaceable(files, BackupPath);
+  std::string other;
+  if (why && files.otherBoardName(BackupPath, other).ok() && other == std::string(UsersPath)) {
+    return std::nullopt;
+  }
+  return why;
+}
+
+// Finishes or undoes what a stopped pack left, for a pack that goes on: while its new USERS is
+// still beside the old one, the old USERS stands and the files put aside are its index: they go
+// back. Once the new USERS was in place, they belong to no USERS any more, and the old USERS,
+// made a backup after the new USERS was written, becomes USERS.BAK. Every other file it left
+// goes. Gives the letters whose index file was put back where none stood.
+std::vector<char> finishStoppedPack(dos::FileSystem& files, dos::Console& out,
+                                    const StoppedPack& left, std::string_view nothing) {
+  std::vector<char> putBack;
+  if (left.uncommitted) {
+    (void)removeLeftover(files, out, std::string(NewUsersPath), nothing);
+  }
+  if (left.backupWaits) {
+    if (const dos::Status placed = files.rename(NewBackupPath, BackupPath); !placed.ok()) {
+      out.write(std::string(BackupPath) + ": cannot be replaced (" + describe(placed) +
+                "); the USERS before the last pack is " + std::string(NewBackupPath) + "; " +
+                std::string(nothing) + "\n");
+      dos::runtimeError(placed.code());
+    }
+    // Two names of one file (a backup a sysop linked by hand) stay both after the rename.
+    (void)files.remove(NewBackupPath);
+    out.write("The USERS before a pack stopped half-way is kept as " + std::string(BackupPath) +
+              ".\n");
+  } else if (left.backupLeft) {
+    (void)removeLeftover(files, out, std::string(NewBackupPath), nothing);
+  }
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const auto at = static_cast<std::size_t>(letter - 'A');
+    if (left.newIndex[at]) {
+      (void)removeLeftover(files, out, newIndexFilePath(letter), nothing);
+    }
+    if (left.strayAside[at]) {
+      (void)removeLeftover(files, out, oldIndexFilePath(letter), nothing);
+    }
+    if (!left.aside[at]) {
+      continue;
+    }
+    const std::string aside = oldIndexFilePath(letter);
+    if (left.uncommitted) {
+      const dos::Status back = files.rename(aside, indexFilePath(letter), dos::Flush::Unflushed);
+      if (back.ok()) {
+        putBack.push_back(letter);
+        continue;
+      }
+    }
+    (void)removeLeftover(files, out, aside, nothing);
+  }
+  if (left.stopped()) {
+    out.write(
+        "A pack stopped half-way left index files aside; they are cleared away, and the "
+        "index is written afresh.\n");
+  }
+  return putBack;
+}
+
 }  // namespace
 
 int listUsers(dos::FileSystem& files, dos::Console& out, dos::Console& progress,
@@ -634,6 +807,31 @@ int deleteUser(dos::FileSystem& files, dos::Console& out, const DeleteOptions& o
         (users.isDeleted(r) ? marked : live).push_back(r + 1);
       }
     }
+    // A delete stopped before the index file lost the entry (a failed rename) left the record
+    // marked and still indexed: deleting that user again by name finishes it, as by its number.
+    std::vector<std::size_t> unfinished;
+    if (live.empty() && !marked.empty()) {
+      if (const std::optional<char> letter = indexLetter(users.names[marked.front() - 1])) {
+        std::vector<std::uint8_t> entries;
+        if (readBoardFile(files, indexFilePath(*letter), entries).ok()) {
+          for (const std::size_t number : marked) {
+            for (std::size_t e = 0; e + IndexRecordSize <= entries.size(); e += IndexRecordSize) {
+              const IndexRecord entry =
+                  decodeIndexRecord(std::span<const std::uint8_t, IndexRecordSize>(
+                      entries.data() + e, IndexRecordSize));
+              if (entry.RecordNumber == static_cast<std::int64_t>(number) &&
+                  entry.Name == users.names[number - 1]) {
+                unfinished.push_back(number);
+                break;
+              }
+            }
+          }
+        }
+      }
+    }
+    if (!unfinished.empty()) {
+      live = unfinished;
+    }
     if (live.empty()) {
       out.write(std::string(UsersPath) + ": no user is named " + typedInQuotes(name) +
                 (marked.empty()
@@ -731,7 +929,7 @@ int deleteUser(dos::FileSystem& files, dos::Console& out, const DeleteOptions& o
     replacement.emplace(files, newIndexFilePath(*letter), indexFilePath(*letter),
                         dos::Flush::ToDisk);
     dos::RecordFile fresh(files, IndexRecordSize);
-    must(fresh.create(replacement->newPath()));
+    must(fresh.createNew(replacement->newPath()));
     for (const auto& entry : kept) {
       must(fresh.write(entry));
     }
@@ -847,53 +1045,22 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
     }
   }
 
-  // What a pack stopped half-way left: files it wrote, and index files it put aside. While its
-  // new USERS is still beside the old one, the old USERS stands and the files put aside are its
-  // index: they go back. Once the new USERS was in place, they belong to no USERS any more, and
-  // the old USERS, made a backup after the new USERS was written, waits to become USERS.BAK.
+  // What a pack stopped half-way left: files it wrote, and index files it put aside. It is only
+  // looked at until the pack knows it goes on: a refusal writes nothing.
   const FolderNames there(files);
-  const bool uncommitted =
-      there.mayHold(NewUsersPath) && removeLeftover(files, out, std::string(NewUsersPath), nothing);
-  if (!uncommitted && there.mayHold(NewBackupPath) && infoOf(files, NewBackupPath)) {
-    if (const dos::Status placed = files.rename(NewBackupPath, BackupPath); !placed.ok()) {
-      out.write(std::string(BackupPath) + ": cannot be replaced (" + describe(placed) +
-                "); the USERS before the last pack is " + std::string(NewBackupPath) + "; " +
-                std::string(nothing) + "\n");
-      dos::runtimeError(placed.code());
+  const StoppedPack left = findStoppedPack(files, there);
+  // Every file a stopped pack left must be one that can go, or nothing is touched.
+  for (const std::string& path : left.names()) {
+    if (const auto why = unremovable(files, path)) {
+      out.write(path + ": cannot be removed (" + describe(*why) + "); " + std::string(nothing) +
+                "\n");
+      dos::runtimeError(why->code());
     }
-    (void)files.remove(NewBackupPath);
-    out.write("The USERS before a pack stopped half-way is kept as " + std::string(BackupPath) +
-              ".\n");
-  }
-  if (there.mayHold(NewBackupPath)) {
-    (void)removeLeftover(files, out, std::string(NewBackupPath), nothing);
-  }
-  bool stopped = false;
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    if (const std::string leftover = newIndexFilePath(letter); there.mayHold(leftover)) {
-      (void)removeLeftover(files, out, leftover, nothing);
-    }
-    const std::string aside = oldIndexFilePath(letter);
-    if (!there.mayHold(aside) || !infoOf(files, aside)) {
-      continue;
-    }
-    stopped = true;
-    if (uncommitted) {
-      const dos::Status back = files.rename(aside, indexFilePath(letter), dos::Flush::Unflushed);
-      if (back.ok()) {
-        continue;
-      }
-    }
-    (void)removeLeftover(files, out, aside, nothing);
-  }
-  if (stopped) {
-    out.write(
-        "A pack stopped half-way left index files aside; they are cleared away, and the "
-        "index is written afresh.\n");
   }
   // Once the new USERS was in place, every new index file was too: only the files put aside had
-  // to go. Before, the old index is back, and the pack starts again from the old USERS.
-  if (removed == 0 && users.tailBytes() == 0 && !(stopped && uncommitted)) {
+  // to go. Before, the old index goes back, and the pack starts again from the old USERS.
+  if (removed == 0 && users.tailBytes() == 0 && !(left.stopped() && left.uncommitted)) {
+    finishStoppedPack(files, out, left, nothing);
     out.write("No record of " + std::string(UsersPath) +
               " but record 1 is marked deleted: nothing to pack (" + plural(whole, "record") +
               ").\n");
@@ -927,10 +1094,14 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
       dos::runtimeError(opened.code());
     }
   }
-  if (const auto why = unreplaceable(files, BackupPath)) {
+  if (const auto why = backupUnreplaceable(files)) {
     out.write(std::string(BackupPath) + ": cannot be replaced (" + describe(*why) + "); " +
               std::string(nothing) + "\n");
     dos::runtimeError(why->code());
+  }
+  // The pack goes on: what the stopped one left is finished or undone first.
+  for (const char letter : finishStoppedPack(files, out, left, nothing)) {
+    hadIndex[static_cast<std::size_t>(letter - 'A')] = true;
   }
 
   // The new files, all written whole before any is renamed in: a full disk or any other failed
@@ -1031,13 +1202,13 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   lock.mustStillHold();
   IndexSwitch change(files);
   const auto failed = [&](const std::string& path, dos::Status status) {
-    const std::vector<std::string> left = change.putBack();
+    const std::vector<std::string> notBack = change.putBack();
     std::string line = path + ": cannot be replaced (" + describe(status) + "); ";
-    if (left.empty()) {
+    if (notBack.empty()) {
       line +=
           "the old index files are back in place and USERS is as it was; " + std::string(nothing);
     } else {
-      line += "USERS is as it was, but " + left.front() +
+      line += "USERS is as it was, but " + notBack.front() +
               " could not be put back: run the pack again before any node comes up";
     }
     out.write(line + "\n");
@@ -1055,7 +1226,7 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
     failed(std::string(UsersPath), status);
   }
   backup.keep();
-  change.commit();
+  const std::vector<std::pair<std::string, dos::Status>> asideLeft = change.commit();
   // The older backup goes only now: until the new USERS was in, the board was the old one whole.
   const dos::Status backedUp = files.rename(NewBackupPath, BackupPath, backupFlush);
   if (backedUp.ok()) {
@@ -1075,12 +1246,21 @@ int packUsers(dos::FileSystem& files, dos::Console& out, const PackOptions& opti
   out.write("Rebuilt " + indexFilePath('A') + " to " + std::string(IndexStem) +
             "Z for the new USERS: " + std::to_string(entries) +
             (entries == 1 ? " entry.\n" : " entries.\n"));
+  // The pack is done either way; a file it could not clear away is named, and the run ends with
+  // its failure, so that no finished pack is taken for one that stopped half-way unsaid.
+  for (const auto& [aside, why] : asideLeft) {
+    out.write(aside + ": cannot be removed (" + describe(why) +
+              "); the pack is done, and the next pack removes it\n");
+  }
   if (!backedUp.ok()) {
     out.write(std::string(BackupPath) + ": cannot be replaced (" + describe(backedUp) +
               "); the old USERS is kept as " + std::string(NewBackupPath) + "\n");
     dos::runtimeError(backedUp.code());
   }
   out.write("The old USERS is kept as " + std::string(BackupPath) + ".\n");
+  if (!asideLeft.empty()) {
+    dos::runtimeError(asideLeft.front().second.code());
+  }
   return Clean;
 }
 

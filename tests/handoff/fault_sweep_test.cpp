@@ -245,6 +245,12 @@ std::vector<int> allowedCodes(const FaultyFileSystem::Call& failed, dos::DosErro
       failed.path.starts_with("\\PRODOOR\\NEWNDX.")) {
     return {0};
   }
+  // PCBOARD.SYS as it was is read only to be put back when the run ends for a USERS replaced
+  // under it; one that cannot be read goes back as the record ProDoor leaves at log-off.
+  if ((failed.op == Op::FileInfo || failed.op == Op::Open || failed.op == Op::Read) &&
+      failed.path == "\\PRODOOR\\PCBOARD.SYS") {
+    return {0};
+  }
   if (error == dos::DosError::FileNotFound && isLog(failed.path)) {
     return {0, code, 5};
   }

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/pcboard_sys.h"
 #include "handoff/handoff.h"
 #include "pcboard_bytes.h"
 #include "support/board_state.h"
@@ -79,6 +80,14 @@ void layOut(const TempDrive& drive, const Caller& caller) {
   if (!caller.newBoard) {
     drive.write("PRODOOR/USERS", Users);
     drive.write("PRODOOR/PCBNDX.S", testing::indexFile({{2, "SAMPLE USER"}, {3, "SOMEONE"}}));
+    // As an earlier door call left it for OTHER, record 1: no logged-off record, so that the one
+    // put back is told from the record ProDoor leaves at log-off.
+    PcbSys earlier;
+    earlier.FullName = "OTHER";
+    earlier.RecordNumber = 1;
+    RecordBytes<PcbSysRecordSize> bytes{};
+    encodePcbSys(earlier, bytes);
+    drive.write("PRODOOR/PCBOARD.SYS", Bytes(bytes.begin(), bytes.end()));
   }
   drive.write("PRODOOR/CALLER", "earlier entry\r\n");
   drive.write("RA/RA.LOG", "earlier entry\r\n");
@@ -158,6 +167,15 @@ TEST_P(ReplacedUsersTest, NoRecordLandsInTheNewFileAndTheRunEndsWithALockViolati
     EXPECT_EQ(code, 33) << console;
     EXPECT_TRUE(testing::endsWithReport(console, 33)) << console;
     EXPECT_EQ(drive.read("PRODOOR/USERS"), replacement.users);
+    // Nothing was handed out: PCBOARD.SYS is as it was, or where there was none and the run
+    // wrote one, the record ProDoor leaves at log-off, on which it serves nobody.
+    Bytes loggedOff = testing::bytesOf("-1 0 0 0");
+    loggedOff.resize(128, ' ');
+    if (before.contains("PRODOOR/PCBOARD.SYS")) {
+      EXPECT_EQ(drive.read("PRODOOR/PCBOARD.SYS"), before.at("PRODOOR/PCBOARD.SYS"));
+    } else if (drive.exists("PRODOOR/PCBOARD.SYS")) {
+      EXPECT_EQ(drive.read("PRODOOR/PCBOARD.SYS"), loggedOff);
+    }
     if (number <= firstProof) {
       auto expected = before;
       expected["PRODOOR/USERS"] = replacement.users;
@@ -183,6 +201,31 @@ TEST_P(ReplacedUsersTest, NoRecordLandsInTheNewFileAndTheRunEndsWithALockViolati
     }
     key.resize(25, ' ');
     EXPECT_EQ(testing::usersNameAt(users, again.callerRecordNumber), key);
+  }
+}
+
+// A PCBOARD.SYS far larger than any door file is none to put back: the run leaves the record
+// ProDoor leaves at log-off in its place; one up to 64 KB goes back byte for byte.
+TEST(ReplacedUsersPutBackTest, OnlyAFileOfADoorFilesSizeGoesBack) {
+  for (const std::size_t size : {std::size_t{64} * 1024, std::size_t{64} * 1024 + 1}) {
+    SCOPED_TRACE(size);
+    TempDrive drive;
+    layOut(drive, Callers[1]);
+    Bytes large(size, 'x');
+    drive.write("PRODOOR/PCBOARD.SYS", large);
+    testing::TestMachine machine(drive);
+    machine.files.beforeCall([&, done = false](const FaultyFileSystem::Call& call) mutable {
+      if (!done && call.op == Op::Open && call.path == "\\PRODOOR\\CALLER") {
+        done = true;
+        replaceUsers(drive, Users);
+      }
+    });
+    Handoff handoff(machine.machine());
+    EXPECT_EQ(machine.run([&] { handoff.run(); }), 33) << machine.text();
+    Bytes loggedOff = testing::bytesOf("-1 0 0 0");
+    loggedOff.resize(128, ' ');
+    EXPECT_EQ(drive.read("PRODOOR/PCBOARD.SYS"),
+              size <= std::size_t{64} * 1024 ? large : loggedOff);
   }
 }
 

@@ -280,7 +280,7 @@ TEST(AreaGenReplaceTest, DirLstThatCannotBeReplacedEndsBeforeReading) {
        dos::DosError::AccessDenied},
       {"no room in the directory",
        [](const TempDrive&, FaultyFileSystem& files) {
-         files.failOn(Op::Create, "DIR.NEW", dos::DosError::AccessDenied);
+         files.failOn(Op::CreateNew, "DIR.NEW", dos::DosError::AccessDenied);
        },
        dos::DosError::AccessDenied},
       {"read-only new list left behind",

@@ -204,9 +204,18 @@ TEST(DlpathLstTest, SysopsLinesAreKeptAndTheMissingFoldersAdded) {
        "C:\\FILES\\UPLOADS\\\r\nC:\\CDROM\\\r\nC:\\FILES\\UTILS\\\r\nC:\\FILES\\COMMS\\\r\n"},
       {"in order, then a later folder", "C:\\FILES\\UPLOADS\\\r\nC:\\FILES\\COMMS\\\r\n",
        "C:\\FILES\\UPLOADS\\\r\nC:\\FILES\\COMMS\\\r\nC:\\FILES\\UTILS\\\r\n"},
-      // A line is kept as ProDoor's run-time reads it, its first 255 characters.
+      // A line longer than ProDoor's run-time reads is kept whole; its folder is what ProDoor
+      // reads of it, the first 255 characters, and a Ctrl-Z past them ends the text all the same.
       {"a line longer than ProDoor reads", std::string(300, 'L') + "\r\n",
-       std::string(255, 'L') +
+       std::string(300, 'L') +
+           "\r\nC:\\FILES\\UPLOADS\\\r\nC:\\FILES\\UTILS\\\r\nC:\\FILES\\COMMS\\\r\n"},
+      {"a folder padded past what ProDoor reads",
+       "C:\\FILES\\UTILS\\" + std::string(600, ' ') + "x\r\n",
+       "C:\\FILES\\UTILS\\" + std::string(600, ' ') +
+           "x\r\nC:\\FILES\\UPLOADS\\\r\nC:\\FILES\\COMMS\\\r\n"},
+      {"a Ctrl-Z past what ProDoor reads of a line",
+       std::string(280, 'L') + "\x1A" + "\r\nC:\\FILES\\UTILS\\\r\n",
+       std::string(280, 'L') +
            "\r\nC:\\FILES\\UPLOADS\\\r\nC:\\FILES\\UTILS\\\r\nC:\\FILES\\COMMS\\\r\n"},
       // The sysop's spelling of a folder is the folder: padding and a missing backslash too.
       {"the sysop's own spelling", "c:\\files\\utils   \r\nC:\\FILES\\COMMS\r\n\r\n",

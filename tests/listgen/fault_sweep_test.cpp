@@ -80,10 +80,12 @@ std::pair<int, std::string> areaGenExpects(const FaultedRun& run, dos::DosError 
     }
     return {static_cast<int>(dos::DosError::FileNotOpenForInput), ""};
   }
-  // No DLPATH.LST yet: a new one is written.
-  if (run.call.op == Op::Open && run.call.path == "DLPATH.LST" &&
-      error == dos::DosError::FileNotFound) {
-    return {DirLstWritten, "DIR.LST Written."};
+  // No DLPATH.LST yet: a new one is written. No new list left by a killed run: none to remove.
+  if ((run.call.op == Op::Open && run.call.path == "DLPATH.LST") ||
+      (run.call.op == Op::Remove && run.call.path == "DLPATH.NEW")) {
+    if (error == dos::DosError::FileNotFound) {
+      return {DirLstWritten, "DIR.LST Written."};
+    }
   }
   return {static_cast<int>(error), ""};
 }

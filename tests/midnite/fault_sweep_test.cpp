@@ -46,7 +46,7 @@ int runMidnite(TestMachine& machine) {
 }
 
 // Each byte of before is in after, but for the day's download totals, each of which is either the
-// old one or zero.
+// old one or zero: zero in every byte, or its exponent, the last byte, 0 before the whole is.
 void expectOnlyTotalsChanged(const Bytes& before, const Bytes& after) {
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t record = 0; record * UsersRecordSize < before.size(); ++record) {
@@ -61,7 +61,10 @@ void expectOnlyTotalsChanged(const Bytes& before, const Bytes& after) {
     const auto width = static_cast<std::ptrdiff_t>(UsersDownloadKSize);
     const Bytes old(before.begin() + at, before.begin() + at + width);
     const Bytes now(after.begin() + at, after.begin() + at + width);
-    EXPECT_TRUE(now == old || now == Bytes(UsersDownloadKSize, 0)) << "record " << record + 1;
+    Bytes exponentZeroed = old;
+    exponentZeroed.back() = 0;
+    EXPECT_TRUE(now == old || now == Bytes(UsersDownloadKSize, 0) || now == exponentZeroed)
+        << "record " << record + 1;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/dos/files/host_file_system.h"
+#include "common/fields.h"
 #include "midnite/midnite.h"
 #include "support/forwarding_file_system.h"
 #include "support/test_machine.h"
@@ -135,10 +136,11 @@ TEST(MidniteFaultTest, WriteFailingAtARecordShowsTheDotsOfTheRecordsBefore) {
     drive.makeDirectory("PRODOOR");
     drive.write("PRODOOR/USERS", before);
     TestMachine machine(drive);
-    // At the first byte of the record's total, which every way of resetting it writes.
+    // At the exponent, the last byte of the record's total, which the reset writes first.
     machine.files.failAtByte(
         testing::FaultyFileSystem::Op::Write, std::string(UsersPath),
-        static_cast<std::int64_t>((c.record - 1) * UsersRecordSize + UsersDownloadKOffset),
+        static_cast<std::int64_t>((c.record - 1) * UsersRecordSize + UsersDownloadKOffset +
+                                  UsersDownloadKSize - 1),
         dos::DosError::DiskWriteError);
     Midnite midnite(machine.machine());
     EXPECT_EQ(machine.run([&] { midnite.run(); }), 101);
@@ -149,6 +151,41 @@ TEST(MidniteFaultTest, WriteFailingAtARecordShowsTheDotsOfTheRecordsBefore) {
     EXPECT_TRUE(after.starts_with(std::string(c.dots) + "Runtime error")) << after;
     EXPECT_TRUE(std::regex_match(after.substr(std::string(c.dots).size()), report)) << after;
     EXPECT_EQ(drive.read("PRODOOR/USERS"), withDownloadKCleared(before, c.record - 1));
+  }
+}
+
+// A write that moves part of a total and fails (a disk that fills, EIO) leaves a total ProDoor
+// reads as the old one or as zero, whichever of its eight bytes the failure meets: never the old
+// exponent over a mantissa cut short, which would read as thousands of bytes downloaded today.
+TEST(MidniteFaultTest, TotalTornAtAnyByteReadsAsTheOldTotalOrZero) {
+  const Bytes before = usersWithTotals(3);
+  const std::size_t total = UsersRecordSize + UsersDownloadKOffset;  // record 2's
+  const auto valueIn = [&](const Bytes& users) {
+    return mbfDoubleValue(std::span(users).subspan(total).first<MbfDoubleSize>());
+  };
+  const double old = valueIn(before);
+  ASSERT_NE(old, 0.0);
+  for (const dos::DosError error : {dos::DosError::DiskWriteError, dos::DosError::WriteFault}) {
+    for (std::size_t byte = 0; byte < UsersDownloadKSize; ++byte) {
+      SCOPED_TRACE("byte " + std::to_string(byte) + ", error " +
+                   std::to_string(static_cast<int>(error)));
+      TempDrive drive;
+      drive.makeDirectory("PRODOOR");
+      drive.write("PRODOOR/USERS", before);
+      TestMachine machine(drive);
+      machine.files.failAtByte(testing::FaultyFileSystem::Op::Write, std::string(UsersPath),
+                               static_cast<std::int64_t>(total + byte), error);
+      Midnite midnite(machine.machine());
+      EXPECT_EQ(machine.run([&] { midnite.run(); }), static_cast<int>(error));
+      const Bytes after = drive.read("PRODOOR/USERS");
+      const double now = valueIn(after);
+      EXPECT_TRUE(now == old || now == 0.0) << now;
+      // Nothing but the total's own bytes changed, and the record before it was reset.
+      Bytes expected = withDownloadKCleared(before, 1);
+      std::copy_n(after.begin() + static_cast<std::ptrdiff_t>(total), UsersDownloadKSize,
+                  expected.begin() + static_cast<std::ptrdiff_t>(total));
+      EXPECT_EQ(after, expected);
+    }
   }
 }
 

@@ -164,16 +164,15 @@ TEST(OtherWriterTest, ConcurrentWriterOfWholeRecordsLosesNoWrite) {
 }
 
 // A disk that fails at a byte of a large file: the records whose totals lie before it are reset
-// and the console shows their dots, as a reset a record at a time leaves them; of the record
-// whose total reaches the byte, the part before it.
+// and the console shows their dots, as a reset a record at a time leaves them; the record whose
+// total reaches the byte keeps it whole, as its exponent, written first, meets the failure.
 TEST(OtherWriterTest, FailureAtAByteLeavesTheRecordsBeforeItReset) {
   struct Case {
     std::int64_t byte;
     std::size_t reset;
-    std::size_t partial;  // bytes of the next total that reached the disk
   };
-  for (const Case& c : {Case{150000, 375, 0}, Case{374 * 400 + 115, 374, 0},
-                        Case{374 * 400 + 120, 374, 5}, Case{400, 1, 0}}) {
+  for (const Case& c :
+       {Case{150000, 375}, Case{374 * 400 + 115, 374}, Case{374 * 400 + 120, 374}, Case{400, 1}}) {
     SCOPED_TRACE(c.byte);
     TempDrive drive;
     drive.makeDirectory("PRODOOR");
@@ -193,10 +192,7 @@ TEST(OtherWriterTest, FailureAtAByteLeavesTheRecordsBeforeItReset) {
         machine.text(), std::regex(updating + "Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}"
                                               "\r\n$")))
         << machine.text();
-    Bytes expected = withDownloadKCleared(before, c.reset);
-    std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(c.reset * UsersRecordSize + Total),
-                c.partial, 0);
-    EXPECT_EQ(drive.read("PRODOOR/USERS"), expected);
+    EXPECT_EQ(drive.read("PRODOOR/USERS"), withDownloadKCleared(before, c.reset));
   }
 }
 

@@ -154,25 +154,30 @@ TEST_F(MidniteTest, FailureStopsTheRunAtThatRecord) {
     std::int64_t byte;  // the first byte of USERS that cannot be read or written
     dos::DosError error;
     std::size_t recordsReset;
-    std::size_t partial;  // bytes of the next record's write that reached the disk
+    bool exponentZeroed;  // the next record's total has its exponent, written first, at 0
     std::string console;  // after the banner, before the report
   };
   const std::string updating = Verified + "Updating User File...";
   const std::vector<Case> cases = {
-      {Op::Read, 0, std::int64_t{3} * 400, dos::DosError::ReadFault, 3, 0, updating + "."},
-      {Op::Read, 0, std::int64_t{3} * 400 + 399, dos::DosError::ReadFault, 3, 0, updating + "."},
-      {Op::Write, 0, std::int64_t{3} * 400, dos::DosError::DiskWriteError, 3, 0, updating + "."},
-      {Op::Write, 0, std::int64_t{3} * 400 + 118, dos::DosError::DiskWriteError, 3, 118,
+      {Op::Read, 0, std::int64_t{3} * 400, dos::DosError::ReadFault, 3, false, updating + "."},
+      {Op::Read, 0, std::int64_t{3} * 400 + 399, dos::DosError::ReadFault, 3, false,
        updating + "."},
-      {Op::Write, 0, std::int64_t{1} * 400, dos::DosError::WriteFault, 1, 0, updating},
-      {Op::Write, 1, 0, dos::DosError::WriteProtected, 0, 0, updating},
-      {Op::Read, 1, 0, dos::DosError::ReadFault, 0, 0, updating},
-      {Op::Seek, 1, 0, dos::DosError::GeneralFailure, 0, 0, updating},
-      {Op::Open, 2, 0, dos::DosError::TooManyOpenFiles, 0, 0, updating},
+      {Op::Write, 0, std::int64_t{3} * 400, dos::DosError::DiskWriteError, 3, false,
+       updating + "."},
+      // Past the first byte of the total, the exponent at its end is written first all the same.
+      {Op::Write, 0, std::int64_t{3} * 400 + 118, dos::DosError::DiskWriteError, 3, false,
+       updating + "."},
+      // Record 4's whole total, after its exponent (record 1's total is zero already).
+      {Op::Write, 6, 0, dos::DosError::DiskWriteError, 3, true, updating + "."},
+      {Op::Write, 0, std::int64_t{1} * 400, dos::DosError::WriteFault, 1, false, updating},
+      {Op::Write, 1, 0, dos::DosError::WriteProtected, 0, false, updating},
+      {Op::Read, 1, 0, dos::DosError::ReadFault, 0, false, updating},
+      {Op::Seek, 1, 0, dos::DosError::GeneralFailure, 0, false, updating},
+      {Op::Open, 2, 0, dos::DosError::TooManyOpenFiles, 0, false, updating},
       // The close of the verify step, then the one after the last record.
-      {Op::Close, 1, 0, dos::DosError::GeneralFailure, 0, 0,
+      {Op::Close, 1, 0, dos::DosError::GeneralFailure, 0, false,
        "Verifying Existance of USERS File...\r\n"},
-      {Op::Close, 2, 0, dos::DosError::GeneralFailure, 5, 0, updating + "."},
+      {Op::Close, 2, 0, dos::DosError::GeneralFailure, 5, false, updating + "."},
   };
   const Bytes before = usersFile(5);
   drive.write("PRODOOR/USERS", before);
@@ -200,10 +205,8 @@ TEST_F(MidniteTest, FailureStopsTheRunAtThatRecord) {
     ASSERT_EQ(text.rfind(Banner + c.console, 0), 0U) << text;
     EXPECT_TRUE(std::regex_match(text.substr(Banner.size() + c.console.size()), Report)) << text;
     Bytes expected = withDownloadKCleared(before, c.recordsReset);
-    if (c.partial > 0) {
-      const Bytes next = withDownloadKCleared(before, c.recordsReset + 1);
-      std::copy_n(next.begin() + static_cast<std::ptrdiff_t>(c.recordsReset * 400), c.partial,
-                  expected.begin() + static_cast<std::ptrdiff_t>(c.recordsReset * 400));
+    if (c.exponentZeroed) {
+      expected.at(c.recordsReset * 400 + UsersDownloadKOffset + UsersDownloadKSize - 1) = 0;
     }
     EXPECT_EQ(drive.read("PRODOOR/USERS"), expected);
   }
@@ -223,8 +226,8 @@ TEST_F(MidniteTest, CallsStayFewAtTheRecordLimit) {
     return std::count_if(calls.begin(), calls.end(),
                          [&](const auto& call) { return call.op == op; });
   };
-  // Every fifth total is zero already.
-  EXPECT_EQ(count(Op::Write), 32767 - (32767 + 4) / 5);
+  // Every fifth total is zero already; each of the others is two writes, its exponent first.
+  EXPECT_EQ(count(Op::Write), 2 * (32767 - (32767 + 4) / 5));
   EXPECT_EQ(count(Op::Seek), count(Op::Write));
   EXPECT_LE(calls.size() - 2 * static_cast<std::size_t>(count(Op::Write)), 1000U);
 

@@ -107,11 +107,12 @@ TEST_P(SeedconfFaultSweepTest, EveryCallFailingOrKilledKeepsTheInputAndTheEarlie
                       (fault.error == dos::DosError::FileNotFound ||
                        fault.error == dos::DosError::PathNotFound)) ||
                      (run.call.op == Op::Remove && run.call.path == "\\PRODOOR\\CONFINFO") ||
+                     (run.call.op == Op::Remove && fault.error == dos::DosError::FileNotFound) ||
                      (run.call.op == Op::FileInfo && run.call.path.starts_with(UploadFolder))) {
             // A MODEM.RA that cannot be found or opened: no port, which a notice says. Nothing of
-            // that name: FSEC or UPSEC is written, CONFINFO has nothing to remove. A CONFINFO
-            // that cannot be removed, and an upload folder that cannot be made, are told in a
-            // notice, and both files are written.
+            // that name: FSEC or UPSEC is written, CONFINFO has nothing to remove, no new file of
+            // a killed run was left to remove. A CONFINFO that cannot be removed, and an upload
+            // folder that cannot be made, are told in a notice, and both files are written.
             expected = 0;
           }
           EXPECT_EQ(*run.exitCode, expected) << run.console;

@@ -72,6 +72,20 @@ TEST_F(SeedconfNodeTest, FormAndClosingLinesNameTheNode) {
   EXPECT_EQ(title, std::string(29, ' ') + "ProDoor Information");
 }
 
+// The who-is-online file grown for a node past its count is named among the files written,
+// whether it grew in place (node 12 of a file of 10) or was made over (node 17 of one of 16).
+TEST_F(SeedconfNodeTest, ClosingLinesNameTheWhoIsOnlineFileGrown) {
+  ASSERT_EQ(run({"3", "\\NODE3\\PCBOARD.SYS"}), 0) << console;
+  for (const char* node : {"12", "17"}) {
+    const std::string name = node;
+    ASSERT_EQ(run({name, "\\NODE" + name + "\\PCBOARD.SYS"}), 0) << console;
+    EXPECT_EQ(closing,
+              (std::vector<std::string>{"wrote \\NODE" + name + "\\PCBOARD.DAT for node " + name,
+                                        "wrote \\PRODOOR\\CNAMES", "wrote \\PRODOOR\\USERNET.XXX"}))
+        << "node " << node;
+  }
+}
+
 TEST_F(SeedconfNodeTest, NodePcboardDatGoesBesideTheNodesPcboardSys) {
   struct Case {
     NodeSettings settings;

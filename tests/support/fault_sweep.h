@@ -45,6 +45,16 @@ inline const std::vector<SweptFault>& sweptFaults() {
   return Faults;
 }
 
+// The same and a write fault (EIO), as a dying disk gives it, for the sweeps that began with it.
+inline const std::vector<SweptFault>& sweptFaultsAndWriteFault() {
+  static const std::vector<SweptFault> Faults = [] {
+    std::vector<SweptFault> faults = sweptFaults();
+    faults.push_back({"WriteFault", dos::DosError::WriteFault});
+    return faults;
+  }();
+  return Faults;
+}
+
 // The name of one case of a sweep over (fixture, fault): the fixture's name, then the fault's.
 struct SweptCaseName {
   template <typename Param>

@@ -16,12 +16,13 @@ std::string FaultyFileSystem::pathOf(dos::Handle handle) const {
   return {};
 }
 
-std::optional<dos::DosError> FaultyFileSystem::enter(Op op, const std::string& path) {
+std::optional<dos::DosError> FaultyFileSystem::enter(Op op, const std::string& path,
+                                                     const std::string& newPath) {
   if (dead_) {
     return dos::DosError::GeneralFailure;
   }
   const std::size_t number = calls_.size();
-  calls_.push_back(Call{op, path});
+  calls_.push_back(Call{op, path, newPath});
   if (beforeCall_) {
     const Call call = calls_.back();
     beforeCall_(call);
@@ -246,11 +247,7 @@ dos::Status FaultyFileSystem::stillNamed(dos::Handle lock, std::string_view path
 }
 
 dos::Status FaultyFileSystem::rename(std::string_view from, std::string_view to, dos::Flush flush) {
-  const std::size_t before = calls_.size();
-  const auto error = enter(Op::Rename, std::string(from));
-  if (calls_.size() > before) {
-    calls_.back().newPath = std::string(to);
-  }
+  const auto error = enter(Op::Rename, std::string(from), std::string(to));
   if (error) {
     return *error;
   }
@@ -264,12 +261,16 @@ dos::Status FaultyFileSystem::remove(std::string_view path) {
   return inner_.remove(path);
 }
 
-dos::Status FaultyFileSystem::link(std::string_view path, std::string_view newPath) {
-  const std::size_t before = calls_.size();
-  const auto error = enter(Op::Link, std::string(path));
-  if (calls_.size() > before) {
-    calls_.back().newPath = std::string(newPath);
+dos::Status FaultyFileSystem::takeOwnerAndModeOf(std::string_view path, std::string_view model) {
+  const auto error = enter(Op::TakeOwnerAndMode, std::string(path), std::string(model));
+  if (error) {
+    return *error;
   }
+  return inner_.takeOwnerAndModeOf(path, model);
+}
+
+dos::Status FaultyFileSystem::link(std::string_view path, std::string_view newPath) {
+  const auto error = enter(Op::Link, std::string(path), std::string(newPath));
   if (error) {
     return *error;
   }

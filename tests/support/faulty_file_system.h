@@ -40,6 +40,7 @@ class FaultyFileSystem final : public dos::FileSystem {
     ListNames,
     Link,
     LockBytes,
+    TakeOwnerAndMode,
   };
 
   // Thrown by the call a test kills the run at. Nothing in a program catches it, so the run stops
@@ -49,7 +50,7 @@ class FaultyFileSystem final : public dos::FileSystem {
   struct Call {
     Op op;
     std::string path;          // the DOS path of the file the call works on
-    std::string newPath = {};  // a rename's or a link's new name
+    std::string newPath = {};  // a rename's or a link's new name; the model of TakeOwnerAndMode
   };
 
   explicit FaultyFileSystem(dos::FileSystem& inner) : inner_(inner) {}
@@ -116,6 +117,7 @@ class FaultyFileSystem final : public dos::FileSystem {
   dos::Status stillNamed(dos::Handle lock, std::string_view path, bool& named) override;
   dos::Status rename(std::string_view from, std::string_view to,
                      dos::Flush flush = dos::Flush::ToDisk) override;
+  dos::Status takeOwnerAndModeOf(std::string_view path, std::string_view model) override;
   dos::Status remove(std::string_view path) override;
   dos::Status link(std::string_view path, std::string_view newPath) override;
   dos::Status fileInfo(std::string_view path, dos::FileInfo& info) override;
@@ -124,6 +126,10 @@ class FaultyFileSystem final : public dos::FileSystem {
   dos::Status volumeKind(std::string_view path, dos::VolumeKind& kind) override;
   dos::Status lockBytes(dos::Handle handle, std::int64_t offset, std::int64_t length,
                         dos::LockState& state) override;
+  // Asked of the drive as it stands, never failed.
+  dos::Status otherBoardName(std::string_view path, std::string& other) override {
+    return inner_.otherBoardName(path, other);
+  }
   // Only noted, as the host notes it: no call of the drive's.
   void noteFailure(dos::Handle handle, dos::DosError error, std::string_view reason) override {
     inner_.noteFailure(handle, error, reason);
@@ -153,7 +159,8 @@ class FaultyFileSystem final : public dos::FileSystem {
   std::optional<std::pair<std::size_t, dos::DosError>> bytesBeforeFault(Op op, dos::Handle handle,
                                                                         std::size_t size);
   // Records the call; the error to fail it with, if any.
-  std::optional<dos::DosError> enter(Op op, const std::string& path);
+  std::optional<dos::DosError> enter(Op op, const std::string& path,
+                                     const std::string& newPath = {});
   // The same for a read or write of size bytes: the error, and how many bytes to move first.
   std::optional<std::pair<std::size_t, dos::DosError>> enterTransfer(Op op, dos::Handle handle,
                                                                      std::size_t size);

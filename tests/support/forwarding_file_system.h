@@ -58,6 +58,9 @@ class ForwardingFileSystem : public dos::FileSystem {
                      dos::Flush flush = dos::Flush::ToDisk) override {
     return inner_.rename(from, to, flush);
   }
+  dos::Status takeOwnerAndModeOf(std::string_view path, std::string_view model) override {
+    return inner_.takeOwnerAndModeOf(path, model);
+  }
   dos::Status remove(std::string_view path) override { return inner_.remove(path); }
   dos::Status link(std::string_view path, std::string_view newPath) override {
     return inner_.link(path, newPath);
@@ -80,6 +83,9 @@ class ForwardingFileSystem : public dos::FileSystem {
   dos::Status lockBytes(dos::Handle handle, std::int64_t offset, std::int64_t length,
                         dos::LockState& state) override {
     return inner_.lockBytes(handle, offset, length, state);
+  }
+  dos::Status otherBoardName(std::string_view path, std::string& other) override {
+    return inner_.otherBoardName(path, other);
   }
 
  private:

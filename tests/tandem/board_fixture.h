@@ -14,6 +14,7 @@
 #include "common/dos/screen/screen.h"
 #include "common/fields.h"
 #include "common/list_records.h"
+#include "common/pcboard_sys.h"
 #include "common/user_index.h"
 #include "common/users_record.h"
 #include "seedconf/seedconf.h"
@@ -54,6 +55,28 @@ inline void writeConsistentBoard(const TempDrive& drive) {
   }
   drive.write("PRODOOR/PCBNDX.S", indexFile({{1, "SAMPLE USER"}, {3, "SAM SPADE"}}));
   drive.write("PRODOOR/PCBNDX.A", indexFile({{2, "ANN ARCHER"}}));
+}
+
+// The consistent board with SAM SPADE (record 3) marked deleted as tandem users delete leaves it:
+// its index entry gone.
+inline void writeBoardWithDeleted(const TempDrive& drive) {
+  writeConsistentBoard(drive);
+  Bytes users = drive.read("PRODOOR/USERS");
+  users.at(800 + 107) = 0;
+  users.at(800 + 191) = 0;
+  users.at(800 + 224) = 'Y';
+  drive.write("PRODOOR/USERS", users);
+  drive.write("PRODOOR/PCBNDX.S", indexFile({{1, "SAMPLE USER"}}));
+}
+
+// A node's PCBOARD.SYS as HANDOFF writes it for the caller of that record and name.
+inline Bytes pcboardSysNaming(std::uint16_t number, const std::string& name) {
+  PcbSys record;
+  record.RecordNumber = number;
+  record.FullName = name;
+  RecordBytes<PcbSysRecordSize> bytes{};
+  encodePcbSys(record, bytes);
+  return {bytes.begin(), bytes.end()};
 }
 
 // PCBOARD.DAT and CNAMES as SEEDCONF writes them: for a board of one node, or with node set for

@@ -3,6 +3,7 @@
 // files a stopped pack left aside.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -16,28 +17,9 @@ namespace tandem::tool {
 namespace {
 
 using testing::Bytes;
+using testing::pcboardSysNaming;
 using testing::TempDrive;
-
-// The consistent board of three users, SAM SPADE (record 3) marked deleted as tandem users delete
-// leaves it: its index entry gone.
-void writeBoardWithDeleted(const TempDrive& drive) {
-  testing::writeConsistentBoard(drive);
-  Bytes users = drive.read("PRODOOR/USERS");
-  users.at(800 + 107) = 0;
-  users.at(800 + 191) = 0;
-  users.at(800 + 224) = 'Y';
-  drive.write("PRODOOR/USERS", users);
-  drive.write("PRODOOR/PCBNDX.S", testing::indexFile({{1, "SAMPLE USER"}}));
-}
-
-Bytes pcboardSysNaming(std::uint16_t number, const std::string& name) {
-  PcbSys record;
-  record.RecordNumber = number;
-  record.FullName = name;
-  RecordBytes<PcbSysRecordSize> bytes{};
-  encodePcbSys(record, bytes);
-  return {bytes.begin(), bytes.end()};
-}
+using testing::writeBoardWithDeleted;
 
 // USERS of count users whose names begin with no letter, so that no index file is wanted.
 void writeNumberedUsers(const TempDrive& drive, int count) {
@@ -221,6 +203,27 @@ INSTANTIATE_TEST_SUITE_P(
              {"\\PRODOOR\\OLDNDX.C: left by a pack stopped half-way, so the index may not match "
               "USERS: with every node down, run tandem users pack --all-nodes-offline again"},
              1},
+        // Killed between its first two renames: the letter's index file is not there to read,
+        // and the file put aside is named all the same.
+        Case{"PackStoppedBetweenItsRenames",
+             [](const TempDrive& d) {
+               testing::writeConsistentBoard(d);
+               std::filesystem::rename(d.path("PRODOOR/PCBNDX.Z"), d.path("PRODOOR/OLDNDX.Z"));
+             },
+             {"\\PRODOOR\\OLDNDX.Z: left by a pack stopped half-way, so the index may not match "
+              "USERS: with every node down, run tandem users pack --all-nodes-offline again"},
+             1},
+        Case{"PackStoppedBeforeItsNewUsersWentIn",
+             [](const TempDrive& d) {
+               testing::writeConsistentBoard(d);
+               d.write("PRODOOR/USERS.NEW", d.read("PRODOOR/USERS"));
+               d.write("PRODOOR/USERSBAK.NEW", d.read("PRODOOR/USERS"));
+             },
+             {"\\PRODOOR\\USERS.NEW: left by a pack stopped half-way, so the index may not match "
+              "USERS: with every node down, run tandem users pack --all-nodes-offline again",
+              "\\PRODOOR\\USERSBAK.NEW: left by a pack stopped half-way, so the index may not "
+              "match USERS: with every node down, run tandem users pack --all-nodes-offline again"},
+             2},
         Case{"JustBelowProdoor31sRecords",
              [](const TempDrive& d) { writeNumberedUsers(d, 7999); },
              {},

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -18,7 +19,9 @@
 #include "common/dos/run/program.h"
 #include "common/pcboard_sys.h"
 #include "common/usernet.h"
+#include "support/fault_sweep.h"
 #include "support/faulty_file_system.h"
+#include "support/test_machine.h"
 #include "tandem/board/who_is_online.h"
 #include "tandem/check/check.h"
 
@@ -78,25 +81,27 @@ Bytes loggedOffPcboardSys() {
 
 // A board of two nodes set up by SEEDCONF, \NODE1 and \NODE2, with node 2's caller on: its
 // PCBOARD.SYS and its caller log, where ProDoor's own lines follow HANDOFF's entry.
+void writeTwoNodes(const TempDrive& drive) {
+  testing::writeWholeBoard(drive);
+  drive.remove("PRODOOR/PCBOARD.DAT");
+  for (const int node : {1, 2}) {
+    const std::string folder = "NODE" + std::to_string(node);
+    drive.makeDirectory(folder);
+    drive.write(folder + "/PCBOARD.DAT", testing::setupFiles(node).pcboardDat);
+  }
+  drive.write("NODE2/PCBOARD.SYS", pcboardSys("SAMPLE USER", 60));
+  drive.write("PRODOOR/CALLER2",
+              "**************************************************************\r\n"
+              "03-06-1990 (18:40)  ANN ARCHER Entered from Remote Access\r\n"
+              "**************************************************************\r\n"
+              "03-07-1990 (09:05)  SAMPLE USER Entered from Remote Access\r\n"
+              "   (09:07) Downloaded: SAMPLE.ZIP\r\n");
+  drive.write("PRODOOR/USERNET.XXX", seenOnNodeTwo());
+}
+
 class NodesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing::writeWholeBoard(drive);
-    drive.remove("PRODOOR/PCBOARD.DAT");
-    for (const int node : {1, 2}) {
-      const std::string folder = "NODE" + std::to_string(node);
-      drive.makeDirectory(folder);
-      drive.write(folder + "/PCBOARD.DAT", testing::setupFiles(node).pcboardDat);
-    }
-    drive.write("NODE2/PCBOARD.SYS", pcboardSys("SAMPLE USER", 60));
-    drive.write("PRODOOR/CALLER2",
-                "**************************************************************\r\n"
-                "03-06-1990 (18:40)  ANN ARCHER Entered from Remote Access\r\n"
-                "**************************************************************\r\n"
-                "03-07-1990 (09:05)  SAMPLE USER Entered from Remote Access\r\n"
-                "   (09:07) Downloaded: SAMPLE.ZIP\r\n");
-    drive.write("PRODOOR/USERNET.XXX", seenOnNodeTwo());
-  }
+  void SetUp() override { writeTwoNodes(drive); }
 
   struct Run {
     int code = -1;
@@ -583,6 +588,26 @@ TEST_F(NodesTest, FileThatCannotBeWrittenEndsTheRunWithItsReport) {
   EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), before);
 }
 
+// A file that was read and is left alone (no record for the node, or of neither layout) is closed
+// as every file is: a close that fails ends the run with its report, nothing written.
+TEST_F(NodesTest, FileLeftAloneThatCannotBeClosedEndsTheRunWithItsReport) {
+  const Bytes neither = testing::bytesOf("no who-is-online file");
+  for (const bool neitherLayout : {false, true}) {
+    SCOPED_TRACE(neitherLayout ? "neither layout" : "no record for the node");
+    if (neitherLayout) {
+      drive.write("PRODOOR/USERNET.XXX", neither);
+    }
+    dos::HostFileSystem host = drive.fileSystem();
+    testing::FaultyFileSystem faulty(host);
+    faulty.failOn(testing::FaultyFileSystem::Op::Close, "\\PRODOOR\\USERNET.XXX",
+                  dos::DosError::DriveNotReady);
+    const Run run = nodesOn(faulty, clearing(neitherLayout ? 2 : 12));
+    EXPECT_EQ(run.code, 152) << run.text;
+    EXPECT_TRUE(testing::endsWithReport(run.text, 152)) << run.text;
+    EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), neitherLayout ? neither : seenOnNodeTwo());
+  }
+}
+
 // The record's bytes are locked while they are written: a lock another program holds on them
 // holds the run up, one on another node's record does not.
 TEST_F(NodesTest, ClearWaitsForALockOnTheRecordAlone) {
@@ -651,6 +676,32 @@ TEST_F(NodesTest, FileRewrittenMeanwhileIsReadAgain) {
   EXPECT_EQ(restless.code, 33) << restless.text;
   EXPECT_EQ(locks, 5);
   EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), seenOnNodeTwo());
+}
+
+// A file renamed over the one being cleared while the record is written (a set-up run making it
+// over for more nodes) is what ProDoor reads from then on: the run clears the node there too, and
+// says what the file named USERNET.XXX showed.
+TEST_F(NodesTest, FileReplacedWhileTheRecordIsWrittenIsClearedToo) {
+  dos::HostFileSystem host = drive.fileSystem();
+  testing::FaultyFileSystem faulty(host);
+  bool replaced = false;
+  faulty.beforeCall([&](const testing::FaultyFileSystem::Call& call) {
+    if (call.op == testing::FaultyFileSystem::Op::Write && !replaced) {
+      replaced = true;
+      drive.write("PRODOOR/USERNET.NEW", seenOnNodeTwo());
+      std::filesystem::rename(drive.path("PRODOOR/USERNET.NEW"), drive.path("PRODOOR/USERNET.XXX"));
+    }
+  });
+  const Run run = nodesOn(faulty, clearing(2));
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(run.code, 0) << run.text;
+  EXPECT_EQ(
+      run.text,
+      "\\PRODOOR\\USERNET.XXX node 2: no caller now (it showed \"SAMPLE USER\", available)\n");
+  Bytes cleared = seenOnNodeTwo();
+  std::fill_n(cleared.begin() + 114, 104, 0);
+  cleared[114] = ' ';
+  EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), cleared);
 }
 
 // tandem check notes a node that shows a caller who has left: a caller log quiet for longer
@@ -795,6 +846,42 @@ TEST_F(NodesTest, SinceComesFromTheLastHandoffEntryOfALongLog) {
                                      std::string(std::size_t{300} * 1024, 'x') + "\r\n");
   EXPECT_FALSE(readBoardNodes(files, {}, std::nullopt).nodes[1].lastCall);
 }
+
+// Every call of nodes --clear failing in turn with each error a drive gives, or killed there: the
+// file shows node 2 as it was or with no caller, every other byte as it was, a failure that does
+// not end the run in order is reported, and the next run clears it as a clean run does.
+class NodesClearSweepTest : public ::testing::TestWithParam<testing::SweptFault> {};
+
+TEST_P(NodesClearSweepTest, EveryCallFailingOrKilledLeavesTheRecordOldOrCleared) {
+  const testing::SweptFault& fault = GetParam();
+  Bytes cleared = seenOnNodeTwo();
+  std::fill_n(cleared.begin() + 114, 104, 0);
+  cleared[114] = ' ';
+  const testing::SweptProgram program = [](testing::TestMachine& machine) {
+    NodesOptions options;
+    options.clear = 2;
+    int result = -1;
+    const int ended = machine.run([&] {
+      result = clearNodeCommand(machine.files, machine.console, machine.console, options);
+    });
+    return ended != 0 ? ended : result;
+  };
+  testing::sweepEveryCall(fault, writeTwoNodes, program, 0,
+                          [&](const TempDrive& drive, const testing::FaultedRun& run) {
+                            const Bytes now = drive.read("PRODOOR/USERNET.XXX");
+                            EXPECT_TRUE(now == seenOnNodeTwo() || now == cleared);
+                            if (run.exitCode && *run.exitCode != 0) {
+                              EXPECT_TRUE(testing::endsWithReport(run.console, *run.exitCode))
+                                  << run.console;
+                            }
+                            testing::TestMachine next(drive);
+                            EXPECT_EQ(program(next), 0) << next.text();
+                            EXPECT_EQ(drive.read("PRODOOR/USERNET.XXX"), cleared);
+                          });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, NodesClearSweepTest, ::testing::ValuesIn(testing::sweptFaults()),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace tandem::tool

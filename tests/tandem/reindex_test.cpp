@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board_fixture.h"
+#include "support/fault_sweep.h"
 #include "support/test_machine.h"
 #include "tandem/board/board.h"
 #include "tandem/check/check.h"
@@ -324,13 +325,13 @@ TEST(ReindexTest, FileThatCannotBeReplacedIsNamedAndNoneIsReplaced) {
   }
 }
 
-// The rebuild is stopped at every file call in turn: the call fails as a dying disk would, or the
-// run is killed there. Whatever the call, each index file afterwards holds its old bytes or its
-// new ones, and a run that reports success has written every new one.
-class ReindexStopTest : public ::testing::TestWithParam<bool> {};
+// The rebuild is stopped at every file call in turn: the call fails with each error a drive gives,
+// or the run is killed there. Whatever the call, each index file afterwards holds its old bytes or
+// its new ones, and a run that reports success has written every new one.
+class ReindexStopTest : public ::testing::TestWithParam<testing::SweptFault> {};
 
 TEST_P(ReindexStopTest, StoppedAtAnyCallLeavesEveryIndexFileWholeOldOrNew) {
-  const bool kill = GetParam();
+  const bool kill = GetParam().kill();
   auto old = [](char letter) { return testing::indexFile({{7, std::string(1, letter) + " OLD"}}); };
   auto layOut = [&](const TempDrive& d) {
     d.makeDirectory("PRODOOR");
@@ -359,7 +360,7 @@ TEST_P(ReindexStopTest, StoppedAtAnyCallLeavesEveryIndexFileWholeOldOrNew) {
                    testing::FaultyFileSystem::Killed)
           << "call " << stop;
     } else {
-      machine.files.failCall(stop, dos::DosError::WriteFault);
+      machine.files.failCall(stop, GetParam().error);
       int result = 0;
       const int ended = machine.run([&] { result = reindexBoard(machine.files, machine.console); });
       code = ended != 0 ? ended : result;
@@ -391,8 +392,9 @@ TEST_P(ReindexStopTest, StoppedAtAnyCallLeavesEveryIndexFileWholeOldOrNew) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, ReindexStopTest, ::testing::Values(false, true),
-                         [](const auto& param) { return param.param ? "Killed" : "Failed"; });
+INSTANTIATE_TEST_SUITE_P(Stops, ReindexStopTest,
+                         ::testing::ValuesIn(testing::sweptFaultsAndWriteFault()),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace tandem::tool

@@ -5,6 +5,8 @@
 #include "tandem/users/users.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,7 @@
 #include "support/ra_records.h"
 #include "support/test_machine.h"
 #include "tandem/check/check.h"
+#include "tandem/reindex/reindex.h"
 
 namespace tandem::tool {
 namespace {
@@ -410,13 +413,14 @@ TEST(UsersDeleteTest, UserThatANodeNamesIsDeletedOnlyWhenForced) {
       << unreadable.text;
 }
 
-// The delete is stopped at every file call in turn, failing or killed there. The record is
-// unchanged or flagged, never a live user with its levels at 0; its entry goes only once it is
-// flagged; and the next delete of the record finishes the work.
-class UsersDeleteStopTest : public ::testing::TestWithParam<bool> {};
+// The delete is stopped at every file call in turn, failing with each error a drive gives or
+// killed there. The record is unchanged or flagged, never a live user with its levels at 0; its
+// entry goes only once it is flagged; and the next delete of the user, by name, finishes the
+// work, as the one after it by number finds it done.
+class UsersDeleteStopTest : public ::testing::TestWithParam<testing::SweptFault> {};
 
 TEST_P(UsersDeleteStopTest, StoppedAtAnyCallLeavesTheUserLiveOrFlagged) {
-  const bool kill = GetParam();
+  const bool kill = GetParam().kill();
   TempDrive board;
   callIn(board, {"Sam Sysop", "Sid Smith", "Sue Stone"});
   const auto before = board.snapshot();
@@ -451,7 +455,7 @@ TEST_P(UsersDeleteStopTest, StoppedAtAnyCallLeavesTheUserLiveOrFlagged) {
         EXPECT_THROW(machine.run([&] { (void)deleting(machine); }),
                      testing::FaultyFileSystem::Killed);
       } else {
-        machine.files.failCall(stop, dos::DosError::WriteFault);
+        machine.files.failCall(stop, GetParam().error);
         (void)machine.run([&] { (void)deleting(machine); });
       }
     }
@@ -467,6 +471,8 @@ TEST_P(UsersDeleteStopTest, StoppedAtAnyCallLeavesTheUserLiveOrFlagged) {
     }
     const Bytes entries = drive.read("PRODOOR/PCBNDX.S");
     EXPECT_TRUE(entries == index || (entries == without && now[400 + 224] == 'Y'));
+    const Ran byName = deleteNamed(drive, "Sid Smith");
+    EXPECT_EQ(byName.code, entries == without ? 1 : 0) << byName.text;
     EXPECT_EQ(deleteBy(drive, options).code, 0);
     EXPECT_EQ(drive.read("PRODOOR/USERS"), marked);
     EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), without);
@@ -477,8 +483,9 @@ TEST_P(UsersDeleteStopTest, StoppedAtAnyCallLeavesTheUserLiveOrFlagged) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, UsersDeleteStopTest, ::testing::Values(false, true),
-                         [](const auto& param) { return param.param ? "Killed" : "Failed"; });
+INSTANTIATE_TEST_SUITE_P(Stops, UsersDeleteStopTest,
+                         ::testing::ValuesIn(testing::sweptFaultsAndWriteFault()),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // What a node's PCBOARD.SYS holds decides whether it names the user: a logged-off record, a blank
 // name or a file too short names nobody, and one that cannot be read may name anyone.
@@ -1025,7 +1032,7 @@ TEST(UsersPackTest, UsersChangedBetweenItsReadingsEndsThePackWithTheBoardAsItWas
           refuseLinks(m);
         }
         m.files.beforeCall([&, done = false](const testing::FaultyFileSystem::Call& call) mutable {
-          if (!done && call.op == Op::Create && call.path == made) {
+          if (!done && call.op == Op::CreateNew && call.path == made) {
             done = true;
             // Written in place: the pack's open USERS sees the change.
             std::filesystem::resize_file(drive.path("PRODOOR/USERS"), changed.size());
@@ -1070,7 +1077,7 @@ TEST_P(UsersPackFaultTest, DiskFullAtAnyByteLeavesTheOldBoardWhole) {
     prepare(machine);
     ASSERT_EQ(machine.run([&] { (void)packUsers(machine.files, machine.console, offline()); }), 0);
     for (const auto& call : machine.files.calls()) {
-      if (call.op == Op::Create) {
+      if (call.op == Op::CreateNew) {
         written[call.path] = 0;
       }
     }
@@ -1123,18 +1130,28 @@ INSTANTIATE_TEST_SUITE_P(Backups, UsersPackFaultTest, ::testing::Values(false, t
 // board it found or the packed one, never USERS of one with the index of the other; after a kill
 // the next pack finishes the work. Either way the next pack leaves the board packed.
 struct Stop {
-  bool kill;    // or the call fails
-  bool copied;  // the backup, as on a drive that gives no file a second name
+  testing::SweptFault fault;  // the kill, or the error the call fails with
+  bool copied;                // the backup, as on a drive that gives no file a second name
 };
 
 void PrintTo(const Stop& stop, std::ostream* out) {
-  *out << (stop.kill ? "killed" : "failed") << (stop.copied ? ", backup copied" : "");
+  *out << stop.fault.name << (stop.copied ? ", backup copied" : "");
+}
+
+std::vector<Stop> stops() {
+  std::vector<Stop> all;
+  for (const testing::SweptFault& fault : testing::sweptFaultsAndWriteFault()) {
+    for (const bool copied : {false, true}) {
+      all.push_back(Stop{fault, copied});
+    }
+  }
+  return all;
 }
 
 class UsersPackStopTest : public ::testing::TestWithParam<Stop> {};
 
 TEST_P(UsersPackStopTest, StoppedAtAnyCallLeavesOneWholeBoard) {
-  const bool kill = GetParam().kill;
+  const bool kill = GetParam().fault.kill();
   const bool copied = GetParam().copied;
   const PackedBoards& boards = packedBoards();
   std::map<std::string, Bytes> oldBoard;
@@ -1171,7 +1188,7 @@ TEST_P(UsersPackStopTest, StoppedAtAnyCallLeavesOneWholeBoard) {
             machine.run([&] { code = packUsers(machine.files, machine.console, offline()); }),
             testing::FaultyFileSystem::Killed);
       } else {
-        machine.files.failCall(stop, dos::DosError::WriteFault);
+        machine.files.failCall(stop, GetParam().fault.error);
         int result = 0;
         const int ended =
             machine.run([&] { result = packUsers(machine.files, machine.console, offline()); });
@@ -1222,13 +1239,286 @@ TEST_P(UsersPackStopTest, StoppedAtAnyCallLeavesOneWholeBoard) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, UsersPackStopTest,
-                         ::testing::Values(Stop{false, false}, Stop{true, false}, Stop{false, true},
-                                           Stop{true, true}),
+INSTANTIATE_TEST_SUITE_P(Stops, UsersPackStopTest, ::testing::ValuesIn(stops()),
                          [](const auto& param) {
-                           return std::string(param.param.kill ? "Killed" : "Failed") +
+                           return std::string(param.param.fault.name) +
                                   (param.param.copied ? "BackupCopied" : "BackupLinked");
                          });
+
+// A user and group of the host that no test process runs as: a board shared by a group.
+constexpr gid_t SharingGroup = 4243;
+
+// Every file a command replaces keeps the owner, group and mode of the file it replaces: a board
+// shared by group (0660) stays readable by the group's ProDoor, also under a umask of 077.
+TEST(UsersPackTest, ReplacedFilesKeepTheirOwnerGroupAndMode) {
+  struct Case {
+    const char* what;
+    std::function<int(testing::TestMachine&)> command;
+    std::vector<std::string> replaced;
+  };
+  std::vector<std::string> index;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    index.push_back(std::string("PRODOOR/PCBNDX.") + letter);
+  }
+  std::vector<std::string> packed = index;
+  packed.emplace_back("PRODOOR/USERS");
+  DeleteOptions cy;
+  cy.name = "Cy Young";
+  const Case cases[] = {
+      {"pack", packing(), packed},
+      {"reindex", [](testing::TestMachine& m) { return reindexBoard(m.files, m.console); }, index},
+      {"delete",
+       [&](testing::TestMachine& m) { return deleteUser(m.files, m.console, cy); },
+       {"PRODOOR/PCBNDX.C"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDrive drive;
+    restore(drive, packedBoards().before);
+    for (const std::string& file : packed) {
+      ASSERT_EQ(::chown(drive.path(file).c_str(), 0, SharingGroup), 0);
+      ASSERT_EQ(::chmod(drive.path(file).c_str(), 0660), 0);
+    }
+    const mode_t umask = ::umask(077);
+    const Ran ran = runTool(drive, c.command);
+    ::umask(umask);
+    ASSERT_EQ(ran.code, 0) << ran.text;
+    for (const std::string& file : c.replaced) {
+      struct stat info {};
+      ASSERT_EQ(::stat(drive.path(file).c_str(), &info), 0) << file;
+      EXPECT_EQ(info.st_mode & 0777, 0660U) << file;
+      EXPECT_EQ(info.st_gid, SharingGroup) << file;
+    }
+  }
+}
+
+// The state a pack killed at the call given leaves: the board of packedBoards with what it wrote.
+std::map<std::string, Bytes> killedPack(
+    const std::function<bool(const testing::FaultyFileSystem::Call&)>& at,
+    const std::function<void(testing::TestMachine&)>& prepare = {}) {
+  TempDrive drive;
+  restore(drive, packedBoards().before);
+  std::size_t number = 0;
+  {
+    testing::TestMachine machine(drive);
+    if (prepare) {
+      prepare(machine);
+    }
+    EXPECT_EQ(machine.run([&] { (void)packUsers(machine.files, machine.console, offline()); }), 0);
+    const auto& calls = machine.files.calls();
+    while (number < calls.size() && !at(calls[number])) {
+      ++number;
+    }
+    EXPECT_LT(number, calls.size());
+  }
+  TempDrive killed;
+  restore(killed, packedBoards().before);
+  testing::TestMachine machine(killed);
+  if (prepare) {
+    prepare(machine);
+  }
+  machine.files.killAtCall(number);
+  EXPECT_THROW(machine.run([&] { (void)packUsers(machine.files, machine.console, offline()); }),
+               testing::FaultyFileSystem::Killed);
+  return killed.snapshot();
+}
+
+// A pack killed while it switched the index files, then door calls before the next pack (nothing
+// stops them): a next pack that refuses writes nothing, whatever the stopped one left; one that
+// goes on puts the board right, every caller's record indexed.
+TEST(UsersPackTest, RefusalAfterAStoppedPackWritesNothing) {
+  const auto left = killedPack([](const testing::FaultyFileSystem::Call& call) {
+    return call.op == Op::Rename && call.path == "\\PRODOOR\\PCBNDX.M";
+  });
+  TempDrive drive;
+  restore(drive, left);
+  ASSERT_TRUE(drive.exists("PRODOOR/OLDNDX.A"));
+  ASSERT_TRUE(drive.exists("PRODOOR/USERS.NEW"));
+  callIn(drive, {"Al Able", "Amy Adams", "Mo Moss"});
+  // A node's PCBOARD.SYS names a record the pack renumbers.
+  drive.makeDirectory("NODE2");
+  drive.write("NODE2/PCBOARD.SYS", testing::pcboardSysNaming(8, "SUE STONE"));
+  const auto before = drive.snapshot();
+  const Ran refused = runTool(drive, packing());
+  EXPECT_EQ(refused.code, 1) << refused.text;
+  EXPECT_EQ(drive.snapshot(), before);
+
+  const Ran forced = runTool(drive, packing(offline(true)));
+  EXPECT_EQ(forced.code, 0) << forced.text;
+  EXPECT_EQ(testing::boardProblems(drive), std::vector<std::string>{});
+  for (const std::string& name : drive.list("PRODOOR")) {
+    EXPECT_FALSE(name.ends_with(".NEW") || name.starts_with("OLDNDX") || name.starts_with("NEWNDX"))
+        << name;
+  }
+}
+
+// A file a stopped pack left that cannot go (a folder under its name) stops the next pack before it
+// puts back or removes any other: the board is as the stopped pack left it.
+TEST(UsersPackTest, LeftoverThatCannotGoStopsThePackBeforeItTouchesAny) {
+  const auto left = killedPack([](const testing::FaultyFileSystem::Call& call) {
+    return call.op == Op::Rename && call.path == "\\PRODOOR\\PCBNDX.M";
+  });
+  for (const char* folder : {"PRODOOR/USERSBAK.NEW", "PRODOOR/NEWNDX.Z", "PRODOOR/OLDNDX.Z"}) {
+    SCOPED_TRACE(folder);
+    TempDrive drive;
+    restore(drive, left);
+    ASSERT_TRUE(drive.exists("PRODOOR/OLDNDX.A"));
+    drive.remove(folder);
+    drive.makeDirectory(folder);
+    const auto before = drive.snapshot();
+    const Ran ran = runTool(drive, packing());
+    EXPECT_EQ(ran.code, 5) << ran.text;
+    EXPECT_TRUE(ran.text.starts_with("\\" + std::regex_replace(folder, std::regex("/"), "\\") +
+                                     ": cannot be removed (access denied); nothing was packed\n"))
+        << ran.text;
+    EXPECT_EQ(drive.snapshot(), before);
+  }
+}
+
+// A pack killed between the two renames of a letter leaves that letter's old index file aside and
+// none in its place: the next pack puts it back, and a failure later in its own switch puts it
+// back once more, so that the old board stands whole.
+TEST(UsersPackTest, IndexFilePutBackWhereNoneStoodIsTheOldOneAfterAFailure) {
+  const auto left = killedPack([](const testing::FaultyFileSystem::Call& call) {
+    return call.op == Op::Rename && call.path == "\\PRODOOR\\NEWNDX.A";
+  });
+  TempDrive drive;
+  restore(drive, left);
+  ASSERT_TRUE(drive.exists("PRODOOR/OLDNDX.A"));
+  ASSERT_FALSE(drive.exists("PRODOOR/PCBNDX.A"));
+  const Ran ran = runTool(drive, packing(), [](testing::TestMachine& m) {
+    m.files.failOn(Op::Rename, "\\PRODOOR\\NEWNDX.Q", dos::DosError::WriteFault);
+  });
+  EXPECT_EQ(ran.code, 160) << ran.text;
+  TempDrive old;
+  restore(old, packedBoards().before);
+  EXPECT_EQ(usersAndIndex(drive), usersAndIndex(old));
+}
+
+// The USERS a stopped pack left to become USERS.BAK stays under its own name when that rename
+// fails: the run says where it is and ends with the failure.
+TEST(UsersPackTest, BackupThatCannotTakeItsNameIsSaidAndKept) {
+  const auto left = killedPack([](const testing::FaultyFileSystem::Call& call) {
+    return call.op == Op::Rename && call.path == "\\PRODOOR\\USERSBAK.NEW";
+  });
+  TempDrive drive;
+  restore(drive, left);
+  ASSERT_TRUE(drive.exists("PRODOOR/USERSBAK.NEW"));
+  ASSERT_FALSE(drive.exists("PRODOOR/USERS.NEW"));
+  const Bytes waiting = drive.read("PRODOOR/USERSBAK.NEW");
+  const Ran ran = runTool(drive, packing(), [](testing::TestMachine& m) {
+    m.files.failOn(Op::Rename, "\\PRODOOR\\USERSBAK.NEW", dos::DosError::WriteFault);
+  });
+  EXPECT_EQ(ran.code, 160) << ran.text;
+  EXPECT_TRUE(ran.text.starts_with(
+      "\\PRODOOR\\USERS.BAK: cannot be replaced (DOS error 160); the USERS before the last pack "
+      "is \\PRODOOR\\USERSBAK.NEW; nothing was packed\n"))
+      << ran.text;
+  EXPECT_EQ(drive.read("PRODOOR/USERSBAK.NEW"), waiting);
+  EXPECT_FALSE(drive.exists("PRODOOR/USERS.BAK"));
+}
+
+// A pack killed once it gave the old USERS its second name leaves USERS.NEW and a USERSBAK.NEW
+// that is USERS itself: the check names both; removed by hand, USERS.NEW leaves a USERSBAK.NEW
+// that is no backup, which the next pack removes, keeping the USERS.BAK of the pack before; and
+// every pack after it goes on.
+TEST(UsersPackTest, SecondNameOfUsersLeftBehindIsNoBackup) {
+  const auto left = killedPack([](const testing::FaultyFileSystem::Call& call) {
+    return call.op == Op::CreateNew && call.path == "\\PRODOOR\\NEWNDX.A";
+  });
+  TempDrive drive;
+  restore(drive, left);
+  // restore copies: the second name is made again as the pack made it.
+  ASSERT_TRUE(drive.exists("PRODOOR/USERSBAK.NEW"));
+  drive.remove("PRODOOR/USERSBAK.NEW");
+  ASSERT_EQ(::link(drive.path("PRODOOR/USERS").c_str(), drive.path("PRODOOR/USERSBAK.NEW").c_str()),
+            0);
+  const Bytes lastMonth = testing::bytesOf("the USERS of last month's pack");
+  drive.write("PRODOOR/USERS.BAK", lastMonth);
+  dos::HostFileSystem files = drive.fileSystem();
+  std::vector<std::string> stopped;
+  for (const Finding& finding :
+       examineBoard(files, CheckOptions{}, dos::BoardLock::Outcome::Held).findings) {
+    if (finding.code == "pack-stopped") {
+      stopped.push_back(finding.file);
+    }
+  }
+  EXPECT_EQ(stopped, (std::vector<std::string>{"\\PRODOOR\\USERS.NEW", "\\PRODOOR\\USERSBAK.NEW"}));
+
+  drive.remove("PRODOOR/USERS.NEW");
+  const Bytes old = drive.read("PRODOOR/USERS");
+  const Ran ran = runTool(drive, packing());
+  EXPECT_EQ(ran.code, 0) << ran.text;
+  EXPECT_EQ(ran.text.find("kept as \\PRODOOR\\USERS.BAK.\nPacked"), std::string::npos) << ran.text;
+  EXPECT_EQ(usersAndIndex(drive), packedBoards().expected);
+  EXPECT_EQ(drive.read("PRODOOR/USERS.BAK"), old);
+  struct stat users {};
+  struct stat backup {};
+  ASSERT_EQ(::stat(drive.path("PRODOOR/USERS").c_str(), &users), 0);
+  ASSERT_EQ(::stat(drive.path("PRODOOR/USERS.BAK").c_str(), &backup), 0);
+  EXPECT_NE(users.st_ino, backup.st_ino);
+  EXPECT_FALSE(drive.exists("PRODOOR/USERSBAK.NEW"));
+
+  // A USERS.BAK that is USERS itself, as that left it, is no backup either: the pack goes on.
+  drive.remove("PRODOOR/USERS.BAK");
+  ASSERT_EQ(::link(drive.path("PRODOOR/USERS").c_str(), drive.path("PRODOOR/USERS.BAK").c_str()),
+            0);
+  ASSERT_EQ(deleteNamed(drive, "Cy Young").code, 0);
+  const Bytes packedOnce = drive.read("PRODOOR/USERS");
+  const Ran again = runTool(drive, packing());
+  EXPECT_EQ(again.code, 0) << again.text;
+  EXPECT_EQ(drive.read("PRODOOR/USERS.BAK"), packedOnce);
+}
+
+// A finished pack whose files put aside cannot all be removed says which, and ends with that
+// failure, so that no finished pack is taken for a stopped one unsaid; the next pack clears it.
+TEST(UsersPackTest, AsideThatCannotBeRemovedIsNamedAndEndsTheRun) {
+  TempDrive drive;
+  restore(drive, packedBoards().before);
+  const Ran ran = runTool(drive, packing(), [](testing::TestMachine& m) {
+    m.files.failOn(Op::Remove, "\\PRODOOR\\OLDNDX.A", dos::DosError::AccessDenied);
+  });
+  EXPECT_EQ(ran.code, 5);
+  EXPECT_NE(ran.text.find("\\PRODOOR\\OLDNDX.A: cannot be removed (access denied); the pack is "
+                          "done, and the next pack removes it\n"),
+            std::string::npos)
+      << ran.text;
+  EXPECT_TRUE(testing::endsWithReport(ran.text, 5)) << ran.text;
+  EXPECT_EQ(usersAndIndex(drive), packedBoards().expected);
+  EXPECT_TRUE(drive.exists("PRODOOR/OLDNDX.A"));
+  const Ran again = runTool(drive, packing());
+  EXPECT_EQ(again.code, 0) << again.text;
+  EXPECT_FALSE(drive.exists("PRODOOR/OLDNDX.A"));
+  EXPECT_EQ(usersAndIndex(drive), packedBoards().expected);
+}
+
+// A delete whose index file could not be replaced leaves the user marked and still indexed: the
+// next delete of that user finishes the run by name as by its number.
+TEST(UsersDeleteTest, DeleteStoppedBeforeTheIndexIsFinishedByName) {
+  TempDrive drive;
+  // The user between two of other letters, and the last entry of the index file.
+  callIn(drive, {"Sam Sysop", "Ann Archer", "Sid Smith", "Bob Brown"});
+  const Bytes index = drive.read("PRODOOR/PCBNDX.S");
+  DeleteOptions sid;
+  sid.name = "Sid Smith";
+  const Ran failed = runTool(
+      drive, [&](testing::TestMachine& m) { return deleteUser(m.files, m.console, sid); },
+      [](testing::TestMachine& m) {
+        m.files.failOn(Op::Rename, "\\PRODOOR\\NEWNDX.S", dos::DosError::WriteFault);
+      });
+  EXPECT_EQ(failed.code, 160);
+  EXPECT_EQ(drive.read("PRODOOR/USERS").at(800 + 224), 'Y');
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), index);
+
+  const Ran finished = deleteNamed(drive, "Sid Smith");
+  EXPECT_EQ(finished.code, 0) << finished.text;
+  EXPECT_NE(finished.text.find("Record 3, \"SID SMITH\", was marked deleted already"),
+            std::string::npos)
+      << finished.text;
+  EXPECT_EQ(drive.read("PRODOOR/PCBNDX.S"), testing::indexFile({{1, "SAM SYSOP"}}));
+  // Finished, it is refused as any user deleted already.
+  EXPECT_EQ(deleteNamed(drive, "Sid Smith").code, 1);
+}
 
 }  // namespace
 }  // namespace tandem::tool

@@ -34,6 +34,7 @@ struct FileInfo {
   bool readOnly = false;
   std::int64_t size = 0;
   std::int64_t modifiedNanoseconds = 0;  // since 1970, as finely as the host keeps it
+  bool link = false;  // the name is a link to what the rest tells of, no file of its own
 };
 
 // Where the drive's files live, as far as a board shared between nodes cares: on a disk of this
@@ -118,6 +119,13 @@ class FileSystem {
   // them; only a plain file of its own (no link) is renamed.
   virtual Status rename(std::string_view from, std::string_view to,
                         Flush flush = Flush::ToDisk) = 0;
+  // Gives the closed file at path, one this run made, the owner, group and mode of the file at
+  // model, as a rename of it over model would: for a file that takes the place of one put aside
+  // by a rename first, where no file stands at the rename that would give them. A model that is
+  // no plain file gives nothing.
+  virtual Status takeOwnerAndModeOf(std::string_view /*path*/, std::string_view /*model*/) {
+    return {};
+  }
   // Deletes a file; a read-only file is not deleted. A link is deleted as a name: its target
   // stays as it is, whatever it is.
   virtual Status remove(std::string_view path) = 0;

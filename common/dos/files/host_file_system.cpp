@@ -394,6 +394,20 @@ int openDriveFile(const std::string& hostPath, int flags) {
   return fd;
 }
 
+// The file at hostPath for reading, when it is a plain file of its own name: never one a link
+// leads to, a folder or a device. -1 otherwise.
+int openOwnPlainFile(const std::string& hostPath) {
+  const int fd = retryInterrupted([&] {
+    return ::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  });
+  struct stat info {};
+  if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 const HostFileSystem::HeldLock* HostFileSystem::lockOn(std::string_view path) const {
@@ -860,14 +874,8 @@ Status HostFileSystem::rename(std::string_view from, std::string_view to, Flush 
   }
   // The file renamed is one this run made and wrote: a link put under its name since would be
   // put in the board file's place, and every later write of that file would go through it.
-  const int fd = retryInterrupted([&] {
-    return ::open(hostFrom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  });
-  struct stat renamed {};
-  if (fd < 0 || ::fstat(fd, &renamed) != 0 || !S_ISREG(renamed.st_mode)) {
-    if (fd >= 0) {
-      ::close(fd);
-    }
+  const int fd = openOwnPlainFile(hostFrom);
+  if (fd < 0) {
     return failed(DosError::AccessDenied, from, hostFrom,
                   "renamed: it is no plain file of its own but a link, a folder or a device");
   }
@@ -889,6 +897,31 @@ Status HostFileSystem::rename(std::string_view from, std::string_view to, Flush 
     return failed(dosErrorFromErrno(errno, HostCall::Create), to, hostTo,
                   std::string("replaced by a rename: ") + std::strerror(errno));
   }
+  return {};
+}
+
+Status HostFileSystem::takeOwnerAndModeOf(std::string_view path, std::string_view model) {
+  std::string hostPath;
+  std::string hostModel;
+  if (const Status found = find(path, true, hostPath); !found.ok()) {
+    return found;
+  }
+  if (const Status found = find(model, true, hostModel); !found.ok()) {
+    return found;
+  }
+  struct stat modelInfo {};
+  if (::lstat(hostModel.c_str(), &modelInfo) != 0 || !S_ISREG(modelInfo.st_mode)) {
+    return {};
+  }
+  // Only a plain file of this run's own takes them: never what a link put here since leads to.
+  const int fd = openOwnPlainFile(hostPath);
+  if (fd < 0) {
+    return failed(DosError::AccessDenied, path, hostPath,
+                  "given the owner and mode of " + std::string(model) +
+                      ": it is no plain file of its own but a link, a folder or a device");
+  }
+  takeOwnerAndMode(fd, modelInfo);
+  ::close(fd);
   return {};
 }
 
@@ -952,6 +985,7 @@ Status HostFileSystem::fileInfo(std::string_view path, FileInfo& info) {
     return errno == ENOENT && isLink(hostPath) ? DosError::AccessDenied
                                                : dosErrorFromErrno(errno, HostCall::Open);
   }
+  info.link = isLink(hostPath);
   info.folder = S_ISDIR(status.st_mode);
   info.device = !info.folder && !S_ISREG(status.st_mode);
   info.readOnly = (status.st_mode & S_IWUSR) == 0;

@@ -76,6 +76,7 @@ class HostFileSystem final : public FileSystem {
   Status unlock(Handle lock) override;
   Status stillNamed(Handle lock, std::string_view path, bool& named) override;
   Status rename(std::string_view from, std::string_view to, Flush flush = Flush::ToDisk) override;
+  Status takeOwnerAndModeOf(std::string_view path, std::string_view model) override;
   Status remove(std::string_view path) override;
   Status link(std::string_view path, std::string_view newPath) override;
   Status fileInfo(std::string_view path, FileInfo& info) override;

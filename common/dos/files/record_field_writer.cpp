@@ -12,10 +12,28 @@ constexpr std::size_t WaitingLimit = 256;
 }  // namespace
 
 RecordFieldWriter::RecordFieldWriter(FileSystem& files, std::size_t recordSize,
-                                     std::size_t fieldOffset, std::size_t fieldSize)
-    : files_(files), recordSize_(recordSize), fieldOffset_(fieldOffset), fieldSize_(fieldSize) {
+                                     std::size_t fieldOffset, std::size_t fieldSize,
+                                     bool lastByteFirst)
+    : files_(files),
+      recordSize_(recordSize),
+      fieldOffset_(fieldOffset),
+      fieldSize_(fieldSize),
+      lastByteFirst_(lastByteFirst) {
   assert(fieldOffset + fieldSize <= recordSize);
+  assert(!lastByteFirst || fieldSize > 1);
 }
+
+namespace {
+
+// Writes bytes at offset whole: a write that moved fewer is a full disk.
+Status writeWholeAt(FileSystem& files, Handle handle, std::int64_t offset,
+                    std::span<const std::uint8_t> bytes) {
+  std::size_t put = 0;
+  const Status status = files.writeAt(handle, offset, bytes, put);
+  return status.ok() && put < bytes.size() ? Status(DosError::DiskWriteError) : status;
+}
+
+}  // namespace
 
 RecordFieldWriter::~RecordFieldWriter() {
   if (!waiting_.empty()) {
@@ -75,10 +93,16 @@ std::optional<WriteFailure> RecordFieldWriter::makePending() {
   for (; made < waiting_.size(); ++made) {
     const std::span<const std::uint8_t> field =
         std::span(values_).subspan(made * fieldSize_, fieldSize_);
-    std::size_t put = 0;
-    Status status = files_.writeAt(handle_, waiting_[made].offset, field, put);
-    if (status.ok() && put < field.size()) {
-      status = DosError::DiskWriteError;
+    const std::int64_t offset = waiting_[made].offset;
+    Status status;
+    if (lastByteFirst_) {
+      const auto last = static_cast<std::int64_t>(fieldSize_ - 1);
+      status = writeWholeAt(files_, handle_, offset + last, field.last(1));
+      if (status.ok()) {
+        status = writeWholeAt(files_, handle_, offset, field);
+      }
+    } else {
+      status = writeWholeAt(files_, handle_, offset, field);
     }
     if (!status.ok()) {
       failure = WriteFailure{waiting_[made].step, status};

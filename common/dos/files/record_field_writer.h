@@ -22,10 +22,18 @@ namespace tandem::dos {
 // the console lines written among them go out together. A failure ends the run where the program
 // wrote the failing field and leaves the fields before it written and of it the bytes that
 // reached the file.
+//
+// With lastByteFirst each field is made in two writes, its last byte alone and then the whole
+// field once more: a write torn part-way (a disk that fills, EIO) leaves the old field whole, or
+// the new last byte before the old rest. For an MBF number, whose exponent is its last byte, the
+// new exponent 0 makes the whole number 0 whatever the rest still holds, so no torn total reads
+// as a number that was never written. The field goes whole in its one second write, so that a
+// whole record another program writes between the two is undone in that field or kept whole,
+// never mixed with it.
 class RecordFieldWriter final : public PendingWriter {
  public:
   RecordFieldWriter(FileSystem& files, std::size_t recordSize, std::size_t fieldOffset,
-                    std::size_t fieldSize);
+                    std::size_t fieldSize, bool lastByteFirst = false);
   RecordFieldWriter(const RecordFieldWriter&) = delete;
   RecordFieldWriter& operator=(const RecordFieldWriter&) = delete;
   // A file still open when the run ends early: its waiting fields were made on the way out.
@@ -52,6 +60,7 @@ class RecordFieldWriter final : public PendingWriter {
   std::size_t recordSize_;
   std::size_t fieldOffset_;
   std::size_t fieldSize_;
+  bool lastByteFirst_;
   Handle handle_ = -1;
   bool open_ = false;
   std::vector<Waiting> waiting_;

@@ -25,6 +25,13 @@ void pause() {
 RegionLock lockRegion(FileSystem& files, Console& console, Handle handle, std::int64_t offset,
                       std::int64_t length, std::chrono::milliseconds wait,
                       std::string_view waitingLine, CallSite site) {
+  return lockRegion(
+      files, [&] { console.writeLine(waitingLine, site); }, handle, offset, length, wait, site);
+}
+
+RegionLock lockRegion(FileSystem& files, const std::function<void()>& waiting, Handle handle,
+                      std::int64_t offset, std::int64_t length, std::chrono::milliseconds wait,
+                      CallSite site) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   bool said = false;
   for (;;) {
@@ -41,7 +48,7 @@ RegionLock lockRegion(FileSystem& files, Console& console, Handle handle, std::i
       runtimeError(DosError::LockViolation, site);
     }
     if (!said) {
-      console.writeLine(waitingLine, site);
+      waiting();
       said = true;
     }
     pause();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "common/dos/files/file_system.h"
@@ -22,5 +23,9 @@ enum class RegionLock : std::uint8_t { Held, Unsupported };
 RegionLock lockRegion(FileSystem& files, Console& console, Handle handle, std::int64_t offset,
                       std::int64_t length, std::chrono::milliseconds wait,
                       std::string_view waitingLine, CallSite site = CallSite::current());
+// The same for a program without a line console: waiting is called the first time it waits.
+RegionLock lockRegion(FileSystem& files, const std::function<void()>& waiting, Handle handle,
+                      std::int64_t offset, std::int64_t length, std::chrono::milliseconds wait,
+                      CallSite site = CallSite::current());
 
 }  // namespace tandem::dos

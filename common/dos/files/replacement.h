@@ -15,7 +15,9 @@ namespace tandem::dos {
 //
 // The new file is made where no name stands (createNew), never through what stands there: a
 // leftover that is a link (to a file off the drive, say) is removed as a name, and one put there
-// between the removal and the making is refused, not written through.
+// between the removal and the making is refused, not written through. create is the way every
+// program makes such a file; a run that clears every leftover of its kind before it begins (a
+// pack, a rebuild of the whole index) makes it with createNew alone.
 class Replacement {
  public:
   Replacement(FileSystem& files, std::string newPath, std::string path, Flush flush)
@@ -29,6 +31,15 @@ class Replacement {
   Status removeLeftover() {
     const Status removed = files_.remove(newPath_);
     return removed.error() == DosError::FileNotFound ? Status{} : removed;
+  }
+  // Makes the new file, empty, in file (a record or text file, opened for writing), after what an
+  // earlier run left under its name is removed.
+  template <typename File>
+  Status create(File& file) {
+    if (const Status removed = removeLeftover(); !removed.ok()) {
+      return removed;
+    }
+    return file.createNew(newPath_);
   }
   // Renames the closed new file over the old one.
   Status putInPlace() {

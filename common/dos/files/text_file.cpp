@@ -205,7 +205,14 @@ Status TextFile::readLine(std::string& line, std::size_t capacity) {
   return status;
 }
 
-Status TextFile::readAnyLine(std::span<char> into, std::size_t& length) {
+Status TextFile::readWholeLine(std::string& line) {
+  checkBreak();
+  line.clear();
+  std::size_t length = 0;
+  return readAnyLine({}, length, &line);
+}
+
+Status TextFile::readAnyLine(std::span<char> into, std::size_t& length, std::string* whole) {
   length = 0;
   lineHeldLf_ = false;
   if (mode_ != Mode::Input) {
@@ -226,8 +233,13 @@ Status TextFile::readAnyLine(std::span<char> into, std::size_t& length) {
       lineHeldLf_ = true;
     }
     const std::size_t take = std::min(lineBytes, into.size() - length);
-    std::memcpy(into.data() + length, from, take);
+    if (take > 0) {
+      std::memcpy(into.data() + length, from, take);
+    }
     length += take;
+    if (whole != nullptr) {
+      whole->append(from, lineBytes);
+    }
     next_ += lineBytes;
     if (cr != nullptr) {
       ++next_;

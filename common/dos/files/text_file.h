@@ -72,6 +72,8 @@ class TextFile final : public PendingWriter {
     return status;
   }
   Status readLine(std::string& line, std::size_t capacity);
+  // A line whole, however long, for a program that writes the lines it read back as they were.
+  Status readWholeLine(std::string& line);
   // The same into a buffer of into.size() characters, of which length are the line's.
   Status readLine(std::span<char> into, std::size_t& length) {
     checkBreak();
@@ -132,8 +134,9 @@ class TextFile final : public PendingWriter {
   enum class Mode : std::uint8_t { Closed, Input, Output };
 
   Status startOutput(std::string_view path, bool mustBeNew);
-  // Any line, a piece at a time across the blocks, noting which line ends the file uses.
-  Status readAnyLine(std::span<char> into, std::size_t& length);
+  // Any line, a piece at a time across the blocks, noting which line ends the file uses; with
+  // whole, every character of it goes there too.
+  Status readAnyLine(std::span<char> into, std::size_t& length, std::string* whole = nullptr);
   // A write that fills one 128-byte part or more.
   Status writeParts(std::string_view text, CallSite site);
   // Closes an open file as the run-time does when the file is opened again unclosed: its full

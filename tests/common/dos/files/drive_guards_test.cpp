@@ -144,17 +144,73 @@ TEST_F(DriveGuardsTest, NewFilesAreNeverMadeThroughALink) {
   EXPECT_EQ(outside.list(""), (std::vector<std::string>{"RA", "passwd"}));
 }
 
-// The file renamed into a board file's place must be the one the run made: a link put under its
-// name would become the board file, and every later write of it would go where the link points.
+// The file renamed into a board file's place, or given an old one's owner and mode, must be the one
+// the run made: a link put under its name would become the board file, and every later write of
+// it would go where the link points; a folder or a FIFO is no file of the board's. So also when
+// the run's standard input is closed and the name's descriptor would be 0.
 TEST_F(DriveGuardsTest, OnlyAPlainFileOfItsOwnIsRenamed) {
-  outside.write("passwd", "host file");
-  drive.write("PRODOOR/PCBNDX.A", "old index");
-  ASSERT_EQ(::symlink(outside.path("passwd").c_str(), drive.path("PRODOOR/NEWNDX.A").c_str()), 0);
-  EXPECT_EQ(files.rename("\\PRODOOR\\NEWNDX.A", "\\PRODOOR\\PCBNDX.A").error(),
-            DosError::AccessDenied);
-  EXPECT_EQ(drive.readText("PRODOOR/PCBNDX.A"), "old index");
-  EXPECT_FALSE(fs::is_symlink(drive.path("PRODOOR/PCBNDX.A")));
-  EXPECT_EQ(outside.readText("passwd"), "host file");
+  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> standing = {
+      {"a link to a file off the drive",
+       [&](const std::string& at) {
+         ASSERT_EQ(::symlink(outside.path("passwd").c_str(), at.c_str()), 0);
+       }},
+      {"a folder", [](const std::string& at) { ASSERT_EQ(::mkdir(at.c_str(), 0777), 0); }},
+      {"a FIFO", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
+  };
+  for (const auto& [what, make] : standing) {
+    for (const bool inputClosed : {false, true}) {
+      SCOPED_TRACE(std::string(what) + (inputClosed ? ", standard input closed" : ""));
+      outside.write("passwd", "host file");
+      ASSERT_EQ(::chmod(outside.path("passwd").c_str(), 0600), 0);
+      drive.write("PRODOOR/PCBNDX.A", "old index");
+      ASSERT_EQ(::chmod(drive.path("PRODOOR/PCBNDX.A").c_str(), 0640), 0);
+      make(drive.path("PRODOOR/NEWNDX.A"));
+      const int input = ::dup(0);
+      ASSERT_GE(input, 0);
+      if (inputClosed) {
+        ::close(0);
+      }
+      const Status renamed = files.rename("\\PRODOOR\\NEWNDX.A", "\\PRODOOR\\PCBNDX.A");
+      const Status taken = files.takeOwnerAndModeOf("\\PRODOOR\\NEWNDX.A", "\\PRODOOR\\PCBNDX.A");
+      ::dup2(input, 0);
+      ::close(input);
+      EXPECT_EQ(renamed.error(), DosError::AccessDenied);
+      EXPECT_EQ(taken.error(), DosError::AccessDenied);
+      // Looked at before it is read: a FIFO put in its place would hold the read up for ever.
+      ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(drive.path("PRODOOR/PCBNDX.A"))));
+      EXPECT_EQ(drive.readText("PRODOOR/PCBNDX.A"), "old index");
+      EXPECT_FALSE(fs::is_symlink(drive.path("PRODOOR/PCBNDX.A")));
+      EXPECT_EQ(outside.readText("passwd"), "host file");
+      EXPECT_EQ(fs::status(outside.path("passwd")).permissions(),
+                fs::perms::owner_read | fs::perms::owner_write);
+      fs::remove_all(drive.path("PRODOOR/NEWNDX.A"));
+    }
+  }
+}
+
+// A file that takes the place of one put aside first takes that one's owner, group and mode; a
+// model that is no plain file gives none.
+TEST_F(DriveGuardsTest, NewFileTakesTheOwnerAndModeOfTheFilePutAside) {
+  EXPECT_TRUE(writeFile("\\PRODOOR\\NEWNDX.A", "made new", true).ok());
+  drive.write("PRODOOR/OLDNDX.A", "old index");
+  ASSERT_EQ(::chmod(drive.path("PRODOOR/OLDNDX.A").c_str(), 0751), 0);
+  ASSERT_EQ(::chown(drive.path("PRODOOR/OLDNDX.A").c_str(), BoardUser, BoardGroup), 0);
+  drive.makeDirectory("PRODOOR/FOLDER");
+  ASSERT_EQ(::chmod(drive.path("PRODOOR/FOLDER").c_str(), 0700), 0);
+  const mode_t made = statOf("PRODOOR/NEWNDX.A").st_mode & 07777;
+  EXPECT_TRUE(files.takeOwnerAndModeOf("\\PRODOOR\\NEWNDX.A", "\\PRODOOR\\FOLDER").ok());
+  EXPECT_EQ(statOf("PRODOOR/NEWNDX.A").st_mode & 07777, made);
+  EXPECT_TRUE(files.takeOwnerAndModeOf("\\PRODOOR\\NEWNDX.A", "\\PRODOOR\\OLDNDX.A").ok());
+  EXPECT_EQ(statOf("PRODOOR/NEWNDX.A").st_mode & 07777, 0751U);
+  if (::geteuid() == 0) {
+    EXPECT_EQ(statOf("PRODOOR/NEWNDX.A").st_uid, BoardUser);
+    EXPECT_EQ(statOf("PRODOOR/NEWNDX.A").st_gid, BoardGroup);
+  }
+  EXPECT_EQ(files.takeOwnerAndModeOf("\\PRODOOR\\GONE", "\\PRODOOR\\OLDNDX.A").error(),
+            DosError::FileNotFound);
+  EXPECT_EQ(files.takeOwnerAndModeOf("\\PRODOOR\\NEWNDX.A", "\\PRODOOR\\GONE").error(),
+            DosError::FileNotFound);
+  EXPECT_EQ(drive.readText("PRODOOR/NEWNDX.A"), "made new");
 }
 
 // A file under two names of the board (a link or a second hard link) is not written by the name
@@ -299,6 +355,14 @@ TEST_F(DriveGuardsTest, FileMadeOnDescriptorZeroKeepsTheBoardsOwner) {
       },
       [&] { EXPECT_TRUE(writeFile("\\PRODOOR\\PCBOARD.SYS", "made", false).ok()); },
       [&] { EXPECT_TRUE(writeFile("\\PRODOOR\\NEWNDX.A", "made new", true).ok()); },
+      // A file of its own opened on descriptor 0 is one still: given the owner and mode of the
+      // file it replaces, and renamed over it.
+      [&] {
+        EXPECT_TRUE(writeFile("\\PRODOOR\\NEWNDX.B", "made new", true).ok());
+        drive.write("PRODOOR/PCBNDX.B", "old index");
+        EXPECT_TRUE(files.takeOwnerAndModeOf("\\PRODOOR\\NEWNDX.B", "\\PRODOOR\\PCBNDX.B").ok());
+        EXPECT_TRUE(files.rename("\\PRODOOR\\NEWNDX.B", "\\PRODOOR\\PCBNDX.B").ok());
+      },
   };
   const int input = ::dup(0);
   ASSERT_GE(input, 0);
