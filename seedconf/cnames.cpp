@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/board_lines.h"
 #include "common/dos/files/host_failure.h"
 #include "common/dos/files/text_file.h"
 #include "common/dos/run/error.h"
@@ -55,10 +56,6 @@ constexpr std::array<std::string_view, 33> CnamesLines = {
     "\\PRODOOR\\MAIN\\DLPATH.LST",
 };
 
-// The lines of CNAMES that name the folders uploads go into, public and private.
-constexpr std::size_t UploadFolderLine = 16;
-constexpr std::size_t PrivateUploadFolderLine = 19;
-
 // The host's side of a failure on a DOS path, as the closing line of a run names a file; the DOS
 // error where the file layer noted none for that path.
 std::string whyItFailed(const dos::Status& status, std::string_view dosPath) {
@@ -103,8 +100,9 @@ void Seedconf::forgetConfinfo() {
 }
 
 void Seedconf::makeUploadDirs() {
-  for (const auto& [line, what] : {std::pair{UploadFolderLine, "upload folder"},
-                                   std::pair{PrivateUploadFolderLine, "private upload folder"}}) {
+  for (const auto& [line, what] :
+       {std::pair{CnamesUploadFolderLine, "upload folder"},
+        std::pair{CnamesPrivateUploadFolderLine, "private upload folder"}}) {
     // CNAMES ends the folder with a backslash, which a folder's own path has not.
     std::string_view folder = CnamesLines.at(line - 1);
     folder.remove_suffix(1);

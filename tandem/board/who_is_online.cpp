@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "common/board_lines.h"
 #include "common/board_paths.h"
 #include "common/node_setting.h"
 #include "tandem/board/board.h"
@@ -16,8 +17,6 @@ constexpr std::string_view ProdoorFolder = "\\PRODOOR\\";
 constexpr std::string_view PcbDatName = "PCBOARD.DAT";
 constexpr std::string_view PcbSysName = "PCBOARD.SYS";
 constexpr std::size_t PcbDatLineCount = 150;
-constexpr std::size_t CallerLine = 30;
-constexpr std::size_t UsernetLine = 41;
 constexpr std::size_t DosNameLength = 8;
 
 // How much of a caller log's end is searched for HANDOFF's last entry: thousands of lines, more
@@ -174,12 +173,12 @@ NodeDat readNodeDat(dos::FileSystem& files, const std::string& folder) {
   } else {
     dat.number = 1;
   }
-  if (const std::string* named = line(CallerLine); named != nullptr && dat.number) {
+  if (const std::string* named = line(PcboardDatCallerLine); named != nullptr && dat.number) {
     if (const auto path = drivePath(*named, folder)) {
       dat.caller = dosOpens(*path + (dat.network ? std::to_string(*dat.number) : ""));
     }
   }
-  if (const std::string* named = line(UsernetLine)) {
+  if (const std::string* named = line(PcboardDatUsernetLine)) {
     dat.usernet = drivePath(*named, folder);
   }
   return dat;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "common/board_lines.h"
 #include "common/list_records.h"
 #include "tandem/board/board.h"
 #include "tandem/board/node_folders.h"
@@ -13,10 +14,8 @@ namespace tandem::tool {
 
 namespace {
 
-// Lines of CNAMES.
-constexpr std::size_t DirLstLine = 31;
-constexpr std::size_t DlpathLine = 33;
-constexpr std::size_t CnamesLinesRead = DlpathLine;
+// The lines read of CNAMES: down to DLPATH.LST.
+constexpr std::size_t CnamesLinesRead = CnamesDlpathLine;
 
 // A list of thousands of areas on a drive that is not all there would give a note for each: the
 // check tells this many of a list and says where it stopped, which also keeps it from looking up
@@ -100,13 +99,13 @@ class AreaFoldersCheck {
       return;  // the setup check says why
     }
     const std::string base = parentOf(path);
-    if (DlpathLine <= text.lines.size()) {
-      if (const auto dlpath = drivePath(text.lines[DlpathLine - 1], base)) {
+    if (CnamesDlpathLine <= text.lines.size()) {
+      if (const auto dlpath = drivePath(text.lines[CnamesDlpathLine - 1], base)) {
         checkDlpath(*dlpath, base);
       }
     }
-    if (DirLstLine <= text.lines.size()) {
-      if (const auto dirLst = drivePath(text.lines[DirLstLine - 1], base)) {
+    if (CnamesDirLstLine <= text.lines.size()) {
+      if (const auto dirLst = drivePath(text.lines[CnamesDirLstLine - 1], base)) {
         checkFileLists(*dirLst, base);
       }
     }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "common/board_lines.h"
 #include "common/node_setting.h"
 #include "tandem/board/node_folders.h"
 
@@ -16,7 +17,6 @@ constexpr std::string_view PcbDatName = "PCBOARD.DAT";
 // Lines of PCBOARD.DAT, counted from its header as line 1.
 constexpr std::size_t SysopLine = 2;
 constexpr std::size_t FirstPathLine = 24;
-constexpr std::size_t UsersLine = 29;
 constexpr std::size_t LastPathLine = 46;
 constexpr std::size_t MessagePathsLine = 49;  // PCBML.DAT, then GROUP
 constexpr std::size_t BoardNameLine = 94;
@@ -93,7 +93,7 @@ std::vector<Finding> checkNodesAgree(dos::FileSystem& files,
   }
   std::vector<std::pair<std::size_t, bool>> compared = {{SysopLine, false}};
   for (std::size_t line = FirstPathLine; line <= LastPathLine; ++line) {
-    if (line != UsersLine) {
+    if (line != PcboardDatUsersLine) {
       compared.emplace_back(line, true);
     }
   }

@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 
+#include "common/board_lines.h"
 #include "common/board_paths.h"
 #include "common/remote_access.h"
 #include "common/users_record.h"
@@ -23,20 +24,13 @@ constexpr std::string_view ConfinfoPath = "\\PRODOOR\\CONFINFO";
 // Lines of PCBOARD.DAT, counted from its header as line 1.
 constexpr std::size_t SysopNameLine = 2;
 constexpr std::size_t TextFolderLine = 27;  // the folder of PCBTEXT
-constexpr std::size_t CnamesLine = 31;
 constexpr std::size_t FsecLine = 33;
 constexpr std::size_t UpsecLine = 34;
-constexpr std::size_t DownloadLogLine = 46;
 constexpr std::size_t TextOffLine = 75;               // "-1": the W command needs no PCBTEXT
 constexpr std::size_t PcbDatLinesRead = TextOffLine;  // the last of these
 
-// Lines of CNAMES.
-constexpr std::size_t UploadListLine = 15;  // the DIR file ProDoor lists uploads in
-constexpr std::size_t UploadFolderLine = 16;
-constexpr std::size_t PrivateUploadFolderLine = 19;
-constexpr std::size_t AreaListLine = 31;  // DIR.LST, built from DIRLST.BBS beside it
-constexpr std::size_t DlpathLine = 33;
-constexpr std::size_t CnamesLinesRead = DlpathLine;
+// The lines read of CNAMES: down to DLPATH.LST.
+constexpr std::size_t CnamesLinesRead = CnamesDlpathLine;
 
 // ProDoor reads this much of a line of DLPATH.LST; the rest of a longer one is lost to it.
 constexpr std::size_t DlpathLineWidth = 30;
@@ -111,7 +105,7 @@ class ProdoorFilesCheck {
         });
       }
     }
-    if (const auto named = line(DownloadLogLine)) {
+    if (const auto named = line(PcboardDatDownloadLogLine)) {
       if (const auto path = drivePath(*named, folder)) {
         once(*path, [&] {
           if (!infoOf(files_, *path)) {
@@ -122,7 +116,7 @@ class ProdoorFilesCheck {
         });
       }
     }
-    if (const auto named = line(CnamesLine)) {
+    if (const auto named = line(PcboardDatCnamesLine)) {
       if (const auto path = drivePath(*named, folder);
           path && std::find(cnames_.begin(), cnames_.end(), *path) == cnames_.end()) {
         cnames_.push_back(*path);
@@ -164,8 +158,8 @@ class ProdoorFilesCheck {
     }
     const std::string base = parentOf(path);
     const std::string file = shown(path);
-    for (const auto& upload : {std::pair{UploadFolderLine, "upload folder"},
-                               std::pair{PrivateUploadFolderLine, "private upload folder"}}) {
+    for (const auto& upload : {std::pair{CnamesUploadFolderLine, "upload folder"},
+                               std::pair{CnamesPrivateUploadFolderLine, "private upload folder"}}) {
       // Named apart, not bound: Clang 14 cannot capture a structured binding in a lambda.
       const std::size_t number = upload.first;
       const std::string what = upload.second;
@@ -190,9 +184,9 @@ class ProdoorFilesCheck {
         });
       }
     }
-    if (DlpathLine <= text.lines.size()) {
+    if (CnamesDlpathLine <= text.lines.size()) {
       checkUploadsOffered(text.lines, base);
-      checkDlpath(text.lines[DlpathLine - 1], base);
+      checkDlpath(text.lines[CnamesDlpathLine - 1], base);
     }
     const auto cache = infoOf(files_, ConfinfoPath);
     const auto names = infoOf(files_, path);
@@ -210,8 +204,8 @@ class ProdoorFilesCheck {
   // choice: a public upload folder that no area offers is a note, with the area that would. The
   // private one is the sysop's alone, and never offered.
   void checkUploadsOffered(const std::vector<std::string>& lines, const std::string& base) {
-    const auto folder = drivePath(lines[UploadFolderLine - 1], base);
-    const auto dlpath = drivePath(lines[DlpathLine - 1], base);
+    const auto folder = drivePath(lines[CnamesUploadFolderLine - 1], base);
+    const auto dlpath = drivePath(lines[CnamesDlpathLine - 1], base);
     if (!folder || !dlpath) {
       return;
     }
@@ -221,14 +215,14 @@ class ProdoorFilesCheck {
       return;
     }
     once("offered " + *folder, [&] {
-      const auto listing = drivePath(lines[UploadListLine - 1], base);
-      const auto areas = drivePath(lines[AreaListLine - 1], base);
+      const auto listing = drivePath(lines[CnamesUploadListLine - 1], base);
+      const auto areas = drivePath(lines[CnamesDirLstLine - 1], base);
       const std::string sources = areas ? parentOf(*areas) : parentOf(*dlpath);
       add(noteAt(shown(*folder), "upload-folder-not-offered", "",
                  "in no download area: callers cannot download what is uploaded here, as " +
                      shown(*dlpath) +
                      " does not list it; to offer the uploads, add the area of the three lines " +
-                     quoted(listing ? *listing : lines[UploadListLine - 1]) + ", " +
+                     quoted(listing ? *listing : lines[CnamesUploadListLine - 1]) + ", " +
                      quoted(asFolder(*folder)) + " and \"New Uploads\" before the END line of " +
                      shown(sources + "DIRLST.BBS") + " and run areagen in " +
                      shown(shownFolder(sources))));

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "common/board_lines.h"
 #include "common/board_paths.h"
 #include "common/dos/files/host_file_system.h"
 #include "common/dos/files/text_file.h"
@@ -27,19 +28,11 @@ constexpr std::size_t PcbDatLineCount = 150;
 constexpr std::size_t CnamesLineCount = 33;
 
 // Lines of PCBOARD.DAT, counted from its header as line 1: the folders ProDoor finds its help,
-// message and user index files in, the user file, the caller log, the conference names file, the
-// "running a network" flag and the node number.
+// message and user index files in, the "running a network" flag and the node number.
 constexpr std::size_t FirstFolderLine = 24;
 constexpr std::size_t LastFolderLine = 28;
-constexpr std::size_t UsersLine = 29;
-constexpr std::size_t CallerLine = 30;
-constexpr std::size_t CnamesLine = 31;
 constexpr std::size_t NetworkLine = PcboardDatNetworkLine;
 constexpr std::size_t NodeNumberLine = PcboardDatNodeLine;
-
-// Lines of CNAMES that name the main board's lists.
-constexpr std::size_t BltLstLine = 25;
-constexpr std::size_t DirLstLine = 31;
 
 // A list ProDoor reads and the program that builds it from the sysop's text list beside it.
 struct ListKind {
@@ -122,33 +115,33 @@ class SetupCheck {
         }
       }
     }
-    if (const std::string* named = line(UsersLine)) {
+    if (const std::string* named = line(PcboardDatUsersLine)) {
       const auto path = drivePath(*named, folder);
       if (!path || *path != UsersPath) {
-        add(findingAt(file, "pcboard-dat-users", at(UsersLine),
+        add(findingAt(file, "pcboard-dat-users", at(PcboardDatUsersLine),
                       "names " + quoted(*named) + ", not this board's " + std::string(UsersPath) +
                           ": ProDoor here would not see the users handoff writes"));
       }
     }
     std::optional<std::string> callerPath;
-    if (const std::string* named = line(CallerLine)) {
+    if (const std::string* named = line(PcboardDatCallerLine)) {
       callerPath = drivePath(*named, folder);
       const std::string parent = callerPath ? parentOf(*callerPath) : std::string();
       if (!callerPath || (!parent.empty() && !isFolder(files_, folderPath(parent)))) {
-        add(findingAt(file, "pcboard-dat-caller", at(CallerLine),
+        add(findingAt(file, "pcboard-dat-caller", at(PcboardDatCallerLine),
                       "the folder of " + quoted(*named) +
                           ", where ProDoor writes its caller log, is not on the drive"));
         callerPath.reset();
       }
     }
-    if (const std::string* named = line(CnamesLine)) {
+    if (const std::string* named = line(PcboardDatCnamesLine)) {
       const auto path = drivePath(*named, folder);
       const auto info = path ? infoOf(files_, *path) : std::nullopt;
       if (!info) {
-        add(findingAt(file, "pcboard-dat-cnames", at(CnamesLine),
+        add(findingAt(file, "pcboard-dat-cnames", at(PcboardDatCnamesLine),
                       quoted(*named) + " is not on the drive: run seedconf"));
       } else if (info->folder) {
-        add(findingAt(file, "pcboard-dat-cnames", at(CnamesLine),
+        add(findingAt(file, "pcboard-dat-cnames", at(PcboardDatCnamesLine),
                       quoted(*named) + " is a folder, not the conference names file"));
       } else if (std::find(cnames_.begin(), cnames_.end(), *path) == cnames_.end()) {
         cnames_.push_back(*path);
@@ -178,7 +171,7 @@ class SetupCheck {
           dosOpens(*callerPath + (setting.network == true ? std::to_string(*setting.number) : ""));
       setting.callerLog = log;
       if (isFolder(files_, log)) {
-        add(findingAt(file, "pcboard-dat-caller", at(CallerLine),
+        add(findingAt(file, "pcboard-dat-caller", at(PcboardDatCallerLine),
                       shown(log) + ", where ProDoor writes its caller log, is a folder"));
       }
     }
@@ -252,7 +245,8 @@ class SetupCheck {
                                    : ": ProDoor finds each path by its line number")));
     }
     const std::string base = parentOf(path);
-    for (const auto& [number, kind] : {std::pair{BltLstLine, &BltLst}, {DirLstLine, &DirLst}}) {
+    for (const auto& [number, kind] :
+         {std::pair{CnamesBltLstLine, &BltLst}, {CnamesDirLstLine, &DirLst}}) {
       if (number <= text.lines.size()) {
         checkList(file, number, text.lines[number - 1], base, *kind);
       }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "common/board_lines.h"
 #include "common/board_paths.h"
 #include "tandem/board/node_folders.h"
 #include "tandem/board/who_is_online.h"
@@ -15,23 +16,9 @@ namespace {
 constexpr std::string_view ProdoorFolder = "\\PRODOOR\\";
 constexpr std::string_view PcbDatName = "PCBOARD.DAT";
 
-// Lines of PCBOARD.DAT, counted from its header as line 1.
-constexpr std::size_t CnamesLine = 31;
-constexpr std::size_t UsernetLine = 41;
-constexpr std::size_t DownloadLogLine = 46;
-constexpr std::size_t PcbDatLinesRead = DownloadLogLine;
-
-// Lines of CNAMES: the message file, each upload list and its upload folder, the lists and
-// DLPATH.LST.
-constexpr std::size_t MessagesLine = 10;
-constexpr std::size_t UploadListLine = 15;
-constexpr std::size_t UploadFolderLine = 16;
-constexpr std::size_t PrivateUploadListLine = 18;
-constexpr std::size_t PrivateUploadFolderLine = 19;
-constexpr std::size_t BltLstLine = 25;
-constexpr std::size_t DirLstLine = 31;
-constexpr std::size_t DlpathLine = 33;
-constexpr std::size_t CnamesLinesRead = DlpathLine;
+// The lines read of PCBOARD.DAT and of CNAMES: down to the download log and to DLPATH.LST.
+constexpr std::size_t PcbDatLinesRead = PcboardDatDownloadLogLine;
+constexpr std::size_t CnamesLinesRead = CnamesDlpathLine;
 
 // What ProDoor writes in its own folder and in the system folder it is started on.
 constexpr std::string_view ProdoorsOwn[] = {"EXTUSER", "CONFINFO"};
@@ -99,16 +86,16 @@ std::vector<std::string> writtenElsewhere(dos::FileSystem& files,
     };
     // The node's caller log, with its number on a network, as ProDoor and handoff write it.
     addWithFolder(readNodeDat(files, folder).caller);
-    if (const auto named = line(UsernetLine)) {
+    if (const auto named = line(PcboardDatUsernetLine)) {
       if (const auto usernet = drivePath(*named, folder)) {
         addWithFolder(usernet);
         add(parentOf(*usernet) + std::string(UsernetXxxName));
       }
     }
-    if (const auto named = line(DownloadLogLine)) {
+    if (const auto named = line(PcboardDatDownloadLogLine)) {
       add(drivePath(*named, folder));
     }
-    if (const auto named = line(CnamesLine)) {
+    if (const auto named = line(PcboardDatCnamesLine)) {
       if (const auto path = drivePath(*named, folder);
           path && std::find(cnames.begin(), cnames.end(), *path) == cnames.end()) {
         cnames.push_back(*path);
@@ -128,20 +115,20 @@ std::vector<std::string> writtenElsewhere(dos::FileSystem& files,
     const auto line = [&](std::size_t n) -> std::optional<std::string> {
       return n <= text.lines.size() ? drivePath(text.lines[n - 1], base) : std::nullopt;
     };
-    add(line(MessagesLine));
-    for (const std::size_t n : {UploadListLine, PrivateUploadListLine}) {
+    add(line(CnamesMessagesLine));
+    for (const std::size_t n : {CnamesUploadListLine, CnamesPrivateUploadListLine}) {
       add(line(n));
     }
     // An upload folder that is no folder is named as that, which no chown mends.
-    for (const std::size_t n : {UploadFolderLine, PrivateUploadFolderLine}) {
+    for (const std::size_t n : {CnamesUploadFolderLine, CnamesPrivateUploadFolderLine}) {
       if (const auto folder = line(n); folder && isFolder(files, *folder)) {
         add(folder);
       }
     }
-    for (const std::size_t n : {BltLstLine, DirLstLine, DlpathLine}) {
+    for (const std::size_t n : {CnamesBltLstLine, CnamesDirLstLine, CnamesDlpathLine}) {
       addWithFolder(line(n));
     }
-    if (const auto dlpath = line(DlpathLine)) {
+    if (const auto dlpath = line(CnamesDlpathLine)) {
       downloads.merge(downloadFolders(files, *dlpath, base));
     }
   }

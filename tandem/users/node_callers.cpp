@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "common/board_lines.h"
 #include "common/board_paths.h"
 #include "common/pcboard_sys.h"
 #include "tandem/board/board.h"
@@ -17,7 +18,6 @@ constexpr std::string_view PcbSysName = "PCBOARD.SYS";
 constexpr std::string_view PcbDatName = "PCBOARD.DAT";
 constexpr std::string_view ProdoorFolder = "\\PRODOOR\\";
 // PCBOARD.DAT's file line 41 names the who-is-online file.
-constexpr std::size_t UsernetLine = 41;
 
 // A file of the board as far as it could be read: not there, there and read whole, or there and
 // not readable, with why.
@@ -100,11 +100,13 @@ UsernetReading nodesWithCallers(dos::FileSystem& files,
   }
   for (const std::string& folder : folders) {
     ProdoorText text;
-    if (!readProdoorText(files, folder + std::string(PcbDatName), UsernetLine, text).ok() ||
-        text.lines.size() < UsernetLine) {
+    if (!readProdoorText(files, folder + std::string(PcbDatName), PcboardDatUsernetLine, text)
+             .ok() ||
+        text.lines.size() < PcboardDatUsernetLine) {
       continue;
     }
-    if (const auto path = drivePath(text.lines[UsernetLine - 1], folder); path && *path != "\\") {
+    if (const auto path = drivePath(text.lines[PcboardDatUsernetLine - 1], folder);
+        path && *path != "\\") {
       add(*path);
     }
   }
