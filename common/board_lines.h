@@ -13,8 +13,9 @@ inline constexpr std::size_t PcboardDatCnamesLine = 31;
 inline constexpr std::size_t PcboardDatUsernetLine = 41;
 inline constexpr std::size_t PcboardDatDownloadLogLine = 46;
 
-// Lines of CNAMES for the main board: its message file, the public and private upload lists and
-// upload folders, BLT.LST, DIR.LST (built from the DIRLST.BBS beside it) and DLPATH.LST.
+// Lines of CNAMES for the main board: its message file, the public and private upload lists (the
+// DIR files ProDoor lists uploads in) and upload folders, BLT.LST, DIR.LST (built from the
+// DIRLST.BBS beside it) and DLPATH.LST.
 inline constexpr std::size_t CnamesMessagesLine = 10;
 inline constexpr std::size_t CnamesUploadListLine = 15;
 inline constexpr std::size_t CnamesUploadFolderLine = 16;

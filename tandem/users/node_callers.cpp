@@ -17,7 +17,6 @@ namespace {
 constexpr std::string_view PcbSysName = "PCBOARD.SYS";
 constexpr std::string_view PcbDatName = "PCBOARD.DAT";
 constexpr std::string_view ProdoorFolder = "\\PRODOOR\\";
-// PCBOARD.DAT's file line 41 names the who-is-online file.
 
 // A file of the board as far as it could be read: not there, there and read whole, or there and
 // not readable, with why.
